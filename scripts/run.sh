@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The demo: installs what is missing, builds, starts the local backend stack
+# (devpbx with its SIP proxy) and then the client. Stopping the client stops
+# the backend.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+data="${CORVANE_DEVPBX_DATA:-$HOME/.local/share/corvane-devpbx}"
+
+bash "$root/scripts/setup.sh"
+
+devpbx_pid=""
+cleanup() {
+  if [ -n "$devpbx_pid" ] && kill -0 "$devpbx_pid" 2>/dev/null; then
+    kill "$devpbx_pid" 2>/dev/null || true
+    wait "$devpbx_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT INT TERM
+
+if [ -x "$build/bin/corvane-devpbx" ]; then
+  mkdir -p "$data"
+  log="$data/devpbx.log"
+  "$build/bin/corvane-devpbx" --data "$data" --seed demo --dev-controls >"$log" 2>&1 &
+  devpbx_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q '^DEVPBX_READY' "$log" 2>/dev/null && break
+    kill -0 "$devpbx_pid" 2>/dev/null || { cat "$log"; echo "run: devpbx failed to start" >&2; exit 1; }
+    sleep 0.1
+  done
+  grep -v '^DEVPBX_READY' "$log" || true
+fi
+
+# Calls in the demo stay on this machine.
+export CORVANE_ICE_ADDRESSES="${CORVANE_ICE_ADDRESSES:-127.0.0.1}"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no display found; starting the client on a virtual display (Xvfb)"
+  xvfb-run -a -s "-screen 0 1280x900x24" "$build/bin/corvane_desktop" "$@"
+else
+  "$build/bin/corvane_desktop" "$@"
+fi

@@ -1,0 +1,37 @@
+#pragma once
+// Container entries of the application core.
+
+#include "core/config/EnvConfig.h"
+#include "core/network/DioClient.h"
+#include "core/platform/Container.h"
+#include "core/platform/QObjectPtr.h"
+#include "core/storage/Preferences.h"
+#include "core/storage/SecureStorageService.h"
+
+namespace corvane {
+
+/// The ".env" asset loaded at start-up (main puts the loaded value here).
+inline const Provider<EnvConfig> envConfigProvider{
+    QStringLiteral("envConfigProvider"), [](Ref &) { return std::make_shared<EnvConfig>(); }};
+
+/// The plain local preferences store.
+inline const Provider<PreferencesStore> preferencesProvider{
+    QStringLiteral("preferencesProvider"), [](Ref &) { return std::make_shared<PreferencesStore>(); }};
+
+inline const Provider<SecureStorageService> secureStorageServiceProvider{
+    QStringLiteral("secureStorageServiceProvider"),
+    [](Ref &) { return std::make_shared<SecureStorageService>(std::make_shared<KeychainSecretBackend>()); }};
+
+inline const Provider<DioClient> dioClientProvider{
+    QStringLiteral("dioClientProvider"), [](Ref &ref) {
+        DioClientOptions options;
+        options.baseUrl = ref.read(envConfigProvider)->apiBaseUrl();
+        return makeQObject<DioClient>(options, ref.read(secureStorageServiceProvider));
+    }};
+
+/// Permission requests: this platform asks for nothing up front.
+class PermissionService {};
+inline const Provider<PermissionService> permissionServiceProvider{
+    QStringLiteral("permissionServiceProvider"), [](Ref &) { return std::make_shared<PermissionService>(); }};
+
+} // namespace corvane

@@ -1,0 +1,43 @@
+#pragma once
+// The ".env" asset: KEY=value lines read once at start-up. Only API_BASE_URL
+// is used: the scheme-and-host root of the backend.
+
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+class EnvConfig {
+public:
+    static inline const QString fileName = QStringLiteral(".env");
+    static inline const QString apiBaseUrlKey = QStringLiteral("API_BASE_URL");
+    static inline const QString fallbackBaseUrl = QStringLiteral("https://localhost");
+
+    struct LoadResult;
+
+    /// Reads `<assetsDir>/.env`. A missing or empty asset is an error.
+    static LoadResult load(const QString &assetsDir);
+    /// Parses the text of an asset: blank lines and '#' comments are skipped,
+    /// "export " prefixes allowed, values may be quoted.
+    static EnvConfig parse(const QString &text);
+
+    EnvConfig() = default;
+    explicit EnvConfig(QMap<QString, QString> values) : m_values(std::move(values)) {}
+
+    /// API_BASE_URL, or "https://localhost" when the key is absent.
+    QString apiBaseUrl() const;
+    std::optional<QString> value(const QString &key) const;
+    const QMap<QString, QString> &values() const { return m_values; }
+
+private:
+    QMap<QString, QString> m_values;
+};
+
+struct EnvConfig::LoadResult {
+    std::optional<EnvConfig> config;
+    QString error;  ///< why loading failed, for the user
+};
+
+} // namespace corvane

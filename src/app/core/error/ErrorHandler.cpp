@@ -1,0 +1,89 @@
+#include "core/error/ErrorHandler.h"
+
+#include "core/network/HttpTypes.h"
+
+#include <QJsonObject>
+
+#include <stdexcept>
+
+namespace corvane {
+
+QString ErrorHandler::serverText(const QJsonValue &body) {
+    if (!body.isObject())
+        return {};
+    const QJsonObject object = body.toObject();
+    const QJsonValue message = object.value(QStringLiteral("message"));
+    if (message.isString() && !message.toString().isEmpty())
+        return message.toString();
+    const QJsonValue error = object.value(QStringLiteral("error"));
+    if (error.isString() && !error.toString().isEmpty())
+        return error.toString();
+    return {};
+}
+
+static NetworkException fromTransport(const TransportError &error) {
+    using Kind = TransportError::Kind;
+    const auto cause = std::make_shared<TransportError>(error);
+    switch (error.kind()) {
+    case Kind::ConnectionTimeout:
+    case Kind::SendTimeout:
+    case Kind::ReceiveTimeout:
+        return NetworkException(QStringLiteral("Request timed out"), QStringLiteral("TIMEOUT"));
+    case Kind::BadCertificate:
+        return NetworkException(QStringLiteral("Invalid SSL certificate"), QStringLiteral("BAD_CERTIFICATE"));
+    case Kind::Cancelled:
+        return NetworkException(QStringLiteral("Request cancelled"), QStringLiteral("CANCELLED"));
+    case Kind::ConnectionError:
+        return NetworkException(QStringLiteral("No internet connection"), QStringLiteral("NO_CONNECTION"));
+    case Kind::Unknown:
+        if (error.isSocketFailure())
+            return NetworkException(QStringLiteral("No internet connection"), QStringLiteral("NO_CONNECTION"));
+        return NetworkException(error.message().isEmpty() ? QStringLiteral("Unknown network error") : error.message(),
+                                QStringLiteral("UNKNOWN"), std::nullopt, cause);
+    case Kind::BadResponse:
+        break;
+    }
+
+    const std::optional<int> status =
+        error.response() ? std::optional<int>(error.response()->statusCode) : std::nullopt;
+    const QString text = error.response() ? ErrorHandler::serverText(error.response()->body) : QString();
+    if (status == 401)
+        return NetworkException(QStringLiteral("Unauthorized access"), QStringLiteral("UNAUTHORIZED"), 401);
+    if (status == 403)
+        return NetworkException(QStringLiteral("Access forbidden"), QStringLiteral("FORBIDDEN"), 403);
+    if (status == 404) {
+        return NetworkException(text.isEmpty() ? QStringLiteral("Resource not found") : text + QStringLiteral(" not found"),
+                                QStringLiteral("NOT_FOUND"), 404);
+    }
+    if (status && *status >= 500) {
+        return NetworkException(text.isEmpty() ? QStringLiteral("Server error occurred") : text,
+                                QStringLiteral("SERVER_ERROR"), 500);
+    }
+    return NetworkException(text.isEmpty() ? QStringLiteral("Request failed") : text, std::nullopt, status, cause);
+}
+
+NetworkException ErrorHandler::handle(std::exception_ptr error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+        return NetworkException(QStringLiteral("Unknown error"), QStringLiteral("UNKNOWN"));
+    } catch (const NetworkException &e) {
+        return e;
+    } catch (const TransportError &e) {
+        return fromTransport(e);
+    } catch (const SocketFailure &) {
+        return NetworkException(QStringLiteral("No internet connection"), QStringLiteral("NO_CONNECTION"));
+    } catch (const TimeoutFailure &) {
+        return NetworkException(QStringLiteral("Request timed out"), QStringLiteral("TIMEOUT"));
+    } catch (const AppException &e) {
+        return NetworkException(e.toString(), QStringLiteral("UNKNOWN"), std::nullopt,
+                                std::make_shared<AppException>(e));
+    } catch (const std::exception &e) {
+        return NetworkException(QString::fromUtf8(e.what()), QStringLiteral("UNKNOWN"), std::nullopt,
+                                std::make_shared<std::runtime_error>(e.what()));
+    } catch (...) {
+        return NetworkException(QStringLiteral("Unknown error"), QStringLiteral("UNKNOWN"));
+    }
+}
+
+} // namespace corvane
