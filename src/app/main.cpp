@@ -68,12 +68,16 @@ extern "C" Q_DECL_EXPORT int corvane_app_main(int argc, char **argv, const char 
             if (!window)
                 throw std::runtime_error("the root object is not a window");
             applyWindowOptions(*window, WindowOptions{});
-            QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [&sinceStart] {
+            QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [&sinceStart, window] {
                 static bool first = true;
                 if (!first)
                     return;
                 first = false;
                 qCInfo(lcCore).noquote() << QStringLiteral("First frame after %1 ms").arg(sinceStart.elapsed());
+                // Developer aid: save what the window shows (for looking at screens).
+                const QString shot = qEnvironmentVariable("CORVANE_SCREENSHOT");
+                if (!shot.isEmpty())
+                    window->grabWindow().save(shot);
                 if (qEnvironmentVariableIsSet("CORVANE_EXIT_AFTER_FIRST_FRAME"))
                     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             }, Qt::QueuedConnection);
