@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+namespace corvane::pusher {
+
+// Where a PusherClient's connection stands.
+enum class ConnectionState {
+    Disconnected, // initial, and after disconnectFromServer() or an unexpected close
+    Connecting,   // socket opening, waiting for "pusher:connection_established"
+    Connected,    // the server has given a socket id
+    Reconnecting, // waiting out the back-off before the next attempt
+    Error,        // the connection failed and will not be retried by itself
+};
+
+// "disconnected", "connecting", "connected", "reconnecting", "error".
+QString toString(ConnectionState state);
+
+} // namespace corvane::pusher
+
+Q_DECLARE_METATYPE(corvane::pusher::ConnectionState)
