@@ -209,6 +209,15 @@ void Container::invalidateFamily(const QString &family) {
     rebuildListened(toRebuild);
 }
 
+void Container::invalidateNamed(const QString &name) {
+    auto it = m_entries.find(name);
+    if (it != m_entries.end() && it->second.family.isEmpty()) {
+        invalidateEntry(name);
+        return;
+    }
+    invalidateFamily(name);
+}
+
 void Container::scheduleAutoDispose(const QString &name) {
     if (m_disposing)
         return;

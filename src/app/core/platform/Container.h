@@ -157,6 +157,11 @@ public:
     template <class T, class Arg>
     void invalidate(const Family<T, Arg> &f) { invalidateFamily(f.name()); }
 
+    /// Invalidates by name: an entry's name, or a family's name (every entry of
+    /// it). Unknown or unbuilt names are ignored. Lets a caller discard entries
+    /// of features it does not link against.
+    void invalidateNamed(const QString &name);
+
     /// Replaces an entry's factory before its first read (tests, start-up values).
     template <class T>
     void overrideProvider(const Provider<T> &p, typename Provider<T>::Factory factory) {

@@ -1,0 +1,34 @@
+#pragma once
+// Container entries of authentication.
+
+#include "core/CoreProviders.h"
+#include "features/auth/data/AuthApi.h"
+#include "features/auth/data/AuthRepository.h"
+#include "features/auth/presentation/AuthController.h"
+#include "features/auth/presentation/PasswordResetController.h"
+
+namespace corvane {
+
+inline const Provider<AuthApi> authApiProvider{
+    QStringLiteral("authApiProvider"), [](Ref &ref) { return std::make_shared<AuthApi>(ref.read(dioClientProvider)); }};
+
+inline const Provider<AuthRepository> authRepositoryProvider{
+    QStringLiteral("authRepositoryProvider"), [](Ref &ref) {
+        return std::make_shared<AuthRepository>(ref.read(authApiProvider), ref.read(secureStorageServiceProvider));
+    }};
+
+/// The sign-out steps owned by the real-time channel, telephony and push
+/// services. Each service plugs its step in here as it lands.
+SessionTeardown makeSessionTeardown(Container &container);
+
+inline const Provider<AuthController> authControllerProvider{
+    QStringLiteral("authControllerProvider"), [](Ref &ref) {
+        return makeQObject<AuthController>(ref.watch(authRepositoryProvider), ref.container(),
+                                           ref.read(preferencesProvider), makeSessionTeardown(ref.container()));
+    }};
+
+inline const Provider<PasswordResetController> passwordResetControllerProvider{
+    QStringLiteral("passwordResetControllerProvider"),
+    [](Ref &ref) { return makeQObject<PasswordResetController>(ref.watch(authRepositoryProvider)); }};
+
+} // namespace corvane

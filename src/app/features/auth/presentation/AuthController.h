@@ -1,0 +1,88 @@
+#pragma once
+// Owns the authentication state: restores the stored session when built,
+// signs in, updates the signed-in user and signs out (tearing down the
+// per-user services and state in a fixed order).
+
+#include "core/platform/Container.h"
+#include "core/platform/StateNotifier.h"
+#include "features/auth/data/AuthRepository.h"
+#include "features/auth/domain/AuthState.h"
+
+#include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace corvane {
+
+class PreferencesStore;
+
+/// The teardown steps of sign-out that belong to other services. Each may
+/// throw; the controller logs the failure and goes on.
+struct SessionTeardown {
+    std::function<void()> disconnectRealtime;            ///< not awaited
+    std::function<QCoro::Task<>()> disconnectTelephony;  ///< awaited
+    std::function<QCoro::Task<>()> unregisterPush;       ///< awaited
+};
+
+class AuthController : public StateNotifier<AuthState> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Read it from the application object")
+    /// "initial", "loading", "authenticated", "requires2fa", "unauthenticated", "error"
+    Q_PROPERTY(QString status READ status NOTIFY stateChanged)
+    /// A sign-in or sign-out is running: forms are disabled.
+    Q_PROPERTY(bool loading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool authenticated READ isAuthenticated NOTIFY stateChanged)
+    /// The signed-in user's display name, e-mail and extension ("" when signed out).
+    Q_PROPERTY(QString userName READ userName NOTIFY stateChanged)
+    Q_PROPERTY(QString userEmail READ userEmail NOTIFY stateChanged)
+    Q_PROPERTY(QString extensionNumber READ extensionNumber NOTIFY stateChanged)
+    Q_PROPERTY(QString tenantName READ tenantName NOTIFY stateChanged)
+
+public:
+    /// Names of the per-user entries discarded at sign-out, in order.
+    static const QStringList perUserEntries;
+
+    AuthController(std::shared_ptr<AuthRepository> repository, Container &container,
+                   std::shared_ptr<PreferencesStore> preferences, SessionTeardown teardown, QObject *parent = nullptr);
+
+    QString status() const { return authStateName(state()); }
+    bool isLoading() const { return std::holds_alternative<AuthStateLoading>(state()); }
+    bool isAuthenticated() const { return std::holds_alternative<AuthStateAuthenticated>(state()); }
+    const User *user() const;
+    QString userName() const;
+    QString userEmail() const;
+    QString extensionNumber() const;
+    QString tenantName() const;
+
+    /// Never throws; every failure ends in AuthStateError.
+    QCoro::Task<> login(QString email, QString password);
+    /// Ends in AuthStateUnauthenticated; a failed server sign-out is rethrown
+    /// after that state is set.
+    QCoro::Task<> logout();
+    void updateUser(const User &user);
+
+    Q_INVOKABLE void signIn(const QString &email, const QString &password);
+    Q_INVOKABLE void signOut();
+    Q_INVOKABLE void clearError();
+
+    /// "Corvane v1.0.0 - Linux (host)", or "Corvane - Unknown Device".
+    static QString deviceName(const QString &version, const QString &osName, const QString &computerName);
+    static QString currentDeviceName();
+
+Q_SIGNALS:
+    /// Emitted each time the state becomes an error (also for a repeated text).
+    void errorOccurred(const QString &message);
+
+private:
+    QCoro::Task<> restoreSession();
+    void publish(AuthState next);
+
+    std::shared_ptr<AuthRepository> m_repository;
+    Container &m_container;
+    std::shared_ptr<PreferencesStore> m_preferences;
+    SessionTeardown m_teardown;
+};
+
+} // namespace corvane

@@ -1,0 +1,166 @@
+// devpbx with the real SIP proxy: the users file it exports lets its
+// extensions register (and nobody with a wrong password), and a call routed
+// between two SIP agents shows up as the active call of both ends, then in
+// their call history.
+#include "DevPbxClient.h"
+#include "DevPbxServer.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUdpSocket>
+
+using namespace corvane::devpbx;
+
+namespace {
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    return socket.bind(QHostAddress::LocalHost, 0) ? socket.localPort() : 0;
+}
+} // namespace
+
+class TestSip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("sipp")).isEmpty())
+            QSKIP("kamailio and sipp (sip-tester) are needed");
+        DevPbxOptions options;
+        options.dbPath = QStringLiteral(":memory:");
+        options.seedDemo = true;
+        options.devControls = true;
+        options.ports = {0, 0, 0, 0};
+        m_server = std::make_unique<DevPbxServer>(options);
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+        QVERIFY2(m_server->readyInfo().value(QStringLiteral("sip")).toBool(), qPrintable(m_server->banner()));
+        m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_server->ports().http);
+        m_alice = std::make_unique<DevPbxClient>(QUrl(m_base));
+        m_ben = std::make_unique<DevPbxClient>(QUrl(m_base));
+        QVERIFY(!m_alice->login(QStringLiteral("alice@northwind.test")).isEmpty());
+        QVERIFY(!m_ben->login(QStringLiteral("ben@northwind.test")).isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess *p : std::as_const(m_background)) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+        qDeleteAll(m_background);
+        m_server.reset(); // stops Kamailio
+    }
+
+    void registerChecksThePassword_data()
+    {
+        QTest::addColumn<bool>("rightPassword");
+        QTest::newRow("right password") << true;
+        QTest::newRow("wrong password") << false;
+    }
+    void registerChecksThePassword()
+    {
+        QFETCH(bool, rightPassword);
+        const QString password = rightPassword ? sipPassword(*m_ben) : QStringLiteral("not-the-password");
+        QProcess sipp;
+        sipp.start(QStringLiteral("sipp"), registerArgs(QStringLiteral("1002"), password, freeUdpPort()));
+        QVERIFY(sipp.waitForFinished(20000));
+        QCOMPARE(sipp.exitCode() == 0, rightPassword);
+    }
+
+    void routedCallIsTracked()
+    {
+        // Ben registers an answering agent; Alice calls him and hangs up after a while.
+        const quint16 answerPort = freeUdpPort();
+        QProcess reg;
+        reg.start(QStringLiteral("sipp"), registerArgs(QStringLiteral("1002"), sipPassword(*m_ben), answerPort));
+        QVERIFY(reg.waitForFinished(20000));
+        QCOMPARE(reg.exitCode(), 0);
+
+        startBackground({QStringLiteral("-sf"), scenario("answer.xml"), QStringLiteral("-m"), QStringLiteral("1"),
+                         QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(answerPort),
+                         QStringLiteral("-timeout"), QStringLiteral("30"), QStringLiteral("-nostdin")});
+        startBackground({proxy(), QStringLiteral("-sf"), scenario("call.xml"), QStringLiteral("-s"), QStringLiteral("1002"),
+                         QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("-p"), QString::number(freeUdpPort()), QStringLiteral("-key"), QStringLiteral("user"),
+                         QStringLiteral("1001"), QStringLiteral("-au"), QStringLiteral("1001"), QStringLiteral("-ap"),
+                         sipPassword(*m_alice), QStringLiteral("-d"), QStringLiteral("3000"), QStringLiteral("-timeout"),
+                         QStringLiteral("30"), QStringLiteral("-nostdin")});
+
+        QTRY_VERIFY_WITH_TIMEOUT(!activeCall(*m_ben).isEmpty(), 15000);
+        const QString uuid = activeCall(*m_ben);
+        QCOMPARE(activeCall(*m_alice), uuid);
+        QTRY_COMPARE_WITH_TIMEOUT(callState(uuid), QStringLiteral("active"), 10000);
+
+        // The BYE ends it: no active call any more, and a history record for each end.
+        QTRY_VERIFY_WITH_TIMEOUT(activeCall(*m_ben).isEmpty(), 20000);
+        const QJsonObject newest = m_ben->get(QStringLiteral("/api/v1/calls-management/recent?page=1&per_page=50"))[QStringLiteral("data")]
+                                       .toArray().first().toObject();
+        QCOMPARE(newest.value(QStringLiteral("call_uuid")).toString(), uuid);
+        QCOMPARE(newest.value(QStringLiteral("direction")).toString(), QStringLiteral("inbound"));
+        QCOMPARE(newest.value(QStringLiteral("disposition")).toString(), QStringLiteral("answered"));
+        QCOMPARE(newest.value(QStringLiteral("remote_number")).toString(), QStringLiteral("1001"));
+        const QJsonObject alices = m_alice->get(QStringLiteral("/api/v1/calls-management/recent?page=1&per_page=50"))[QStringLiteral("data")]
+                                       .toArray().first().toObject();
+        QCOMPARE(alices.value(QStringLiteral("call_uuid")).toString(), uuid);
+        QCOMPARE(alices.value(QStringLiteral("direction")).toString(), QStringLiteral("outbound"));
+    }
+
+private:
+    QString proxy() const
+    {
+        return QStringLiteral("127.0.0.1:%1").arg(m_server->ports().sipUdp);
+    }
+    static QString scenario(const char *name)
+    {
+        return QStringLiteral(SIPP_SCENARIO_DIR "/") + QLatin1String(name);
+    }
+    QStringList registerArgs(const QString &user, const QString &password, quint16 contactPort) const
+    {
+        return {proxy(), QStringLiteral("-sf"), scenario("register.xml"), QStringLiteral("-m"), QStringLiteral("1"),
+                QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(freeUdpPort()),
+                QStringLiteral("-key"), QStringLiteral("user"), user, QStringLiteral("-key"), QStringLiteral("contact_port"),
+                QString::number(contactPort), QStringLiteral("-au"), user, QStringLiteral("-ap"), password,
+                QStringLiteral("-timeout"), QStringLiteral("10"), QStringLiteral("-nostdin")};
+    }
+    void startBackground(const QStringList &args)
+    {
+        auto *p = new QProcess;
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(QStringLiteral("sipp"), args);
+        QVERIFY(p->waitForStarted(5000));
+        m_background << p;
+    }
+    static QString sipPassword(DevPbxClient &api)
+    {
+        return api.get(QStringLiteral("/api/v1/mobile/telephony/config"))[QStringLiteral("sip_config")].toObject()
+            .value(QStringLiteral("sip")).toObject().value(QStringLiteral("password")).toString();
+    }
+    static QString activeCall(DevPbxClient &api)
+    {
+        return api.get(QStringLiteral("/api/v1/mobile/calls/active-call"))[QStringLiteral("uuid")].toString();
+    }
+    QString callState(const QString &uuid)
+    {
+        DevPbxClient dev{QUrl(m_base)};
+        for (const QJsonValue &c : dev.get(QStringLiteral("/dev/calls"))[QStringLiteral("data")].toArray()) {
+            if (c.toObject().value(QStringLiteral("uuid")).toString() == uuid)
+                return c.toObject().value(QStringLiteral("state")).toString();
+        }
+        return {};
+    }
+
+    std::unique_ptr<DevPbxServer> m_server;
+    QString m_base;
+    std::unique_ptr<DevPbxClient> m_alice;
+    std::unique_ptr<DevPbxClient> m_ben;
+    QList<QProcess *> m_background;
+};
+
+QTEST_GUILESS_MAIN(TestSip)
+#include "tst_sip.moc"

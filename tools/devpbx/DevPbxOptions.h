@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+namespace corvane::devpbx {
+
+struct DevPbxPorts {
+    quint16 http = 8470;
+    quint16 pusher = 8471;
+    quint16 sipWs = 8472;
+    quint16 sipUdp = 8473;
+};
+
+struct DevPbxOptions {
+    QString dataDir;          // persistent store and files; empty with dbPath ":memory:"
+    QString dbPath;           // ":memory:" or empty (then dataDir/devpbx.sqlite)
+    QHostAddress bind = QHostAddress::LocalHost;
+    DevPbxPorts ports;        // 0 picks a free port
+    bool seedDemo = false;
+    qint64 tokenTtlSeconds = 3600;
+    bool devControls = false;
+    bool sip = true;          // start the SIP proxy
+    QString kamailioScript;   // empty: $CORVANE_KAMAILIO_SCRIPT or the source tree's script
+};
+
+} // namespace corvane::devpbx

@@ -1,0 +1,219 @@
+#include "DevPbxServer.h"
+
+#include "api/ApiContext.h"
+#include "api/Routes.h"
+#include "auth/TokenStore.h"
+#include "http/HttpServer.h"
+#include "http/Router.h"
+#include "realtime/EventBus.h"
+#include "sip/CallTracker.h"
+#include "sip/SipSupervisor.h"
+#include "sip/SipTraceListener.h"
+#include "store/Database.h"
+#include "store/DemoSeed.h"
+#include "store/FileStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+namespace corvane::devpbx {
+
+Q_LOGGING_CATEGORY(lcServer, "devpbx.server")
+
+struct DevPbxServer::Private {
+    DevPbxOptions options;
+    std::unique_ptr<QTemporaryDir> tempDir; // for --db :memory:
+    QString filesDir;
+    QString sipDir;
+    Database db;
+    std::unique_ptr<TokenStore> tokens;
+    std::unique_ptr<EventBus> events;
+    std::unique_ptr<CallTracker> calls;
+    std::unique_ptr<SipTraceListener> trace;
+    std::unique_ptr<SipSupervisor> sip;
+    ServerInfo info;
+    std::unique_ptr<ApiContext> ctx;
+    Router router;
+    std::unique_ptr<HttpServer> http;
+    bool seeded = false;
+    QString sipProblem;
+};
+
+DevPbxServer::DevPbxServer(DevPbxOptions options, QObject *parent) : QObject(parent), d(std::make_unique<Private>())
+{
+    d->options = std::move(options);
+}
+
+DevPbxServer::~DevPbxServer()
+{
+    // Stop accepting requests first, then the proxy, then drop the store.
+    d->http.reset();
+    d->sip.reset();
+}
+
+namespace {
+QString defaultKamailioScript()
+{
+    const QString fromEnv = qEnvironmentVariable("CORVANE_KAMAILIO_SCRIPT");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+#ifdef CORVANE_KAMAILIO_SCRIPT_DEFAULT
+    return QStringLiteral(CORVANE_KAMAILIO_SCRIPT_DEFAULT);
+#else
+    return {};
+#endif
+}
+} // namespace
+
+bool DevPbxServer::start(QString *error)
+{
+    DevPbxOptions &o = d->options;
+    // Storage.
+    QString dbPath = o.dbPath;
+    if (dbPath == QLatin1String(":memory:") || o.dataDir.isEmpty()) {
+        d->tempDir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("corvane-devpbx-XXXXXX")));
+        if (!d->tempDir->isValid()) {
+            *error = QStringLiteral("cannot create a temporary directory");
+            return false;
+        }
+        if (dbPath.isEmpty())
+            dbPath = QStringLiteral(":memory:");
+        d->filesDir = d->tempDir->filePath(QStringLiteral("files"));
+        d->sipDir = d->tempDir->filePath(QStringLiteral("sip"));
+    }
+    if (!o.dataDir.isEmpty()) {
+        if (!QDir().mkpath(o.dataDir)) {
+            *error = QStringLiteral("cannot create data directory %1").arg(o.dataDir);
+            return false;
+        }
+        const QDir dir(QFileInfo(o.dataDir).absoluteFilePath());
+        if (dbPath.isEmpty())
+            dbPath = dir.filePath(QStringLiteral("devpbx.sqlite"));
+        d->filesDir = dir.filePath(QStringLiteral("files"));
+        d->sipDir = dir.filePath(QStringLiteral("sip"));
+    }
+    QDir().mkpath(d->filesDir);
+    if (!d->db.open(dbPath, error))
+        return false;
+    const FileStore files(d->filesDir);
+    if (o.seedDemo && d->db.isEmpty()) {
+        if (!seedDemo(d->db, files, error))
+            return false;
+        d->seeded = true;
+    }
+
+    d->tokens = std::make_unique<TokenStore>(d->db, TokenPolicy{o.tokenTtlSeconds, std::max<qint64>(30 * 24 * 3600, o.tokenTtlSeconds)});
+    d->events = std::make_unique<EventBus>(EventBusOptions{});
+    d->calls = std::make_unique<CallTracker>(d->db);
+    d->trace = std::make_unique<SipTraceListener>(*d->calls);
+    if (!d->trace->listen(QHostAddress::LocalHost, 0))
+        qCWarning(lcServer) << "SIP trace listener could not bind; calls will not be tracked";
+
+    d->info.host = (o.bind == QHostAddress::Any || o.bind == QHostAddress::AnyIPv4 || o.bind == QHostAddress::AnyIPv6)
+        ? QStringLiteral("127.0.0.1") : o.bind.toString();
+    d->info.devControls = o.devControls;
+    // What the telephony configuration names when the proxy does not run here.
+    d->info.sipWsPort = o.ports.sipWs;
+    d->info.sipUdpPort = o.ports.sipUdp;
+
+    // Real-time channel.
+    QString pusherError;
+    if (!d->events->listen(o.bind, o.ports.pusher, &pusherError))
+        qCWarning(lcServer).noquote() << "real-time channel unavailable:" << pusherError;
+
+    // SIP proxy.
+    if (o.sip) {
+        SipProxyOptions sipOptions;
+        sipOptions.script = o.kamailioScript.isEmpty() ? defaultKamailioScript() : o.kamailioScript;
+        sipOptions.runDir = d->sipDir;
+        sipOptions.wsPort = o.ports.sipWs ? o.ports.sipWs : pickFreeTcpPort();
+        sipOptions.udpPort = o.ports.sipUdp ? o.ports.sipUdp : pickFreeUdpPort();
+        sipOptions.domain = d->info.sipDomain;
+        if (d->trace->port())
+            sipOptions.traceTarget = QStringLiteral("127.0.0.1:%1").arg(d->trace->port());
+        QList<QPair<QString, QString>> users;
+        for (const QVariantMap &row : d->db.rows(QStringLiteral("SELECT extension_number, sip_password FROM extensions ORDER BY id")))
+            users.append({row.value("extension_number").toString(), row.value("sip_password").toString()});
+        d->sip = std::make_unique<SipSupervisor>(sipOptions);
+        if (d->sip->start(users, &d->sipProblem)) {
+            d->info.sipRunning = true;
+            d->info.sipWsPort = sipOptions.wsPort;
+            d->info.sipUdpPort = sipOptions.udpPort;
+        } else {
+            qCWarning(lcServer).noquote() << "SIP proxy not started:" << d->sipProblem;
+        }
+    } else {
+        d->sipProblem = QStringLiteral("disabled with --no-sip");
+    }
+
+    // REST API.
+    d->ctx = std::make_unique<ApiContext>(d->db, *d->tokens, *d->events, *d->calls, d->filesDir, d->info);
+    registerAuthRoutes(d->router, *d->ctx);
+    registerTelephonyRoutes(d->router, *d->ctx);
+    registerCallHistoryRoutes(d->router, *d->ctx);
+    registerContactRoutes(d->router, *d->ctx);
+    registerSmsRoutes(d->router, *d->ctx);
+    registerBroadcastingRoutes(d->router, *d->ctx);
+    registerVoicemailRoutes(d->router, *d->ctx);
+    registerSettingsRoutes(d->router, *d->ctx);
+    registerPublicRoutes(d->router, *d->ctx);
+    if (o.devControls)
+        registerDevRoutes(d->router, *d->ctx);
+    d->http = std::make_unique<HttpServer>([this](HttpRequest &r) { return d->router.dispatch(r); });
+    if (!d->http->listen(o.bind, o.ports.http)) {
+        *error = QStringLiteral("cannot listen for HTTP on %1:%2: %3").arg(o.bind.toString()).arg(o.ports.http).arg(d->http->errorString());
+        return false;
+    }
+    d->info.httpPort = d->http->port();
+    return true;
+}
+
+DevPbxPorts DevPbxServer::ports() const
+{
+    const bool sip = d->info.sipRunning;
+    return {d->info.httpPort, d->events ? d->events->port() : quint16(0), sip ? d->info.sipWsPort : quint16(0),
+            sip ? d->info.sipUdpPort : quint16(0)};
+}
+
+QJsonObject DevPbxServer::readyInfo() const
+{
+    const DevPbxPorts p = ports();
+    return {{QStringLiteral("http_port"), p.http},
+            {QStringLiteral("pusher_port"), p.pusher},
+            {QStringLiteral("sip_ws_port"), p.sipWs},
+            {QStringLiteral("sip_udp_port"), p.sipUdp},
+            {QStringLiteral("sip_trace_port"), d->trace ? d->trace->port() : 0},
+            {QStringLiteral("base_url"), d->ctx ? d->ctx->baseUrl() : QString()},
+            {QStringLiteral("pusher_key"), d->events ? d->events->appKey() : QString()},
+            {QStringLiteral("pusher"), d->events && d->events->isAvailable()},
+            {QStringLiteral("sip"), d->info.sipRunning},
+            {QStringLiteral("dev_controls"), d->options.devControls}};
+}
+
+QString DevPbxServer::banner() const
+{
+    const DevPbxPorts p = ports();
+    QString out;
+    out += QStringLiteral("corvane-devpbx is running\n\n");
+    if (d->seeded || d->options.seedDemo) {
+        out += QStringLiteral("Demo accounts (tenant \"Northwind Logistics\"):\n");
+        for (const DemoAccount &a : demoAccounts())
+            out += QStringLiteral("  %1  password %2  ext %3  (%4)\n").arg(a.email, -24).arg(a.password).arg(a.extension, a.name);
+        out += QLatin1Char('\n');
+    }
+    out += QStringLiteral("  REST API        http://%1:%2\n").arg(d->info.host).arg(p.http);
+    out += p.pusher ? QStringLiteral("  Pusher          ws://%1:%2/app/%3\n").arg(d->info.host).arg(p.pusher).arg(d->events->appKey())
+                    : QStringLiteral("  Pusher          not running\n");
+    out += d->info.sipRunning
+        ? QStringLiteral("  SIP             ws://%1:%2 (WebSocket), udp %1:%3, domain %4\n")
+              .arg(d->info.host).arg(p.sipWs).arg(p.sipUdp).arg(d->info.sipDomain)
+        : QStringLiteral("  SIP             not running (%1)\n").arg(d->sipProblem);
+    out += QStringLiteral("  Dev controls    %1\n\n").arg(d->options.devControls ? QStringLiteral("on, under /dev/")
+                                                                                 : QStringLiteral("off (--dev-controls)"));
+    out += QStringLiteral("Put this line in the client's .env:\n  API_BASE_URL=http://%1:%2\n").arg(d->info.host).arg(p.http);
+    return out;
+}
+
+} // namespace corvane::devpbx

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "auth/TokenStore.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace corvane::devpbx {
+
+class CallTracker;
+class Database;
+class EventBus;
+class Messaging;
+struct HttpRequest;
+
+// Addresses the server hands out to clients.
+struct ServerInfo {
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 httpPort = 0;
+    quint16 sipWsPort = 0;
+    quint16 sipUdpPort = 0;
+    QString sipDomain = QStringLiteral("127.0.0.1");
+    bool sipRunning = false;
+    bool devControls = false;
+};
+
+// The signed-in caller of a request.
+struct AuthedUser {
+    qint64 userId = 0;
+    qint64 tenantId = 0;
+    qint64 sessionId = 0;
+    QString email;
+    QString extension; // empty when the user has none
+    TokenOwner token;
+};
+
+// What every group of routes shares: storage, tokens, events, calls, files.
+class ApiContext
+{
+public:
+    ApiContext(Database &db, TokenStore &tokens, EventBus &events, CallTracker &calls, QString filesDir,
+               ServerInfo &info);
+    ~ApiContext();
+    ApiContext(const ApiContext &) = delete;
+    ApiContext &operator=(const ApiContext &) = delete;
+
+    Database &db;
+    TokenStore &tokens;
+    EventBus &events;
+    CallTracker &calls;
+    const QString filesDir;
+    ServerInfo &info;
+    // Reset links "sent" by forgot-password, by e-mail: only the dev controls read them.
+    QHash<QString, QString> resetOutbox;
+
+    // The owner of a valid access token in the request, or none.
+    std::optional<AuthedUser> authenticate(const HttpRequest &request) const;
+    std::optional<AuthedUser> userById(qint64 userId) const;
+
+    QString baseUrl() const;
+    QString absoluteUrl(const QString &path) const;
+
+    // Keeps a copy of something the client reported, for the dev controls.
+    void record(const QString &kind, qint64 userId, const QString &callUuid, const QJsonObject &body);
+
+    // Stores an upload under filesDir/subdir with a random prefix and a safe
+    // base name; returns the public path ("/storage/subdir/name").
+    QString storeFile(const QString &subdir, const QString &originalName, const QByteArray &data) const;
+    // Absolute path on disk of a public storage path, or empty when it does not
+    // name a file inside filesDir.
+    QString diskPathOf(const QString &storagePath) const;
+
+    Messaging &messaging() { return *m_messaging; }
+    // Parent for delayed work (simulated delivery); it dies with the context.
+    QObject *timerContext() { return &m_timerContext; }
+
+private:
+    std::unique_ptr<Messaging> m_messaging;
+    QObject m_timerContext;
+};
+
+} // namespace corvane::devpbx

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace corvane::devpbx {
+
+class PusherServer;
+
+struct EventBusOptions {
+    QString appKey = QStringLiteral("corvane-devpbx");
+    QString appSecret;         // random when empty
+    int historySize = 500;     // published events kept for the dev controls
+};
+
+// Publishes real-time events. When the Pusher-protocol server is built in,
+// events go out on its private channels; every event is also kept in a
+// short history that the dev controls can read back.
+class EventBus : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EventBus(EventBusOptions options, QObject *parent = nullptr);
+    ~EventBus() override;
+
+    // Starts the WebSocket server; false when it could not listen or is not built in.
+    bool listen(const QHostAddress &address, quint16 port, QString *error);
+    bool isAvailable() const;
+    quint16 port() const;
+    QString appKey() const { return m_options.appKey; }
+
+    // "key:hexsignature" of the channel authorisation for this socket.
+    QString authSignature(const QString &socketId, const QString &channel) const;
+    void publish(const QString &channel, const QString &event, const QJsonObject &data);
+    // Events published so far, oldest first; only those on `channel` when given.
+    QJsonArray history(const QString &channel = QString()) const;
+
+private:
+    EventBusOptions m_options;
+    QJsonArray m_history;
+    qint64 m_sequence = 0;
+#ifdef CORVANE_DEVPBX_HAVE_PUSHER
+    PusherServer *m_pusher = nullptr;
+#endif
+};
+
+} // namespace corvane::devpbx
