@@ -1,0 +1,116 @@
+#pragma once
+// The SIP user agent: SIP over WebSocket (RFC 7118) to one proxy, digest
+// authentication, registration and INVITE sessions with WebRTC media.
+//
+// Usage: create a UserAgent, give it a MediaSessionFactory, connect to its
+// signals (they are the listener interface: connect to listen, disconnect
+// to stop listening), then start() it with UserAgentSettings.
+//
+// Events, all delivered on the thread that owns the agent, in order:
+//  - transport: transportConnecting, transportConnected, transportDisconnected.
+//    After a loss the agent reconnects by itself with back-off and registers
+//    again.
+//  - registration: registered, unregistered, registrationFailed(cause).
+//  - calls: callEvent(call, event) with the types of CallEventType and an
+//    originator; an incoming call starts with CallInitiation (remote) and
+//    Progress (local, 180 sent); an outgoing call with CallInitiation and
+//    Connecting (local). Every call ends with exactly one Ended or Failed.
+//    Stream events carry the call's media session: originator local once the
+//    local description exists, remote when the peer's audio arrives.
+//  - reinviteReceived(call, direction): the peer re-INVITEd; the agent has
+//    already accepted it (the media session answers). Hold/Unhold events
+//    with originator remote follow when the direction changed.
+//  - infoReceived(call, info): an INFO inside a call, already answered 200.
+//
+// Layers below (private): message, transport, transaction, auth, dialog,
+// registration, session.
+
+#include "corvane/sip/Call.h"
+#include "corvane/sip/MediaSession.h"
+#include "corvane/sip/Message.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+
+namespace corvane::sip {
+
+enum class DtmfMode { Rfc2833, Info };
+
+struct UserAgentSettings {
+    QUrl webSocketUrl;                    ///< ws:// or wss://
+    QString origin = QStringLiteral("https://corvane.app");  ///< fixed Origin header
+    QString sipUri;                       ///< "sip:" + username + "@" + domain
+    QString authorizationUser;
+    QString displayName;
+    QString password;
+    QString userAgent = QStringLiteral("Corvane-Softphone/1.0.0");
+    bool registerOnStart = true;
+    int registerExpires = 600;            ///< seconds
+    ParamList contactUriParams = {{QStringLiteral("transport"), QStringLiteral("ws")}};
+    QList<IceServer> iceServers;
+    int iceGatheringTimeoutMs = 500;
+    DtmfMode dtmfMode = DtmfMode::Rfc2833;
+    int reconnectMinIntervalMs = 2000;
+    int reconnectMaxIntervalMs = 30000;
+    /// Incoming REFER: follow it (202, call the target, NOTIFY progress) or refuse it (603).
+    bool followIncomingRefer = true;
+    /// Send 180 Ringing automatically for incoming calls.
+    bool autoRinging = true;
+};
+
+struct CallOptions {
+    QStringList extraHeaders;  ///< "Name: value"
+};
+
+struct UserAgentPrivate;
+
+class UserAgent : public QObject {
+    Q_OBJECT
+public:
+    explicit UserAgent(QObject *parent = nullptr);
+    ~UserAgent() override;
+
+    /// Not owned; must outlive every call.
+    void setMediaSessionFactory(MediaSessionFactory *factory);
+
+    /// Validates the settings and starts connecting. Fails without any event
+    /// when a setting is unusable.
+    OpResult start(const UserAgentSettings &settings);
+    /// Ends every call (their ended/failed events are delivered at once),
+    /// un-REGISTERs when registered and closes the transport. Afterwards only
+    /// unregistered follows; no transport events.
+    void stop();
+
+    /// Places an audio-only call. Returns nullptr (and sets `error`) when the
+    /// agent is not started or the target is not a SIP URI.
+    Call *call(const QString &target, const CallOptions &options = {}, QString *error = nullptr);
+
+    bool isStarted() const;
+    bool isConnected() const;
+    bool isRegistered() const;
+    QList<Call *> calls() const;
+    const UserAgentSettings &settings() const;
+
+    /// Standard reason phrase by status code; empty when unknown.
+    static QString reasonPhrase(int statusCode) { return corvane::sip::reasonPhrase(statusCode); }
+
+Q_SIGNALS:
+    void transportConnecting();
+    void transportConnected();
+    void transportDisconnected(const QString &reason);
+    void registered();
+    void unregistered();
+    void registrationFailed(const QString &cause, int statusCode);
+    void callEvent(corvane::sip::Call *call, const corvane::sip::CallEvent &event);
+    void reinviteReceived(corvane::sip::Call *call, corvane::sip::MediaDirection offeredDirection);
+    void infoReceived(corvane::sip::Call *call, const corvane::sip::InfoMessage &info);
+
+private:
+    friend class Call;
+    friend struct CallPrivate;
+    std::unique_ptr<UserAgentPrivate> d;
+};
+
+} // namespace corvane::sip

@@ -1,0 +1,177 @@
+#include "Transport.h"
+
+#include <QLoggingCategory>
+#include <QNetworkRequest>
+#include <QWebSocket>
+#include <QWebSocketHandshakeOptions>
+
+Q_LOGGING_CATEGORY(lcSipTransport, "corvane.sip.transport", QtInfoMsg)
+
+namespace corvane::sip {
+
+QString toString(WsTransport::State state)
+{
+    switch (state) {
+    case WsTransport::State::Disconnected: return QStringLiteral("disconnected");
+    case WsTransport::State::Connecting: return QStringLiteral("connecting");
+    case WsTransport::State::Connected: return QStringLiteral("connected");
+    }
+    return QString();
+}
+
+WsTransport::WsTransport(const TransportOptions &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_viaHost(randomToken(12) + QStringLiteral(".invalid"))
+{
+    m_reconnectTimer.setSingleShot(true);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &WsTransport::connectSocket);
+}
+
+WsTransport::~WsTransport()
+{
+    m_wanted = false;
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+QString WsTransport::viaTransport() const
+{
+    return m_options.url.scheme().compare(QStringLiteral("wss"), Qt::CaseInsensitive) == 0 ? QStringLiteral("WSS")
+                                                                                          : QStringLiteral("WS");
+}
+
+bool WsTransport::changeState(State state, const QString &reason)
+{
+    if (m_state == state)
+        return false;
+    m_state = state;
+    qCDebug(lcSipTransport) << "transport" << toString(state) << reason;
+    Q_EMIT stateChanged(state, reason);
+    return true;
+}
+
+void WsTransport::open()
+{
+    m_wanted = true;
+    m_attempt = 0;
+    connectSocket();
+}
+
+void WsTransport::close()
+{
+    m_wanted = false;
+    m_reconnectTimer.stop();
+    if (m_socket) {
+        QWebSocket *socket = m_socket;
+        m_socket = nullptr;
+        socket->disconnect(this);
+        socket->close();
+        socket->deleteLater();
+    }
+    changeState(State::Disconnected, QStringLiteral("closed"));
+}
+
+void WsTransport::connectSocket()
+{
+    if (!m_wanted)
+        return;
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+    m_socket = new QWebSocket(m_options.origin, QWebSocketProtocol::VersionLatest, this);
+    connect(m_socket, &QWebSocket::connected, this, &WsTransport::onConnected);
+    QWebSocket *socket = m_socket;
+    connect(m_socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (socket == m_socket)
+            onDisconnected();
+    });
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
+        // A failed attempt may end without a disconnected signal.
+        if (socket == m_socket && m_state != State::Connected)
+            onDisconnected();
+    });
+    connect(m_socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString &text) { onData(text.toUtf8()); });
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, &WsTransport::onData);
+    connect(m_socket, &QWebSocket::sslErrors, this, [](const QList<QSslError> &errors) {
+        // Certificate errors are never ignored: the handshake fails.
+        for (const auto &e : errors)
+            qCWarning(lcSipTransport) << "TLS certificate error:" << e.errorString();
+    });
+    changeState(State::Connecting);
+    QNetworkRequest request(m_options.url);
+    QWebSocketHandshakeOptions handshake;
+    handshake.setSubprotocols({QStringLiteral("sip")});
+    m_socket->open(request, handshake);
+}
+
+void WsTransport::onConnected()
+{
+    if (m_socket->subprotocol() != u"sip")
+        qCWarning(lcSipTransport) << "server did not confirm the sip subprotocol";
+    m_attempt = 0;
+    changeState(State::Connected);
+}
+
+void WsTransport::onDisconnected()
+{
+    QString reason;
+    if (m_socket) {
+        reason = m_socket->closeReason();
+        if (reason.isEmpty())
+            reason = m_socket->errorString();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    // A failed connection attempt also ends here: report it as a loss.
+    changeState(State::Disconnected, reason);
+    scheduleReconnect();
+}
+
+void WsTransport::scheduleReconnect()
+{
+    if (!m_wanted)
+        return;
+    qint64 delay = m_options.reconnectMinIntervalMs;
+    for (int i = 0; i < m_attempt && delay < m_options.reconnectMaxIntervalMs; ++i)
+        delay *= 2;
+    delay = qMin<qint64>(delay, m_options.reconnectMaxIntervalMs);
+    ++m_attempt;
+    m_reconnectTimer.start(int(delay));
+}
+
+void WsTransport::onData(const QByteArray &data)
+{
+    if (data.trimmed().isEmpty())
+        return;  // keep-alive
+    auto parsed = Message::parse(data);
+    if (!parsed.message) {
+        qCWarning(lcSipTransport) << "dropped malformed SIP message:" << parsed.error;
+        return;
+    }
+    Q_EMIT messageReceived(*parsed.message);
+}
+
+bool WsTransport::send(const Message &message)
+{
+    if (!m_socket || m_state != State::Connected)
+        return false;
+    qCDebug(lcSipTransport) << "send" << message.summary();
+    m_socket->sendTextMessage(QString::fromUtf8(message.serialize()));
+    return true;
+}
+
+} // namespace corvane::sip
+
+namespace corvane::sip {
+void WsTransport::flush()
+{
+    if (m_socket)
+        m_socket->flush();
+}
+} // namespace corvane::sip

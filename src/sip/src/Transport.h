@@ -1,0 +1,67 @@
+#pragma once
+// SIP over WebSocket (RFC 7118): one SIP message per WebSocket message,
+// subprotocol "sip", reconnection with back-off after a lost connection.
+
+#include "corvane/sip/Message.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+class QWebSocket;
+
+namespace corvane::sip {
+
+struct TransportOptions {
+    QUrl url;
+    QString origin;
+    int reconnectMinIntervalMs = 2000;
+    int reconnectMaxIntervalMs = 30000;
+};
+
+class WsTransport : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Disconnected, Connecting, Connected };
+    Q_ENUM(State)
+
+    explicit WsTransport(const TransportOptions &options, QObject *parent = nullptr);
+    ~WsTransport() override;
+
+    /// Connects, and keeps reconnecting after losses until close().
+    void open();
+    void close();
+    bool send(const Message &message);
+    /// Pushes queued frames to the socket now (before the agent is torn down).
+    void flush();
+
+    State state() const { return m_state; }
+    /// Host written in our Via headers and Contact: random, ends in ".invalid".
+    QString viaHost() const { return m_viaHost; }
+    /// "WS" or "WSS", from the URL scheme.
+    QString viaTransport() const;
+
+Q_SIGNALS:
+    void stateChanged(corvane::sip::WsTransport::State state, const QString &reason);
+    void messageReceived(const corvane::sip::Message &message);
+
+private:
+    void connectSocket();
+    void onConnected();
+    void onDisconnected();
+    void onData(const QByteArray &data);
+    void scheduleReconnect();
+    bool changeState(State state, const QString &reason = QString());
+
+    TransportOptions m_options;
+    QWebSocket *m_socket = nullptr;
+    QTimer m_reconnectTimer;
+    State m_state = State::Disconnected;
+    QString m_viaHost;
+    int m_attempt = 0;
+    bool m_wanted = false;
+};
+
+QString toString(WsTransport::State state);
+
+} // namespace corvane::sip

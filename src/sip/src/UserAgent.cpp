@@ -1,0 +1,357 @@
+#include "Session.h"
+#include "UserAgentPrivate.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcSipAgent, "corvane.sip.agent", QtInfoMsg)
+
+namespace corvane::sip {
+
+namespace {
+const QString kAllow = QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,OPTIONS,REFER,NOTIFY,INFO");
+}
+
+// ---- UserAgentPrivate --------------------------------------------------------
+
+bool UserAgentPrivate::addExtraHeaders(Message &message, const QStringList &headers)
+{
+    bool allGood = true;
+    for (const QString &line : headers) {
+        const qsizetype colon = line.indexOf(u':');
+        const QString name = colon > 0 ? line.left(colon).trimmed() : QString();
+        const QString value = colon > 0 ? line.mid(colon + 1).trimmed() : QString();
+        bool ok = !name.isEmpty() && !line.contains(u'\r') && !line.contains(u'\n');
+        for (QChar c : name) {
+            if (!(c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.'))
+                ok = false;
+        }
+        // Headers that define the dialog and the transaction are ours.
+        static const QStringList reserved = {QStringLiteral("Via"), QStringLiteral("From"), QStringLiteral("To"),
+                                             QStringLiteral("Call-ID"), QStringLiteral("CSeq"),
+                                             QStringLiteral("Content-Length"), QStringLiteral("Route"),
+                                             QStringLiteral("Max-Forwards")};
+        if (ok && reserved.contains(Message::canonicalName(name), Qt::CaseInsensitive))
+            ok = false;
+        if (!ok) {
+            qCWarning(lcSipAgent) << "extra header refused:" << name;
+            allGood = false;
+            continue;
+        }
+        if (Message::canonicalName(name) == u"Content-Type")
+            message.setHeader(name, value);
+        else
+            message.addHeader(name, value);
+    }
+    return allGood;
+}
+
+QString UserAgentPrivate::contactHeader() const
+{
+    Uri contact;
+    contact.user = contactUser;
+    contact.host = transport ? transport->viaHost() : QStringLiteral("invalid.invalid");
+    contact.params = settings.contactUriParams;
+    NameAddr na;
+    na.uri = contact;
+    return na.toString();
+}
+
+MediaSessionOptions UserAgentPrivate::mediaOptions() const
+{
+    MediaSessionOptions o;
+    o.iceServers = settings.iceServers;
+    o.iceGatheringTimeoutMs = settings.iceGatheringTimeoutMs;
+    return o;
+}
+
+std::optional<Uri> UserAgentPrivate::targetUri(const QString &target) const
+{
+    QString text = target.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (!text.startsWith(QStringLiteral("sip:"), Qt::CaseInsensitive)
+        && !text.startsWith(QStringLiteral("sips:"), Qt::CaseInsensitive)) {
+        if (text.contains(u':'))
+            return std::nullopt;
+        text = QStringLiteral("sip:") + text;
+        if (!text.contains(u'@'))
+            text += u'@' + aor.uri.host;
+    }
+    auto uri = Uri::parse(text);
+    if (!uri || !uri->isValid())
+        return std::nullopt;
+    return uri;
+}
+
+Call *UserAgentPrivate::findCall(const Message &message) const
+{
+    for (const auto &c : calls) {
+        if (c && c->d->dialog && c->d->dialog->matches(message))
+            return c;
+    }
+    return nullptr;
+}
+
+void UserAgentPrivate::forget(Call *call)
+{
+    calls.removeIf([call](const QPointer<Call> &c) { return !c || c == call; });
+}
+
+void UserAgentPrivate::onTransportState(WsTransport::State state, const QString &reason)
+{
+    switch (state) {
+    case WsTransport::State::Connecting:
+        Q_EMIT q->transportConnecting();
+        break;
+    case WsTransport::State::Connected:
+        Q_EMIT q->transportConnected();
+        if (started && settings.registerOnStart && registration)
+            registration->registerNow();
+        break;
+    case WsTransport::State::Disconnected:
+        Q_EMIT q->transportDisconnected(reason);
+        if (registration)
+            registration->transportLost();
+        break;
+    }
+}
+
+void UserAgentPrivate::onRequest(ServerTransaction *tx)
+{
+    const Message &req = tx->request();
+    if (!started) {
+        tx->respond(503, QString());
+        return;
+    }
+    if (!req.to().tag().isEmpty()) {
+        if (Call *call = findCall(req)) {
+            call->d->onInDialogRequest(tx);
+            return;
+        }
+        tx->respond(481, QString());
+        return;
+    }
+    onOutOfDialogRequest(tx);
+}
+
+void UserAgentPrivate::onOutOfDialogRequest(ServerTransaction *tx)
+{
+    const Message &req = tx->request();
+    const QString method = req.method();
+    if (method == u"INVITE") {
+        for (const auto &c : std::as_const(calls)) {
+            if (c && c->d->direction == CallDirection::Incoming && c->d->callId == req.callId()
+                && c->d->remoteParty.tag() == req.from().tag()) {
+                tx->respond(482, QString());  // merged request
+                return;
+            }
+        }
+        const bool sdp = req.header(QStringLiteral("Content-Type")).startsWith(QStringLiteral("application/sdp"), Qt::CaseInsensitive)
+            && !req.body().isEmpty();
+        if (!sdp) {
+            // Offers in the ACK (delayed offer) are not supported.
+            tx->respond(488, QString());
+            return;
+        }
+        if (!factory) {
+            tx->respond(480, QString());
+            return;
+        }
+        const auto contacts = req.nameAddrs(QStringLiteral("Contact"));
+        if (contacts.isEmpty() || !contacts.first().uri.isValid()) {
+            tx->respond(400, QStringLiteral("Missing Contact"));
+            return;
+        }
+        auto *call = new Call(q);
+        calls.append(call);
+        call->d->startIncoming(tx);
+        return;
+    }
+    if (method == u"OPTIONS") {
+        tx->setLocalTag(randomToken(10));
+        Message r = tx->createResponse(200);
+        r.addHeader(QStringLiteral("Allow"), kAllow);
+        r.addHeader(QStringLiteral("Accept"), QStringLiteral("application/sdp"));
+        r.addHeader(QStringLiteral("User-Agent"), settings.userAgent);
+        tx->respond(r);
+        return;
+    }
+    tx->setLocalTag(randomToken(10));
+    Message r = tx->createResponse(method == u"NOTIFY" || method == u"BYE" ? 481 : 405);
+    r.addHeader(QStringLiteral("Allow"), kAllow);
+    tx->respond(r);
+}
+
+void UserAgentPrivate::onAck(const Message &ack)
+{
+    if (Call *call = findCall(ack))
+        call->d->onAck(ack);
+}
+
+// ---- UserAgent -------------------------------------------------------------
+
+UserAgent::UserAgent(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<UserAgentPrivate>(this))
+{
+}
+
+UserAgent::~UserAgent()
+{
+    // Children go first, while the private state they reach is still alive.
+    d->started = false;
+    const auto calls = d->calls;
+    for (const auto &c : calls) {
+        if (c) {
+            c->disconnect();
+            delete c.data();
+        }
+    }
+    delete d->registration;
+    delete d->transactions;
+    delete d->transport;
+}
+
+void UserAgent::setMediaSessionFactory(MediaSessionFactory *factory)
+{
+    d->factory = factory;
+}
+
+OpResult UserAgent::start(const UserAgentSettings &settings)
+{
+    if (d->started)
+        return OpResult::failure(QStringLiteral("InvalidStateError: already started"));
+    const QString scheme = settings.webSocketUrl.scheme().toLower();
+    if (!settings.webSocketUrl.isValid() || (scheme != u"ws" && scheme != u"wss"))
+        return OpResult::failure(QStringLiteral("TypeError: invalid WebSocket URL"));
+    const auto aorUri = Uri::parse(settings.sipUri);
+    if (!aorUri || !aorUri->isValid() || (aorUri->scheme != u"sip" && aorUri->scheme != u"sips"))
+        return OpResult::failure(QStringLiteral("TypeError: invalid SIP URI"));
+    if (settings.registerExpires <= 0)
+        return OpResult::failure(QStringLiteral("TypeError: invalid register expiry"));
+
+    d->settings = settings;
+    if (d->settings.authorizationUser.isEmpty())
+        d->settings.authorizationUser = aorUri->user;
+    d->aor = NameAddr{};
+    d->aor.displayName = settings.displayName;
+    d->aor.uri = *aorUri;
+    d->contactUser = randomToken(8);
+
+    TransportOptions topts;
+    topts.url = settings.webSocketUrl;
+    topts.origin = settings.origin;
+    topts.reconnectMinIntervalMs = settings.reconnectMinIntervalMs;
+    topts.reconnectMaxIntervalMs = settings.reconnectMaxIntervalMs;
+    d->transport = new WsTransport(topts, this);
+    d->transactions = new TransactionLayer(d->transport, this);
+
+    RegistrationOptions ropts;
+    ropts.registrar.scheme = aorUri->scheme;
+    ropts.registrar.host = aorUri->host;
+    ropts.registrar.port = aorUri->port;
+    ropts.aor = d->aor;
+    ropts.contact = d->contactHeader();
+    ropts.contactUser = d->contactUser;
+    ropts.credentials = d->credentials();
+    ropts.userAgent = settings.userAgent;
+    ropts.expires = settings.registerExpires;
+    d->registration = new Registration(d->transactions, ropts, this);
+
+    connect(d->registration, &Registration::registered, this, &UserAgent::registered);
+    connect(d->registration, &Registration::unregistered, this, &UserAgent::unregistered);
+    connect(d->registration, &Registration::failed, this, &UserAgent::registrationFailed);
+    connect(d->transport, &WsTransport::stateChanged, this,
+            [this](WsTransport::State s, const QString &reason) { d->onTransportState(s, reason); });
+    connect(d->transactions, &TransactionLayer::requestReceived, this,
+            [this](ServerTransaction *tx) { d->onRequest(tx); });
+    connect(d->transactions, &TransactionLayer::ackReceived, this, [this](const Message &ack) { d->onAck(ack); });
+
+    d->started = true;
+    d->transport->open();
+    return {};
+}
+
+void UserAgent::stop()
+{
+    if (!d->started)
+        return;
+    const auto calls = d->calls;
+    for (const auto &c : calls) {
+        if (c && !c->isEnded())
+            c->hangup();
+    }
+    d->started = false;
+    WsTransport *transport = d->transport;
+    Registration *registration = d->registration;
+    TransactionLayer *transactions = d->transactions;
+    d->transport = nullptr;
+    d->registration = nullptr;
+    d->transactions = nullptr;
+    // Tear down once the registrar answered the un-REGISTER, or after 2 s.
+    auto teardown = [transport = QPointer<WsTransport>(transport), registration = QPointer<Registration>(registration),
+                     transactions = QPointer<TransactionLayer>(transactions)] {
+        if (transport) {
+            transport->close();
+            transport->deleteLater();
+        }
+        if (registration)
+            registration->deleteLater();
+        if (transactions)
+            transactions->deleteLater();
+    };
+    transport->disconnect(this);
+    transactions->disconnect(this);
+    if (registration->isRegistered()) {
+        auto done = std::make_shared<bool>(false);
+        auto once = [done, teardown] {
+            if (*done)
+                return;
+            *done = true;
+            teardown();
+        };
+        registration->unregister(once);
+        transport->flush();
+        QTimer::singleShot(2000, transport, once);
+    } else {
+        teardown();
+    }
+}
+
+Call *UserAgent::call(const QString &target, const CallOptions &options, QString *error)
+{
+    auto fail = [error](const QString &text) -> Call * {
+        if (error)
+            *error = text;
+        return nullptr;
+    };
+    if (!d->started)
+        return fail(QStringLiteral("InvalidStateError: the user agent is not started"));
+    if (!d->factory)
+        return fail(QStringLiteral("InvalidStateError: no media session factory"));
+    const auto uri = d->targetUri(target);
+    if (!uri)
+        return fail(QStringLiteral("TypeError: invalid target: ") + target);
+    auto *c = new Call(this);
+    d->calls.append(c);
+    c->d->startOutgoing(*uri, options);
+    return c;
+}
+
+bool UserAgent::isStarted() const { return d->started; }
+bool UserAgent::isConnected() const { return d->transport && d->transport->state() == WsTransport::State::Connected; }
+bool UserAgent::isRegistered() const { return d->registration && d->registration->isRegistered(); }
+const UserAgentSettings &UserAgent::settings() const { return d->settings; }
+
+QList<Call *> UserAgent::calls() const
+{
+    QList<Call *> out;
+    for (const auto &c : d->calls) {
+        if (c)
+            out.append(c);
+    }
+    return out;
+}
+
+} // namespace corvane::sip

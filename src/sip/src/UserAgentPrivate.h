@@ -1,0 +1,39 @@
+#pragma once
+// State of the user agent shared with its sessions.
+
+#include "Registration.h"
+#include "corvane/sip/UserAgent.h"
+
+#include <QPointer>
+
+namespace corvane::sip {
+
+struct UserAgentPrivate {
+    explicit UserAgentPrivate(UserAgent *agent) : q(agent) {}
+
+    void onTransportState(WsTransport::State state, const QString &reason);
+    void onRequest(ServerTransaction *tx);
+    void onAck(const Message &ack);
+    void onOutOfDialogRequest(ServerTransaction *tx);
+    Call *findCall(const Message &inDialogMessage) const;
+    void forget(Call *call);
+    /// "Name: value" lines checked for header injection; false when one is unusable.
+    static bool addExtraHeaders(Message &message, const QStringList &headers);
+    QString contactHeader() const;
+    MediaSessionOptions mediaOptions() const;
+    Credentials credentials() const { return {settings.authorizationUser, settings.password}; }
+    std::optional<Uri> targetUri(const QString &target) const;
+
+    UserAgent *q;
+    UserAgentSettings settings;
+    MediaSessionFactory *factory = nullptr;
+    WsTransport *transport = nullptr;
+    TransactionLayer *transactions = nullptr;
+    Registration *registration = nullptr;
+    QList<QPointer<Call>> calls;
+    NameAddr aor;
+    QString contactUser;
+    bool started = false;
+};
+
+} // namespace corvane::sip

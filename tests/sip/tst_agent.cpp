@@ -1,0 +1,497 @@
+// Two or three user agents on loopback, through the test Kamailio, driving
+// registration, calls, hold, INFO and REFER; and a proxy restart.
+
+#include "SipTestSupport.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <QNetworkDatagram>
+#include <QRegularExpression>
+
+using namespace corvane::sip;
+using namespace corvane::sip::test;
+
+namespace {
+constexpr int kWaitMs = 10000;
+
+QStringList texts(const QList<MediaDirection> &directions)
+{
+    QStringList out;
+    for (MediaDirection d : directions)
+        out << toString(d);
+    return out;
+}
+} // namespace
+
+class TstSipAgent : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void registration_data();
+    void registration();
+    void callConfirmed_data();
+    void callConfirmed();
+    void unansweredCallEnds_data();
+    void unansweredCallEnds();
+    void holdAndUnhold();
+    void infoMuteAndDtmf();
+    void blindTransfer_data();
+    void blindTransfer();
+    void reconnectsAfterProxyRestart();
+    void proxyTracesMessagesWhenAsked();
+
+private:
+    std::unique_ptr<TestAgent> startAgent(const QString &user, const QString &password = QString());
+    /// alice calls bob (auto-answer) and both reach confirmed.
+    QPointer<Call> establish(TestAgent &caller, TestAgent &callee, const QString &calleeUser);
+    void shutdown(TestAgent &agent);
+
+    QString m_url;
+    QString m_domain;
+};
+
+void TstSipAgent::initTestCase()
+{
+    const auto endpoint = kamailioEndpoint();
+    m_url = endpoint.value(QStringLiteral("KAMAILIO_WS_URL"));
+    m_domain = endpoint.value(QStringLiteral("KAMAILIO_DOMAIN"));
+    if (m_url.isEmpty())
+        QSKIP("the Kamailio fixture did not start (CORVANE_SIP_KAMAILIO_DIR/endpoint.env missing)");
+}
+
+std::unique_ptr<TestAgent> TstSipAgent::startAgent(const QString &user, const QString &password)
+{
+    auto agent = std::make_unique<TestAgent>(user);
+    const auto started = agent->start(m_url, m_domain, password.isNull() ? user + QStringLiteral("-secret") : password);
+    if (!started.ok)
+        qWarning() << started.error;
+    return agent;
+}
+
+QPointer<Call> TstSipAgent::establish(TestAgent &caller, TestAgent &callee, const QString &calleeUser)
+{
+    callee.incoming = TestAgent::Incoming::Answer;
+    QString error;
+    QPointer<Call> call = caller.agent.call(QStringLiteral("sip:%1@%2").arg(calleeUser, m_domain), {}, &error);
+    if (!call) {
+        qWarning() << error;
+        return nullptr;
+    }
+    (void)QTest::qWaitFor([&] { return !call || call->state() == SessionState::Confirmed; }, kWaitMs);
+    (void)QTest::qWaitFor([&] {
+        return !callee.incomingCalls.isEmpty() && callee.incomingCalls.last()
+            && callee.incomingCalls.last()->state() == SessionState::Confirmed;
+    }, kWaitMs);
+    return call;
+}
+
+void TstSipAgent::shutdown(TestAgent &agent)
+{
+    const bool wasRegistered = agent.agent.isRegistered();
+    const int before = agent.unregisteredCount;
+    agent.agent.stop();
+    if (wasRegistered)
+        QTRY_VERIFY_WITH_TIMEOUT(agent.unregisteredCount > before, kWaitMs);
+}
+
+// ---- registration --------------------------------------------------------------
+
+void TstSipAgent::registration_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("registers");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("statusCode");
+
+    QTest::newRow("right password") << "alice" << "alice-secret" << true << "" << -1;
+    QTest::newRow("wrong password") << "alice" << "not-her-password" << false << "Authentication Error" << 401;
+    QTest::newRow("unknown user") << "mallory" << "whatever" << false << "Rejected" << 403;
+}
+
+void TstSipAgent::registration()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, registers);
+    auto a = startAgent(user, password);
+    QTRY_VERIFY_WITH_TIMEOUT(a->registeredCount > 0 || a->failureCode >= 0, kWaitMs);
+    QCOMPARE(a->agent.isRegistered(), registers);
+    QCOMPARE(a->transportLog.mid(0, 2), (QStringList{QStringLiteral("connecting"), QStringLiteral("connected")}));
+    if (registers) {
+        shutdown(*a);
+        QCOMPARE(a->unregisteredCount, 1);
+        return;
+    }
+    QTEST(a->failureCause, "cause");
+    QTEST(a->failureCode, "statusCode");
+    QCOMPARE(a->registeredCount, 0);
+}
+
+// ---- calls -----------------------------------------------------------------------
+
+void TstSipAgent::callConfirmed_data()
+{
+    QTest::addColumn<QString>("callerUser");
+    QTest::addColumn<QString>("calleeUser");
+    QTest::addColumn<bool>("calleeHangsUp");
+
+    QTest::newRow("alice calls bob, bob hangs up") << "alice" << "bob" << true;
+    QTest::newRow("bob calls alice, bob hangs up") << "bob" << "alice" << false;
+}
+
+void TstSipAgent::callConfirmed()
+{
+    QFETCH(QString, callerUser);
+    QFETCH(QString, calleeUser);
+    QFETCH(bool, calleeHangsUp);
+    auto caller = startAgent(callerUser);
+    auto callee = startAgent(calleeUser);
+    QTRY_VERIFY_WITH_TIMEOUT(caller->agent.isRegistered() && callee->agent.isRegistered(), kWaitMs);
+
+    QPointer<Call> out = establish(*caller, *callee, calleeUser);
+    QVERIFY(out);
+    QCOMPARE(toString(out->state()), toString(SessionState::Confirmed));
+    QCOMPARE(toString(out->direction()), toString(CallDirection::Outgoing));
+    QCOMPARE(out->remoteIdentity(), calleeUser);
+    QCOMPARE(callee->incomingCalls.size(), 1);
+    QPointer<Call> in = callee->incomingCalls.first();
+    QVERIFY(in);
+    QCOMPARE(toString(in->direction()), toString(CallDirection::Incoming));
+    QCOMPARE(in->remoteIdentity(), callerUser);
+    QCOMPARE(in->remoteDisplayName(), callerUser.at(0).toUpper() + callerUser.mid(1));
+    QCOMPARE(toString(in->state()), toString(SessionState::Confirmed));
+
+    QCOMPARE(caller->eventsOf(out),
+             (QStringList{"call initiation/local", "connecting/local", "progress/remote", "accepted/remote",
+                          "confirmed/local"}));
+    QCOMPARE(callee->eventsOf(in),
+             (QStringList{"call initiation/remote", "progress/local", "accepted/local", "confirmed/remote"}));
+    QTRY_VERIFY_WITH_TIMEOUT(caller->eventsOf(out, true).contains(QStringLiteral("stream/remote")), kWaitMs);
+
+    // Offer and answer went through the media sessions, with the agent's media options.
+    QPointer<StubMediaSession> callerMedia = caller->factory.last();
+    QPointer<StubMediaSession> calleeMedia = callee->factory.last();
+    QVERIFY(callerMedia && calleeMedia);
+    QCOMPARE(texts(callerMedia->offeredDirections), QStringList{QStringLiteral("sendrecv")});
+    QCOMPARE(calleeMedia->remoteDescriptions.size(), 1);
+    QVERIFY(calleeMedia->remoteDescriptions.first().contains(QStringLiteral("m=audio")));
+    QTRY_COMPARE_WITH_TIMEOUT(callerMedia->remoteDescriptions.size(), 1, kWaitMs);
+    QCOMPARE(caller->factory.lastOptions.iceGatheringTimeoutMs, 500);
+    QCOMPARE(caller->factory.lastOptions.iceServers.size(), 1);
+
+    const QString outId = caller->idOf(out);
+    const QString inId = callee->idOf(in);
+    TestAgent &hanger = calleeHangsUp ? *callee : *caller;
+    TestAgent &other = calleeHangsUp ? *caller : *callee;
+    QPointer<Call> hangerCall = calleeHangsUp ? in : out;
+    QVERIFY(hangerCall->hangup().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(other.lastOfType(CallEventType::Ended).has_value(), kWaitMs);
+    const auto localEnd = hanger.lastOfType(CallEventType::Ended);
+    const auto remoteEnd = other.lastOfType(CallEventType::Ended);
+    QCOMPARE(toString(localEnd->originator), toString(Originator::Local));
+    QCOMPARE(toString(remoteEnd->originator), toString(Originator::Remote));
+    QCOMPARE(remoteEnd->cause, QStringLiteral("Terminated"));
+    QCOMPARE(caller->eventsOf(outId).count(QStringLiteral("ended/") + (calleeHangsUp ? "remote" : "local")), 1);
+    QCOMPARE(callee->eventsOf(inId).last(), QStringLiteral("ended/") + (calleeHangsUp ? "local" : "remote"));
+    QTRY_VERIFY_WITH_TIMEOUT(!out && !in, kWaitMs);  // the agent drops ended calls
+    QVERIFY(!callerMedia && !calleeMedia);  // media released with the calls
+
+    shutdown(*caller);
+    shutdown(*callee);
+}
+
+void TstSipAgent::unansweredCallEnds_data()
+{
+    QTest::addColumn<bool>("callerCancels");
+    QTest::addColumn<int>("rejectCode");
+    QTest::addColumn<QString>("callerCause");
+    QTest::addColumn<int>("callerStatus");
+    QTest::addColumn<QString>("callerPhrase");
+    QTest::addColumn<QString>("calleeEnd");
+    QTest::addColumn<QString>("calleeCause");
+
+    QTest::newRow("ringing then CANCEL") << true << 0 << "Canceled" << 0 << "" << "failed/remote" << "Canceled";
+    QTest::newRow("reject 603") << false << 603 << "Rejected" << 603 << "Decline" << "failed/local" << "Rejected";
+    QTest::newRow("reject 486") << false << 486 << "Busy" << 486 << "Busy Here" << "failed/local" << "Rejected";
+}
+
+void TstSipAgent::unansweredCallEnds()
+{
+    QFETCH(bool, callerCancels);
+    QFETCH(int, rejectCode);
+    auto caller = startAgent(QStringLiteral("alice"));
+    auto callee = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(caller->agent.isRegistered() && callee->agent.isRegistered(), kWaitMs);
+
+    QPointer<Call> out = caller->agent.call(QStringLiteral("sip:bob@") + m_domain);
+    QVERIFY(out);
+    const QString outId = out->id();
+    QTRY_VERIFY_WITH_TIMEOUT(out->state() == SessionState::ProvisionalResponseReceived, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(callee->incomingCalls.size(), 1, kWaitMs);
+    QPointer<Call> in = callee->incomingCalls.first();
+    QCOMPARE(toString(in->state()), toString(SessionState::WaitingForAnswer));
+    QVERIFY(out->inviteTransactionState() == TransactionState::Proceeding);
+    QTRY_VERIFY_WITH_TIMEOUT(caller->eventsOf(out).contains(QStringLiteral("progress/remote")), kWaitMs);
+    const auto progress = caller->lastOfType(CallEventType::Progress);
+    QCOMPARE(progress->statusCode, 180);
+    const QString inId = in->id();
+
+    if (callerCancels) {
+        QVERIFY(out->hangup({QStringLiteral("Canceled"), 0, {}, {}}).ok);
+        QCOMPARE(caller->eventsOf(outId).last(), QStringLiteral("failed/local"));
+    } else {
+        QVERIFY(in->hangup({QStringLiteral("Rejected"), rejectCode, UserAgent::reasonPhrase(rejectCode), {}}).ok);
+        QTRY_VERIFY_WITH_TIMEOUT(caller->lastOfType(CallEventType::Failed).has_value(), kWaitMs);
+        QCOMPARE(caller->eventsOf(outId).last(), QStringLiteral("failed/remote"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(callee->lastOfType(CallEventType::Failed).has_value(), kWaitMs);
+    const auto callerFailed = caller->lastOfType(CallEventType::Failed);
+    QTEST(callerFailed->cause, "callerCause");
+    QTEST(callerFailed->statusCode, "callerStatus");
+    QTEST(callerFailed->reasonPhrase, "callerPhrase");
+    QTEST(callee->eventsOf(inId).last(), "calleeEnd");
+    QTEST(callee->lastOfType(CallEventType::Failed)->cause, "calleeCause");
+    if (callerCancels)
+        QCOMPARE(callee->lastOfType(CallEventType::Failed)->statusCode, 487);
+    // Nothing follows the failure on either side.
+    QTRY_VERIFY_WITH_TIMEOUT(!out && !in, kWaitMs);
+    QCOMPARE(caller->eventsOf(outId).count(QStringLiteral("failed/local")) + caller->eventsOf(outId).count(QStringLiteral("failed/remote")), 1);
+
+    shutdown(*caller);
+    shutdown(*callee);
+}
+
+// ---- in-call operations -------------------------------------------------------------
+
+void TstSipAgent::holdAndUnhold()
+{
+    auto alice = startAgent(QStringLiteral("alice"));
+    auto bob = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && bob->agent.isRegistered(), kWaitMs);
+    QPointer<Call> out = establish(*alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    QPointer<Call> in = bob->incomingCalls.first();
+    QPointer<StubMediaSession> bobMedia = bob->factory.last();
+    QPointer<StubMediaSession> aliceMedia = alice->factory.last();
+
+    QVERIFY(out->hold().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->eventsOf(out).contains(QStringLiteral("hold/local")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(bob->eventsOf(in).contains(QStringLiteral("hold/remote")), kWaitMs);
+    QCOMPARE(texts(bob->reinvites), QStringList{QStringLiteral("sendonly")});
+    QCOMPARE(toString(bobMedia->answerDirections.last()), toString(MediaDirection::RecvOnly));
+    QCOMPARE(toString(aliceMedia->offeredDirections.last()), toString(MediaDirection::SendOnly));
+    QVERIFY(out->isLocalHold());
+    QVERIFY(in->isRemoteHold());
+
+    QVERIFY(out->unhold().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(bob->eventsOf(in).contains(QStringLiteral("unhold/remote")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->eventsOf(out).contains(QStringLiteral("unhold/local")), kWaitMs);
+    QCOMPARE(toString(bob->reinvites.last()), toString(MediaDirection::SendRecv));
+    QCOMPARE(toString(bobMedia->answerDirections.last()), toString(MediaDirection::SendRecv));
+    QVERIFY(!out->isLocalHold());
+    QVERIFY(!in->isRemoteHold());
+    // The dialog survived both re-INVITEs.
+    QCOMPARE(toString(out->state()), toString(SessionState::Confirmed));
+    QCOMPARE(toString(in->state()), toString(SessionState::Confirmed));
+
+    out->hangup();
+    QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
+    shutdown(*alice);
+    shutdown(*bob);
+}
+
+void TstSipAgent::infoMuteAndDtmf()
+{
+    auto alice = startAgent(QStringLiteral("alice"));
+    auto bob = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && bob->agent.isRegistered(), kWaitMs);
+    QPointer<Call> out = establish(*alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    QPointer<Call> in = bob->incomingCalls.first();
+
+    RequestOptions info;
+    info.extraHeaders = {QStringLiteral("Content-Type: application/dtmf-relay"), QStringLiteral("X-Corvane-Test: 42")};
+    info.body = "Signal=5\r\nDuration=100\r\n";
+    QVERIFY(out->sendRequest(QStringLiteral("INFO"), info).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(bob->infos.size(), 1, kWaitMs);
+    QCOMPARE(bob->infos.first().contentType, QStringLiteral("application/dtmf-relay"));
+    QCOMPARE(bob->infos.first().body, info.body);
+    bool sawHeader = false;
+    for (const auto &h : bob->infos.first().headers)
+        sawHeader |= h.name == u"X-Corvane-Test" && h.value == u"42";
+    QVERIFY(sawHeader);
+
+    // Header injection is refused, not sent.
+    RequestOptions bad;
+    bad.extraHeaders = {QStringLiteral("X-Evil: a\r\nBYE sip:x SIP/2.0")};
+    QVERIFY(!out->sendRequest(QStringLiteral("INFO"), bad).ok);
+
+    // RFC 2833 DTMF goes to the media session; invalid tones are refused.
+    QVERIFY(out->sendDtmf(QStringLiteral("12#")).ok);
+    QCOMPARE(alice->factory.last()->dtmfSent, QStringLiteral("12#"));
+    QVERIFY(out->sendDtmf(QStringLiteral("1x")).error.startsWith(QStringLiteral("TypeError")));
+
+    out->mute();
+    out->mute();
+    QVERIFY(alice->factory.last()->muted);
+    out->unmute();
+    QCOMPARE(alice->eventsOf(out).filter(QRegularExpression(QStringLiteral("muted"))),
+             (QStringList{"muted/local", "unmuted/local"}));
+
+    in->hangup();
+    QTRY_VERIFY_WITH_TIMEOUT(!out, kWaitMs);
+    // Once ended, operations report an invalid state instead of sending.
+    shutdown(*alice);
+    shutdown(*bob);
+}
+
+// ---- transfer ---------------------------------------------------------------------------
+
+void TstSipAgent::blindTransfer_data()
+{
+    QTest::addColumn<bool>("targetAnswers");
+    QTest::addColumn<QString>("finalEvent");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("target answers") << true << "accepted" << "";
+    QTest::newRow("target refuses") << false << "failed" << "Busy";
+}
+
+void TstSipAgent::blindTransfer()
+{
+    QFETCH(bool, targetAnswers);
+    auto alice = startAgent(QStringLiteral("alice"));
+    auto bob = startAgent(QStringLiteral("bob"));
+    auto carol = startAgent(QStringLiteral("carol"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && bob->agent.isRegistered() && carol->agent.isRegistered(),
+                             kWaitMs);
+    QPointer<Call> out = establish(*alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    carol->incoming = targetAnswers ? TestAgent::Incoming::Answer : TestAgent::Incoming::Reject;
+    carol->rejectCode = 486;
+
+    QPointer<ReferSubscription> sub = out->refer(QStringLiteral("sip:carol@") + m_domain);
+    QVERIFY(sub);
+    QStringList progress;
+    QString cause;
+    connect(sub, &ReferSubscription::event, this, [&](ReferEventType type, const QString &c, int) {
+        progress << toString(type);
+        if (type == ReferEventType::Failed)
+            cause = c;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!sub || sub->isFinished(), kWaitMs);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.first(), QStringLiteral("trying"));
+    QTEST(progress.last(), "finalEvent");
+    QTEST(cause, "cause");
+
+    // bob saw the REFER and called carol himself.
+    const auto refer = bob->lastOfType(CallEventType::Refer);
+    QVERIFY(refer);
+    QCOMPARE(toString(refer->originator), toString(Originator::Remote));
+    QVERIFY(refer->referTo.startsWith(QStringLiteral("sip:carol@")));
+    QTRY_COMPARE_WITH_TIMEOUT(carol->incomingCalls.size(), 1, kWaitMs);
+    if (targetAnswers) {
+        QPointer<Call> carolCall = carol->incomingCalls.first();
+        QTRY_VERIFY_WITH_TIMEOUT(carolCall && carolCall->state() == SessionState::Confirmed, kWaitMs);
+        QCOMPARE(carolCall->remoteIdentity(), QStringLiteral("bob"));
+    }
+
+    if (out)
+        out->hangup();
+    for (Call *c : bob->agent.calls())
+        c->hangup();
+    QTRY_VERIFY_WITH_TIMEOUT(bob->agent.calls().isEmpty() && carol->agent.calls().isEmpty(), kWaitMs);
+    shutdown(*alice);
+    shutdown(*bob);
+    shutdown(*carol);
+}
+
+// ---- transport ------------------------------------------------------------------------------
+
+void TstSipAgent::reconnectsAfterProxyRestart()
+{
+    // A Kamailio of our own: stopping the shared one would disturb other tests.
+    const QString script = qEnvironmentVariable("CORVANE_KAMAILIO_SH");
+    QVERIFY(QFile::exists(script));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString users = dir.filePath(QStringLiteral("users.txt"));
+    {
+        QFile f(users);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("dave dave-secret\n");
+    }
+    const QString wsPort = QString::number(freeTcpPort());
+    const QString udpPort = QString::number(freeUdpPort());
+    const QStringList startArgs = {QStringLiteral("start"), dir.path(), QStringLiteral("--ws-port"), wsPort,
+                                   QStringLiteral("--udp-port"), udpPort, QStringLiteral("--users"), users};
+    const QStringList stopArgs = {QStringLiteral("stop"), dir.path()};
+    QCOMPARE(QProcess::execute(script, startArgs), 0);
+    auto stopProxy = qScopeGuard([&] { QProcess::execute(script, stopArgs); });
+
+    TestAgent dave(QStringLiteral("dave"));
+    QVERIFY(dave.start(QStringLiteral("ws://127.0.0.1:") + wsPort, QStringLiteral("127.0.0.1"),
+                       QStringLiteral("dave-secret"), 300).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(dave.registeredCount, 1, kWaitMs);
+    QCOMPARE(dave.transportLog, (QStringList{"connecting", "connected", "registered"}));
+
+    QCOMPARE(QProcess::execute(script, stopArgs), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(dave.transportLog.contains(QStringLiteral("disconnected")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dave.transportLog.mid(3).contains(QStringLiteral("connecting")), kWaitMs);
+    QCOMPARE(dave.transportLog.mid(3, 2), (QStringList{"disconnected", "unregistered"}));
+    QVERIFY(!dave.agent.isRegistered());
+
+    QCOMPARE(QProcess::execute(script, startArgs), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(dave.registeredCount, 2, kWaitMs);
+    const QStringList tail = dave.transportLog.mid(dave.transportLog.size() - 3);
+    QCOMPARE(tail, (QStringList{"connecting", "connected", "registered"}));
+    shutdown(dave);
+}
+
+void TstSipAgent::proxyTracesMessagesWhenAsked()
+{
+    // kamailio.sh --trace HOST:PORT mirrors every SIP message it handles over UDP.
+    const QString script = qEnvironmentVariable("CORVANE_KAMAILIO_SH");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString users = dir.filePath(QStringLiteral("users.txt"));
+    {
+        QFile f(users);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# test user\n\ndave dave-secret\n");
+    }
+    QUdpSocket trace;
+    QVERIFY(trace.bind(QHostAddress::LocalHost, 0));
+    QStringList received;
+    connect(&trace, &QUdpSocket::readyRead, this, [&] {
+        while (trace.hasPendingDatagrams())
+            received << QString::fromUtf8(trace.receiveDatagram().data());
+    });
+    const QString wsPort = QString::number(freeTcpPort());
+    QCOMPARE(QProcess::execute(script, {QStringLiteral("start"), dir.path(), QStringLiteral("--ws-port"), wsPort,
+                                        QStringLiteral("--udp-port"), QString::number(freeUdpPort()),
+                                        QStringLiteral("--users"), users, QStringLiteral("--trace"),
+                                        QStringLiteral("127.0.0.1:%1").arg(trace.localPort())}),
+             0);
+    auto stopProxy = qScopeGuard([&] { QProcess::execute(script, {QStringLiteral("stop"), dir.path()}); });
+    // Only digest hashes reach the generated configuration.
+    QFile cfg(dir.filePath(QStringLiteral("kamailio.cfg")));
+    QVERIFY(cfg.open(QIODevice::ReadOnly));
+    QVERIFY(!cfg.readAll().contains("dave-secret"));
+
+    TestAgent dave(QStringLiteral("dave"));
+    QVERIFY(dave.start(QStringLiteral("ws://127.0.0.1:") + wsPort, QStringLiteral("127.0.0.1"),
+                       QStringLiteral("dave-secret")).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(dave.registeredCount, 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(received.filter(QRegularExpression(QStringLiteral("^SIP/2.0 200 OK"))).size() > 0, kWaitMs);
+    QVERIFY(received.filter(QRegularExpression(QStringLiteral("^REGISTER sip:127.0.0.1 SIP/2.0"))).size() >= 2);
+    QVERIFY(received.filter(QRegularExpression(QStringLiteral("^SIP/2.0 401"))).size() >= 1);
+    shutdown(dave);
+}
+
+QTEST_GUILESS_MAIN(TstSipAgent)
+#include "tst_agent.moc"
