@@ -1,6 +1,8 @@
 #include "CorvaneApp.h"
 
 #include "core/CoreProviders.h"
+#include "features/app_shell/AppShellProviders.h"
+#include "features/sip/presentation/CallStateFeedBinding.h"
 #include "features/app_shell/presentation/CompactViewNotifier.h"
 
 #include <QGuiApplication>
@@ -10,7 +12,10 @@
 namespace corvane {
 
 CorvaneApp::CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent)
-    : QObject(parent), m_container(container), m_themeMode(savedThemeMode.value_or(ThemeMode::System)) {}
+    : QObject(parent), m_container(container), m_themeMode(savedThemeMode.value_or(ThemeMode::System)),
+      m_theme(new AppTheme(isDark(), this)) {
+    connect(this, &CorvaneApp::themeChanged, m_theme, [this] { m_theme->setDark(isDark()); });
+}
 
 CorvaneApp::~CorvaneApp() = default;
 
@@ -45,6 +50,57 @@ CompactViewNotifier *CorvaneApp::compactView() {
         m_compactView = m_container.read(compactViewProvider);
     }
     return m_compactView.get();
+}
+
+AuthController *CorvaneApp::auth() {
+    if (!m_auth)
+        m_auth = m_container.read(authControllerProvider);
+    return m_auth.get();
+}
+
+PasswordResetController *CorvaneApp::passwordReset() {
+    if (!m_passwordReset)
+        m_passwordReset = m_container.read(passwordResetControllerProvider);
+    return m_passwordReset.get();
+}
+
+AppRouter *CorvaneApp::router() {
+    if (!m_router) {
+        m_routerSubscription = m_container.listen(routerProvider, [this](const std::shared_ptr<AppRouter> &router) {
+            setRouter(router);
+        });
+        // The first router is set quietly: this runs inside a property read.
+        m_router = m_container.read(routerProvider);
+        connect(m_router.get(), &AppRouter::changed, this, [this] { updateShell(false); });
+        updateShell(true);
+    }
+    return m_router.get();
+}
+
+void CorvaneApp::setRouter(std::shared_ptr<AppRouter> router) {
+    if (router == m_router)
+        return;
+    if (m_router)
+        disconnect(m_router.get(), nullptr, this, nullptr);
+    m_router = std::move(router);
+    connect(m_router.get(), &AppRouter::changed, this, [this] { updateShell(false); });
+    updateShell(true);
+    Q_EMIT routerChanged();
+}
+
+void CorvaneApp::updateShell(bool routerReplaced) {
+    const bool wanted = m_router && m_router->inShell();
+    if (m_shell && (!wanted || routerReplaced)) {
+        m_shell.reset();
+        Q_EMIT shellChanged();
+    }
+    if (wanted && !m_callStateBinding.isActive())
+        m_callStateBinding = bindCallStateFeed(m_container);
+    if (wanted && !m_shell) {
+        m_shell = std::make_unique<AppShellController>(m_router.get(), m_container.read(callStateFeedProvider),
+                                                       makeShellServices(m_container), compactView(), m_window);
+        Q_EMIT shellChanged();
+    }
 }
 
 } // namespace corvane

@@ -3,8 +3,13 @@
 // the title, and the state holders the root view binds to.
 
 #include "core/platform/Container.h"
+#include "features/app_shell/presentation/AppShellController.h"
 #include "features/app_shell/presentation/CompactViewNotifier.h"
+#include "features/app_shell/router/AppRouter.h"
+#include "features/auth/presentation/AuthController.h"
+#include "features/auth/presentation/PasswordResetController.h"
 #include "core/storage/Preferences.h"
+#include "shared/theme/AppTheme.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,8 +31,18 @@ class CorvaneApp : public QObject {
     Q_PROPERTY(QString themeMode READ themeModeText NOTIFY themeChanged)
     /// Whether the dark theme is in effect (the mode, or the system's choice).
     Q_PROPERTY(bool dark READ isDark NOTIFY themeChanged)
+    /// The colours and shapes in effect; follows `dark` with an animated switch.
+    Q_PROPERTY(corvane::AppTheme *theme READ theme CONSTANT)
     /// The compact-view flag holder.
     Q_PROPERTY(corvane::CompactViewNotifier *compactView READ compactView NOTIFY compactViewChanged)
+    /// The authentication state holder (lives for the whole process).
+    Q_PROPERTY(corvane::AuthController *auth READ auth CONSTANT)
+    /// The password-reset screens' state holder.
+    Q_PROPERTY(corvane::PasswordResetController *passwordReset READ passwordReset CONSTANT)
+    /// The current router; replaced on every authentication change.
+    Q_PROPERTY(corvane::AppRouter *router READ router NOTIFY routerChanged)
+    /// The signed-in frame while a section location is shown, else null.
+    Q_PROPERTY(corvane::AppShellController *shell READ shell NOTIFY shellChanged)
 
 public:
     CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent = nullptr);
@@ -39,21 +54,41 @@ public:
     ThemeMode themeMode() const { return m_themeMode; }
     QString themeModeText() const { return toString(m_themeMode); }
     bool isDark() const;
+    AppTheme *theme() const { return m_theme; }
 
     /// Sets and stores the theme mode ("light", "dark", "system").
     Q_INVOKABLE void setThemeMode(const QString &mode);
 
     CompactViewNotifier *compactView();
+    AuthController *auth();
+    PasswordResetController *passwordReset();
+    AppRouter *router();
+    AppShellController *shell() const { return m_shell.get(); }
+    /// The top-level window, for the frame's window sizes.
+    void setWindow(QWindow *window) { m_window = window; }
 
 Q_SIGNALS:
     void themeChanged();
     void compactViewChanged();
+    void routerChanged();
+    void shellChanged();
 
 private:
     Container &m_container;
     ThemeMode m_themeMode;
+    AppTheme *m_theme;
     std::shared_ptr<CompactViewNotifier> m_compactView;
     Subscription m_compactViewSubscription;
+    std::shared_ptr<AuthController> m_auth;
+    std::shared_ptr<PasswordResetController> m_passwordReset;
+    std::shared_ptr<AppRouter> m_router;
+    Subscription m_routerSubscription;
+    std::unique_ptr<AppShellController> m_shell;
+    Subscription m_callStateBinding;  ///< telephony state -> the frame's call feed
+    QPointer<QWindow> m_window;
+
+    void setRouter(std::shared_ptr<AppRouter> router);
+    void updateShell(bool routerReplaced);
 };
 
 } // namespace corvane

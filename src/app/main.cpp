@@ -62,24 +62,32 @@ extern "C" Q_DECL_EXPORT int corvane_app_main(int argc, char **argv, const char 
 
     // 4. Window set-up: a ready-to-show request applied as soon as the root
     //    window exists; failures leave the window as the host made it.
-    auto onRootCreated = [&sinceStart](QObject *object) {
+    CorvaneApp *rootObject = nullptr;
+    auto onRootCreated = [&sinceStart, &rootObject](QObject *object) {
         try {
             auto *window = qobject_cast<QQuickWindow *>(object);
             if (!window)
                 throw std::runtime_error("the root object is not a window");
             applyWindowOptions(*window, WindowOptions{});
+            if (rootObject)
+                rootObject->setWindow(window);
             QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [&sinceStart, window] {
                 static bool first = true;
                 if (!first)
                     return;
                 first = false;
                 qCInfo(lcCore).noquote() << QStringLiteral("First frame after %1 ms").arg(sinceStart.elapsed());
-                // Developer aid: save what the window shows (for looking at screens).
+                // Developer aids: save what the window shows after an optional
+                // delay (for looking at screens), and quit after the first frame.
                 const QString shot = qEnvironmentVariable("CORVANE_SCREENSHOT");
-                if (!shot.isEmpty())
-                    window->grabWindow().save(shot);
-                if (qEnvironmentVariableIsSet("CORVANE_EXIT_AFTER_FIRST_FRAME"))
-                    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+                const int delay = qEnvironmentVariableIntValue("CORVANE_SCREENSHOT_DELAY_MS");
+                const bool exitAfter = qEnvironmentVariableIsSet("CORVANE_EXIT_AFTER_FIRST_FRAME");
+                QTimer::singleShot(shot.isEmpty() ? 0 : delay, qApp, [window, shot, exitAfter] {
+                    if (!shot.isEmpty())
+                        window->grabWindow().save(shot);
+                    if (exitAfter)
+                        QCoreApplication::exit(0);
+                });
             }, Qt::QueuedConnection);
         } catch (const std::exception &e) {
             qCWarning(lcCore).noquote() << "Window manager initialization skipped:" << e.what();
@@ -93,6 +101,7 @@ extern "C" Q_DECL_EXPORT int corvane_app_main(int argc, char **argv, const char 
     container.overrideValue(envConfigProvider, std::make_shared<EnvConfig>(*env.config));
     container.overrideValue(preferencesProvider, preferences);
     CorvaneApp root(container, savedTheme);
+    rootObject = &root;
 
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,

@@ -19,6 +19,7 @@ using corvane::devpbx::PusherServer;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(AuthBodyFormat)
+Q_DECLARE_METATYPE(TestAuthoriser::Mode)
 
 namespace {
 
@@ -666,7 +667,6 @@ private:
     std::unique_ptr<TestAuthoriser> authoriser;
 };
 
-Q_DECLARE_METATYPE(TestAuthoriser::Mode)
 
 QTEST_GUILESS_MAIN(TestPusherClient)
 #include "tst_pusher_client.moc"

@@ -1,12 +1,44 @@
 #include "features/app_shell/AppShellProviders.h"
 
+#include "features/messaging/domain/ConversationsNotifier.h"
+#include "features/sip/SipProviders.h"
+
+#include <QPointer>
+
 namespace corvane {
 
+namespace {
+
+QCoro::Task<> initializeTelephony(QPointer<Container> container) {
+    if (!container)
+        co_return;
+    const std::shared_ptr<SipController> controller = container->read(sipControllerProvider);
+    co_await controller->initialize();
+}
+
+QCoro::Task<> ensureTelephonyConnected(QPointer<Container> container) {
+    if (!container)
+        co_return;
+    const std::shared_ptr<SipController> controller = container->read(sipControllerProvider);
+    co_await controller->ensureConnected();
+}
+
+QCoro::Task<> loadPhoneNumbers(QPointer<Container> container) {
+    if (!container)
+        co_return;
+    const std::shared_ptr<ConversationsNotifier> conversations = container->read(conversationsProvider);
+    co_await conversations->loadPhoneNumbers();
+}
+
+} // namespace
+
 ShellServices makeShellServices(Container &container) {
-    Q_UNUSED(container);
+    const QPointer<Container> handle(&container);
     ShellServices services;
-    // Notifications, telephony and messaging plug their start-up calls in
-    // here as they land; absent ones are skipped.
+    // Desktop notifications plug in here when they land.
+    services.initializeTelephony = [handle] { return initializeTelephony(handle); };
+    services.loadPhoneNumbers = [handle] { loadPhoneNumbers(handle); };
+    services.ensureTelephonyConnected = [handle] { ensureTelephonyConnected(handle); };
     return services;
 }
 

@@ -9,6 +9,9 @@ target_sources(app PRIVATE
   ${dir}/presentation/CompactViewNotifier.cpp ${dir}/presentation/CompactViewNotifier.h
 )
 qt_target_qml_sources(app QML_FILES
+  ${dir}/presentation/AppShellFrame.qml
   ${dir}/presentation/CompactViewPage.qml
+  ${dir}/presentation/SectionPlaceholder.qml
+  ${dir}/router/RouterView.qml
 )
 target_include_directories(app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/presentation ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/router)

@@ -11,3 +11,14 @@ target_sources(app PRIVATE
   ${dir}/presentation/PasswordResetController.cpp ${dir}/presentation/PasswordResetController.h
 )
 target_include_directories(app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/presentation)
+qt_target_qml_sources(app QML_FILES
+  ${dir}/presentation/AuthPageFrame.qml
+  ${dir}/presentation/AuthTextField.qml
+  ${dir}/presentation/BrandButton.qml
+  ${dir}/presentation/ForgotPasswordScreen.qml
+  ${dir}/presentation/LoginScreen.qml
+  ${dir}/presentation/ResetPasswordScreen.qml
+  ${dir}/presentation/SplashScreen.qml
+  ${dir}/presentation/StatusHeader.qml
+  ${dir}/presentation/TextLinkButton.qml
+)

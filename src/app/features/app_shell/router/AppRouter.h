@@ -78,6 +78,12 @@ public:
     /// Back; does nothing on the last page.
     Q_INVOKABLE void pop();
     Q_INVOKABLE bool canPop() const { return m_stack.size() > 1; }
+    /// Whether the location on top belongs to the section at `sectionPath`
+    /// ("/contacts" holds "/contacts/12").
+    Q_INVOKABLE bool inSection(const QString &sectionPath) const {
+        const QString path = top().path;
+        return path == sectionPath || path.startsWith(sectionPath + QLatin1Char('/'));
+    }
 
 Q_SIGNALS:
     void changed();

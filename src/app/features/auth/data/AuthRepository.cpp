@@ -30,7 +30,10 @@ QCoro::Task<LoginResponse> AuthRepository::login(QString deviceName, QString ema
 QCoro::Task<std::optional<User>> AuthRepository::validateToken() {
     bool unauthorized = false;
     try {
-        if (!co_await hasStoredToken())
+        // (the result goes into a variable: g++ 12 mis-compiles co_await
+        // inside a negated condition)
+        const bool stored = co_await hasStoredToken();
+        if (!stored)
             co_return std::nullopt;
         const User user = co_await m_api->getCurrentUser();
         co_await m_storage->saveUserJson(user.toJson().toVariantMap());

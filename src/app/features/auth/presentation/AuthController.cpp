@@ -3,6 +3,7 @@
 #include "core/error/ErrorHandler.h"
 #include "core/storage/Preferences.h"
 #include "core/utils/Logging.h"
+#include "core/utils/Validators.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -161,6 +162,14 @@ void AuthController::updateUser(const User &user) {
 }
 
 void AuthController::signIn(const QString &email, const QString &password) { login(email, password); }
+
+QVariantMap AuthController::submitSignIn(const QString &email, const QString &password) {
+    const QString emailError = Validators::email(email);
+    const QString passwordError = Validators::password(password);
+    if (emailError.isEmpty() && passwordError.isEmpty())
+        signIn(email.trimmed(), password);
+    return {{QStringLiteral("email"), emailError}, {QStringLiteral("password"), passwordError}};
+}
 
 void AuthController::signOut() {
     [](QPointer<AuthController> self) -> QCoro::Task<> {

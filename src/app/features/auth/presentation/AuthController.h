@@ -64,6 +64,10 @@ public:
     void updateUser(const User &user);
 
     Q_INVOKABLE void signIn(const QString &email, const QString &password);
+    /// The sign-in form's submit: validates both fields as typed and, when both
+    /// are valid, signs in with the e-mail trimmed. Returns the field errors
+    /// ("email", "password"; empty texts when valid).
+    Q_INVOKABLE QVariantMap submitSignIn(const QString &email, const QString &password);
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void clearError();
 

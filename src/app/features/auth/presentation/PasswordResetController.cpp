@@ -1,6 +1,7 @@
 #include "features/auth/presentation/PasswordResetController.h"
 
 #include "core/error/AppException.h"
+#include "core/utils/Validators.h"
 
 #include <QPointer>
 
@@ -83,6 +84,22 @@ QCoro::Task<> PasswordResetController::resetPassword(QString email, QString pass
     }
     if (self)
         publish(std::move(next));
+}
+
+QString PasswordResetController::submitForgotPassword(const QString &email) {
+    const QString error = Validators::email(email);
+    if (error.isEmpty())
+        sendResetEmail(email.trimmed());
+    return error;
+}
+
+QVariantMap PasswordResetController::submitNewPassword(const QString &email, const QString &token,
+                                                       const QString &password, const QString &confirmation) {
+    const QString passwordError = validateNewPassword(password);
+    const QString confirmationError = validateConfirmation(confirmation, password);
+    if (passwordError.isEmpty() && confirmationError.isEmpty())
+        resetPassword(email, password, confirmation, token);
+    return {{QStringLiteral("password"), passwordError}, {QStringLiteral("confirmation"), confirmationError}};
 }
 
 void PasswordResetController::reset() { publish(PasswordResetStateInitial{}); }

@@ -62,6 +62,13 @@ public:
                                     const QString &token) {
         resetPassword(email, password, confirmation, token);
     }
+    /// The forgot-password form's submit: validates the e-mail as typed and,
+    /// when valid, asks for the link with it trimmed. Returns the error text.
+    Q_INVOKABLE QString submitForgotPassword(const QString &email);
+    /// The reset form's submit: validates both fields and, when valid, sets the
+    /// password. Returns the field errors ("password", "confirmation").
+    Q_INVOKABLE QVariantMap submitNewPassword(const QString &email, const QString &token, const QString &password,
+                                              const QString &confirmation);
     Q_INVOKABLE void reset();
     Q_INVOKABLE void clearError();
 

@@ -1,0 +1,200 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.App
+
+// The signed-in frame: navigation rail, top bar and the workspace card holding
+// the section's page; or the compact view.
+FocusScope {
+    id: frame
+
+    required property CorvaneApp app
+    required property AppTheme theme
+    required property Item backdrop
+    required property string page
+    readonly property AppRouter router: app.router
+    readonly property string layout: app.shell ? app.shell.layout : "loading"
+
+    focus: true
+
+    Shortcut {
+        sequence: "Ctrl+K"
+        enabled: frame.layout === "desktop"
+        onActivated: search.forceActiveFocus()
+    }
+    Connections {
+        target: frame.app.shell
+        function onUnfocusRequested() { frame.forceActiveFocus() }
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: frame.layout === "loading"
+        running: visible
+    }
+
+    CompactViewPage {
+        anchors.fill: parent
+        visible: frame.layout === "compact"
+        app: frame.app
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: frame.theme.spacingLg
+        spacing: frame.theme.spacingLg
+        visible: frame.layout === "desktop"
+
+        // Navigation rail.
+        ColumnLayout {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 76
+            spacing: frame.theme.spacingSm
+
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: frame.theme.spacingLg
+                width: 48
+                height: 48
+                radius: 14
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: frame.theme.brandGradientStart }
+                    GradientStop { position: 1; color: frame.theme.brandGradientEnd }
+                }
+                Label { anchors.centerIn: parent; text: "\u2706"; color: "white"; font.pixelSize: 24 }
+            }
+
+            Repeater {
+                model: [
+                    { path: "/phone", label: "Phone", icon: "\u260E" },
+                    { path: "/recents", label: "Recents", icon: "\u23F2" },
+                    { path: "/messages", label: "Messages", icon: "\u2709" },
+                    { path: "/contacts", label: "Contacts", icon: "\u263A" },
+                    { path: "/voicemail", label: "Voicemail", icon: "\u2707" },
+                    { path: "/settings", label: "Settings", icon: "\u2699" }
+                ]
+                delegate: ItemDelegate {
+                    id: railItem
+                    required property var modelData
+                    readonly property bool selected: frame.router.inSection(modelData.path)
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 68
+                    Layout.preferredHeight: 60
+                    Accessible.name: modelData.label
+                    Accessible.onPressAction: clicked()
+                    ToolTip.text: modelData.label
+                    ToolTip.visible: hovered
+                    onClicked: frame.router.go(modelData.path)
+                    background: Rectangle {
+                        radius: 16
+                        color: railItem.selected ? Qt.rgba(frame.theme.brandBlue.r, frame.theme.brandBlue.g, frame.theme.brandBlue.b, 0.16)
+                                                 : (railItem.hovered ? frame.theme.chip : "transparent")
+                        border.width: railItem.visualFocus ? 2 : 0
+                        border.color: frame.theme.brandBlue
+                    }
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Label {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: railItem.modelData.icon
+                            font.pixelSize: 20
+                            color: railItem.selected ? frame.theme.brandBlue : frame.theme.textSecondary
+                        }
+                        Label {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: railItem.modelData.label
+                            font.pixelSize: 11
+                            color: railItem.selected ? frame.theme.brandBlue : frame.theme.textSecondary
+                        }
+                    }
+                }
+            }
+            Item { Layout.fillHeight: true }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: frame.theme.spacingLg
+
+            // Top bar.
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: frame.theme.spacingMd
+
+                TextField {
+                    id: search
+                    objectName: "desktopGlobalSearch"
+                    Layout.preferredWidth: 360
+                    placeholderText: "Search  (Ctrl+K)"
+                    color: frame.theme.textPrimary
+                    placeholderTextColor: frame.theme.fieldHint
+                    Accessible.name: "Search"
+                    background: Rectangle {
+                        radius: 14
+                        color: frame.theme.fieldFill
+                        border.width: search.activeFocus ? 2 : 1
+                        border.color: search.activeFocus ? frame.theme.brandBlue : frame.theme.outlineVariant
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                ToolButton {
+                    text: frame.app.compactView.compact ? "\u2922" : "\u2921"
+                    font.pixelSize: 18
+                    ToolTip.text: frame.app.compactView.compact ? "Full view" : "Compact view"
+                    ToolTip.visible: hovered
+                    Accessible.name: ToolTip.text
+                    Accessible.onPressAction: clicked()
+                    onClicked: frame.app.compactView.toggle()
+                }
+                ToolButton {
+                    text: frame.theme.dark ? "\u2600" : "\u263E"
+                    font.pixelSize: 18
+                    ToolTip.text: frame.theme.dark ? "Light theme" : "Dark theme"
+                    ToolTip.visible: hovered
+                    Accessible.name: ToolTip.text
+                    Accessible.onPressAction: clicked()
+                    onClicked: frame.app.setThemeMode(frame.theme.dark ? "light" : "dark")
+                }
+                ColumnLayout {
+                    spacing: 0
+                    Label {
+                        text: frame.app.auth.userName
+                        color: frame.theme.textPrimary
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        text: frame.app.auth.extensionNumber.length > 0 ? "Ext. " + frame.app.auth.extensionNumber
+                                                                         : frame.app.auth.tenantName
+                        color: frame.theme.textSecondary
+                        font.pixelSize: 12
+                    }
+                }
+                Button {
+                    text: "Sign Out"
+                    Accessible.name: text
+                    Accessible.onPressAction: clicked()
+                    enabled: !frame.app.auth.loading
+                    onClicked: frame.app.auth.signOut()
+                }
+            }
+
+            // Workspace card.
+            LiquidGlassPanel {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                theme: frame.theme
+                backdrop: frame.backdrop
+                padding: frame.theme.spacingXl
+                borderRadius: 24
+                blur: frame.theme.glassList.blur
+                fillOpacity: frame.theme.glassList.opacity
+                child: SectionPlaceholder {
+                    theme: frame.theme
+                    page: frame.page
+                }
+            }
+        }
+    }
+}

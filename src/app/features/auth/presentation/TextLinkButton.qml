@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import Corvane.App
+
+// A flat text button in the brand colour.
+Button {
+    id: link
+
+    required property AppTheme theme
+
+    flat: true
+    Accessible.name: text
+    Accessible.onPressAction: clicked()
+    font.pixelSize: 14
+    contentItem: Label {
+        text: link.text
+        font: link.font
+        color: link.theme.brandBlue
+        opacity: link.enabled ? 1 : 0.5
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Rectangle {
+        radius: 8
+        color: link.hovered ? link.theme.chip : "transparent"
+        border.width: link.visualFocus ? 1 : 0
+        border.color: link.theme.brandBlue
+    }
+}

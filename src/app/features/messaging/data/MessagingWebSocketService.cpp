@@ -1,0 +1,446 @@
+#include "features/messaging/data/MessagingWebSocketService.h"
+
+#include "core/network/ApiEndpoints.h"
+#include "core/network/DioClient.h"
+#include "core/storage/SecureStorageService.h"
+#include "core/utils/JsonReader.h"
+#include "core/utils/Logging.h"
+
+#include "corvane/pusher/PusherClient.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+using pusher::ConnectionState;
+
+WebSocketState fromClientState(ConnectionState state) {
+    switch (state) {
+    case ConnectionState::Disconnected: return WebSocketState::disconnected;
+    case ConnectionState::Connecting: return WebSocketState::connecting;
+    case ConnectionState::Connected: return WebSocketState::connected;
+    case ConnectionState::Reconnecting: return WebSocketState::reconnecting;
+    case ConnectionState::Error: return WebSocketState::error;
+    }
+    return WebSocketState::error;
+}
+
+class EventReadError : public std::runtime_error {
+public:
+    explicit EventReadError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A JSON number as an integer (truncated); anything else fails.
+qint64 requireInt(const QJsonObject &payload, const QString &key) {
+    const QJsonValue value = payload.value(key);
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        throw EventReadError(QStringLiteral("\"%1\" must be an integer").arg(key));
+    return static_cast<qint64>(std::trunc(value.toDouble()));
+}
+
+QString requireText(const QJsonObject &payload, const QString &key) {
+    const QJsonValue value = payload.value(key);
+    if (!value.isString())
+        throw EventReadError(QStringLiteral("\"%1\" must be a text").arg(key));
+    return value.toString();
+}
+
+bool present(const QJsonObject &payload, const QString &key) {
+    const QJsonValue value = payload.value(key);
+    return !value.isUndefined() && !value.isNull();
+}
+
+// The text form of a JSON value: texts unchanged, numbers in decimal.
+QString textForm(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d);
+    }
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default: return QStringLiteral("null");
+    }
+}
+
+// Reads the stored access token for one channel authorisation.
+QCoro::Task<> replyWithToken(std::shared_ptr<SecureStorageService> storage,
+                             std::function<void(const pusher::AuthHeaders &)> reply) {
+    pusher::AuthHeaders headers;
+    try {
+        const auto token = co_await storage->getToken();
+        if (token && !token->isEmpty())
+            headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
+        else
+            qCWarning(lcMessaging) << "No access token stored for channel authorisation";
+    } catch (const std::exception &e) {
+        qCWarning(lcMessaging) << "Could not read the access token for channel authorisation:" << e.what();
+    }
+    headers.append(std::pair<QByteArray, QByteArray>("Accept", "application/json"));
+    reply(headers);
+}
+
+} // namespace
+
+QString toString(WebSocketState state) {
+    switch (state) {
+    case WebSocketState::disconnected: return QStringLiteral("disconnected");
+    case WebSocketState::connecting: return QStringLiteral("connecting");
+    case WebSocketState::connected: return QStringLiteral("connected");
+    case WebSocketState::reconnecting: return QStringLiteral("reconnecting");
+    case WebSocketState::error: return QStringLiteral("error");
+    }
+    return QStringLiteral("error");
+}
+
+MessagingWebSocketService::MessagingWebSocketService(std::shared_ptr<DioClient> dio,
+                                                     std::shared_ptr<SecureStorageService> storage,
+                                                     MessagingWebSocketOptions options, QObject *parent)
+    : QObject(parent), m_dio(std::move(dio)), m_storage(std::move(storage)), m_options(std::move(options)) {
+    qRegisterMetaType<TimelineMessage>();
+    qRegisterMetaType<MessageStatusUpdate>();
+    qRegisterMetaType<WebSocketState>();
+}
+
+MessagingWebSocketService::~MessagingWebSocketService() {
+    if (m_client) {
+        QObject::disconnect(m_client.get(), nullptr, this, nullptr);
+        m_client->disconnectFromServer();
+    }
+}
+
+void MessagingWebSocketService::setState(WebSocketState state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+QCoro::Task<> MessagingWebSocketService::connect() {
+    if (m_state == WebSocketState::connecting || m_state == WebSocketState::connected)
+        co_return;
+    setState(WebSocketState::connecting);
+
+    QPointer<MessagingWebSocketService> self(this);
+    const quint64 session = m_session;
+    // The service was disconnected (or destroyed) while this call waited.
+    auto abandoned = [&self, session] { return !self || self->m_session != session; };
+
+    QString failure;
+    try {
+        auto dio = m_dio;
+        const HttpResponse response = co_await dio->get(ApiEndpoints::broadcastingConfig);
+        if (abandoned())
+            co_return;
+        if (!response.body.isObject())
+            throw JsonReadError(QStringLiteral("response: expected a JSON object"));
+        const QJsonValue data = response.body.toObject().value(QStringLiteral("data"));
+        if (!data.isObject())
+            throw JsonReadError(QStringLiteral("response: \"data\" must be an object"));
+        const BroadcastConfig config = BroadcastConfig::fromJson(data.toObject());
+        m_config = config;
+        qCInfo(lcMessaging).noquote() << "Broadcast config:" << config.toString();
+
+        const AuthEndpointChoice endpoint = chooseAuthEndpoint(config, m_options.apiBaseUrl);
+        if (endpoint.fellBack)
+            qCWarning(lcMessaging).noquote() << "No auth endpoint configured, using" << endpoint.endpoint;
+        if (endpoint.upgraded)
+            qCInfo(lcMessaging).noquote() << "Auth endpoint upgraded to HTTPS:" << endpoint.endpoint;
+
+        if (!m_client)
+            createClient(config, endpoint.endpoint);
+
+        QObject::disconnect(m_clientStateListener);
+        m_clientStateListener = QObject::connect(m_client.get(), &pusher::PusherClient::stateChanged, this,
+                                                 [this](ConnectionState state) {
+                                                     qCDebug(lcMessaging).noquote()
+                                                         << "Pusher connection state:" << pusher::toString(state);
+                                                     setState(fromClientState(state));
+                                                 });
+        m_client->connectToServer();
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (m_state != WebSocketState::connected) {
+            if (elapsed.elapsed() >= m_options.connectWait.count())
+                break;
+            co_await QCoro::sleepFor(m_options.pollInterval);
+            if (abandoned())
+                co_return;
+            if (m_state == WebSocketState::error)
+                throw std::runtime_error("WebSocket connection failed");
+        }
+        if (m_state == WebSocketState::connected) {
+            qCInfo(lcMessaging) << "WebSocket connected in" << elapsed.elapsed() << "ms";
+        } else {
+            qCWarning(lcMessaging).noquote() << QStringLiteral("⏱️ WebSocket connection timeout after 10s");
+            setState(WebSocketState::error);
+        }
+        co_return;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (abandoned())
+        co_return;
+    qCWarning(lcMessaging).noquote() << "Failed to connect WebSocket: " + failure;
+    setState(WebSocketState::error);
+}
+
+void MessagingWebSocketService::createClient(const BroadcastConfig &config, const QString &authEndpoint) {
+    if (config.port < 1 || config.port > 65535)
+        throw std::runtime_error(QStringLiteral("invalid port %1").arg(config.port).toStdString());
+    pusher::PusherOptions options;
+    options.key = config.key;
+    options.host = config.host;
+    options.port = static_cast<quint16>(config.port);
+    options.useTls = config.useTLS;
+    options.authEndpoint = QUrl(authEndpoint);
+
+    auto storage = m_storage;
+    pusher::Authoriser authoriser = [storage](const QString &channel, const QString &socketId,
+                                              std::function<void(const pusher::AuthHeaders &)> reply) {
+        qCDebug(lcMessaging).noquote() << "Authorising channel" << channel << "for socket" << socketId;
+        replyWithToken(storage, std::move(reply));
+    };
+    m_client = std::make_unique<pusher::PusherClient>(options, authoriser);
+
+    auto *client = m_client.get();
+    QObject::connect(client, &pusher::PusherClient::connecting, this,
+                     [this] { setState(WebSocketState::connecting); });
+    QObject::connect(client, &pusher::PusherClient::connected, this, [this](const QString &socketId) {
+        qCInfo(lcMessaging).noquote() << "WebSocket connected, socket id" << socketId;
+        setState(WebSocketState::connected);
+    });
+    QObject::connect(client, &pusher::PusherClient::disconnected, this, [this] {
+        qCWarning(lcMessaging) << "WebSocket disconnected by the server or the network";
+        setState(WebSocketState::disconnected);
+    });
+    QObject::connect(client, &pusher::PusherClient::reconnecting, this,
+                     [this] { setState(WebSocketState::reconnecting); });
+    QObject::connect(client, &pusher::PusherClient::errorOccurred, this, [this](const QString &message) {
+        qCWarning(lcMessaging).noquote() << "WebSocket error:" << message;
+        setState(WebSocketState::error);
+    });
+}
+
+void MessagingWebSocketService::subscribeToPhoneNumber(qint64 phoneNumberId) {
+    subscribe(phoneNumberChannel(phoneNumberId));
+}
+
+void MessagingWebSocketService::subscribeToConversation(qint64 conversationId) {
+    subscribe(conversationChannel(conversationId));
+}
+
+void MessagingWebSocketService::subscribe(const QString &channelName) {
+    if (m_channels.contains(channelName))
+        return;
+    if (!m_client) {
+        qCWarning(lcMessaging) << "Client not initialized, cannot subscribe";
+        return;
+    }
+    QString error;
+    pusher::PusherChannel *channel = m_client->subscribe(channelName, &error);
+    if (!channel) {
+        qCWarning(lcMessaging).noquote() << "Failed to subscribe to " + channelName + ": " + error;
+        return;
+    }
+    QObject::connect(channel, &pusher::PusherChannel::eventReceived, this,
+                     [this, channelName](const QString &event, const QJsonValue &data) {
+                         handleChannelEvent(channelName, event, data);
+                     });
+    m_channels.insert(channelName, channel);
+    qCInfo(lcMessaging).noquote() << "Subscribed to " + channelName;
+}
+
+bool MessagingWebSocketService::isChannelSubscribed(const QString &channelName) const {
+    const auto channel = m_channels.value(channelName);
+    return channel && channel->state() == pusher::PusherChannel::State::Subscribed;
+}
+
+void MessagingWebSocketService::disconnect() {
+    ++m_session;
+    try {
+        for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
+            if (it.value())
+                it.value()->unsubscribe();
+        }
+        m_channels.clear();
+        QObject::disconnect(m_clientStateListener);
+        m_clientStateListener = {};
+        if (m_client) {
+            QObject::disconnect(m_client.get(), nullptr, this, nullptr);
+            m_client->disconnectFromServer();
+            m_client.release()->deleteLater();
+        }
+        setState(WebSocketState::disconnected);
+        qCInfo(lcMessaging) << "WebSocket disconnected";
+    } catch (const std::exception &e) {
+        qCWarning(lcMessaging) << "Failed to disconnect WebSocket:" << e.what();
+    }
+}
+
+std::optional<QJsonObject> MessagingWebSocketService::extractPayload(const QJsonValue &data) {
+    if (data.isObject())
+        return data.toObject();
+    if (!data.isString())
+        return std::nullopt;
+    const QString text = data.toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qCWarning(lcMessaging).noquote() << "Failed to decode event payload: " + error.errorString();
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        qCWarning(lcMessaging) << "Failed to decode event payload: not a JSON object";
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+void MessagingWebSocketService::handleChannelEvent(const QString &channel, const QString &event, const QJsonValue &data) {
+    static const QHash<QString, Route> phoneNumberRoutes{
+        {QStringLiteral("message.received"), {Payload::message, Feed::received}},
+        {QStringLiteral("App\\Events\\NewMessage"), {Payload::message, Feed::received}},
+        {QStringLiteral("message.sent"), {Payload::message, Feed::sent}},
+    };
+    static const QHash<QString, Route> conversationRoutes{
+        {QStringLiteral("message.received"), {Payload::message, Feed::received}},
+        {QStringLiteral("App\\Events\\NewMessage"), {Payload::message, Feed::received}},
+        {QStringLiteral("message.sent"), {Payload::message, Feed::sent}},
+        {QStringLiteral("message.created"), {Payload::message, Feed::sent}},
+        {QStringLiteral("App\\Events\\MessageSent"), {Payload::message, Feed::sent}},
+        {QStringLiteral("App\\Events\\MessageCreated"), {Payload::message, Feed::sent}},
+        {QStringLiteral("App\\Events\\SmsSent"), {Payload::message, Feed::sent}},
+        {QStringLiteral("message.status.updated"), {Payload::status, Feed::statusUpdated}},
+        {QStringLiteral("message.updated"), {Payload::status, Feed::statusUpdated}},
+        {QStringLiteral("App\\Events\\MessageStatusChanged"), {Payload::status, Feed::statusUpdated}},
+        {QStringLiteral("App\\Events\\SmsStatusUpdated"), {Payload::status, Feed::statusUpdated}},
+        {QStringLiteral("message.delivered"), {Payload::delivery, Feed::statusUpdated}},
+        {QStringLiteral("App\\Events\\MessageDelivered"), {Payload::delivery, Feed::statusUpdated}},
+    };
+
+    const bool isConversation = channel.startsWith(conversationChannelPrefix);
+    const bool isPhoneNumber = channel.startsWith(phoneNumberChannelPrefix);
+    if (!isConversation && !isPhoneNumber)
+        return;
+    const auto &routes = isConversation ? conversationRoutes : phoneNumberRoutes;
+    const auto route = routes.constFind(event);
+    if (route == routes.constEnd() && !isConversation)
+        return;
+
+    const std::optional<QJsonObject> payload = extractPayload(data);
+    if (route != routes.constEnd() && payload)
+        handleSpecific(*route, *payload);
+    if (isConversation) {
+        qCDebug(lcMessaging).noquote() << "Event" << event << "on" << channel << "data:" << textForm(data);
+        if (payload)
+            handleGeneric(event, *payload);
+    }
+}
+
+void MessagingWebSocketService::handleSpecific(const Route &route, const QJsonObject &payload) {
+    switch (route.payload) {
+    case Payload::message:
+        try {
+            const QJsonValue member = payload.value(QStringLiteral("message"));
+            if (member.isUndefined() || member.isNull())
+                return;
+            if (!member.isObject())
+                throw EventReadError(QStringLiteral("\"message\" must be an object"));
+            publishMessage(TimelineMessage::fromJson(member.toObject()), route.feed);
+        } catch (const std::exception &e) {
+            qCWarning(lcMessaging).noquote() << "Failed to parse message event: " + QString::fromUtf8(e.what());
+        }
+        return;
+    case Payload::status:
+        try {
+            const qint64 id = requireInt(payload, QStringLiteral("message_id"));
+            const QString status = requireText(payload, QStringLiteral("status"));
+            const QJsonValue error = payload.value(QStringLiteral("error_message"));
+            if (!error.isUndefined() && !error.isNull() && !error.isString())
+                throw EventReadError(QStringLiteral("\"error_message\" must be a text or null"));
+            Q_EMIT onMessageStatusUpdated({id, status});
+        } catch (const std::exception &e) {
+            qCWarning(lcMessaging).noquote() << "Failed to parse status event: " + QString::fromUtf8(e.what());
+        }
+        return;
+    case Payload::delivery:
+        try {
+            Q_EMIT onMessageStatusUpdated({requireInt(payload, QStringLiteral("message_id")), QStringLiteral("delivered")});
+        } catch (const std::exception &e) {
+            qCWarning(lcMessaging).noquote() << "Failed to parse delivery event: " + QString::fromUtf8(e.what());
+        }
+        return;
+    }
+}
+
+void MessagingWebSocketService::handleGeneric(const QString &event, const QJsonObject &payload) {
+    const QString name = event.toLower();
+    if (name.startsWith(QStringLiteral("pusher:")) || name.startsWith(QStringLiteral("pusher_internal:")))
+        return;
+    try {
+        if (name.contains(QStringLiteral("status")) || name.contains(QStringLiteral("delivered"))
+            || name.contains(QStringLiteral("updated"))) {
+            const QString idKey = present(payload, QStringLiteral("message_id")) ? QStringLiteral("message_id")
+                                                                                 : QStringLiteral("id");
+            if (present(payload, idKey) && present(payload, QStringLiteral("status"))) {
+                const QJsonValue idValue = payload.value(idKey);
+                qint64 id = 0;
+                const double d = idValue.toDouble();
+                if (idValue.isDouble() && std::isfinite(d) && d == std::trunc(d)) {
+                    id = static_cast<qint64>(d);
+                } else {
+                    bool ok = false;
+                    id = textForm(idValue).toLongLong(&ok, 10);
+                    if (!ok)
+                        id = 0;
+                }
+                Q_EMIT onMessageStatusUpdated({id, textForm(payload.value(QStringLiteral("status")))});
+                return;
+            }
+        }
+        const QJsonValue message = payload.value(QStringLiteral("message"));
+        if (message.isObject()) {
+            publishByDirection(TimelineMessage::fromJson(message.toObject()));
+            return;
+        }
+        if (payload.contains(QStringLiteral("id")) && payload.contains(QStringLiteral("content"))) {
+            publishByDirection(TimelineMessage::fromJson(payload));
+            return;
+        }
+        if (payload.contains(QStringLiteral("id")) && payload.contains(QStringLiteral("status"))) {
+            Q_EMIT onMessageStatusUpdated(
+                {requireInt(payload, QStringLiteral("id")), requireText(payload, QStringLiteral("status"))});
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcMessaging).noquote() << "Could not parse event in generic handler: " + QString::fromUtf8(e.what());
+    }
+}
+
+void MessagingWebSocketService::publishMessage(const TimelineMessage &message, Feed feed) {
+    if (feed == Feed::received)
+        Q_EMIT onMessageReceived(message);
+    else
+        Q_EMIT onMessageSent(message);
+}
+
+void MessagingWebSocketService::publishByDirection(const TimelineMessage &message) {
+    publishMessage(message, message.isInbound() ? Feed::received : Feed::sent);
+}
+
+} // namespace corvane

@@ -1,0 +1,84 @@
+#pragma once
+// The tenant's messaging numbers, the selected number and its conversations,
+// kept current from the REST API and the real-time channel.
+
+#include "core/platform/StateNotifier.h"
+#include "features/messaging/domain/MessagingServices.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace corvane {
+
+struct ConversationsState {
+    QList<PhoneNumber> phoneNumbers;  ///< in server order
+    std::optional<qint64> selectedPhoneNumberId;
+    QList<Conversation> conversations;  ///< newest activity first
+    bool isLoading = false;               ///< the numbers are being fetched
+    bool isLoadingConversations = false;  ///< the selected number's conversations are being fetched
+    std::optional<QString> error;
+
+    /// Fields to change; every field left out keeps its value, except `error`,
+    /// which becomes the value given or none.
+    struct Changes {
+        std::optional<QList<PhoneNumber>> phoneNumbers = std::nullopt;
+        std::optional<qint64> selectedPhoneNumberId = std::nullopt;
+        std::optional<QList<Conversation>> conversations = std::nullopt;
+        std::optional<bool> isLoading = std::nullopt;
+        std::optional<bool> isLoadingConversations = std::nullopt;
+        std::optional<QString> error = std::nullopt;
+    };
+    ConversationsState copyWith(Changes changes) const;
+
+    std::optional<PhoneNumber> selectedPhoneNumber() const;
+    bool operator==(const ConversationsState &) const = default;
+};
+
+/// Newest `lastMessageAt` first; a conversation without one sorts as if its
+/// last activity were 1 January 1970, 00:00 local time.
+QList<Conversation> sortedByActivity(QList<Conversation> conversations);
+
+class ConversationsNotifier : public StateNotifier<ConversationsState> {
+    Q_OBJECT
+public:
+    explicit ConversationsNotifier(MessagingServices services, QObject *parent = nullptr);
+
+    /// Loads the numbers, selects the first when none is selected, then
+    /// connects the real-time channel in the background.
+    QCoro::Task<> loadPhoneNumbers();
+    QCoro::Task<> selectPhoneNumber(qint64 phoneNumberId);
+    /// Reloads the selected number's conversations; nothing without a selection.
+    QCoro::Task<> refresh();
+    /// Makes `message` the conversation's newest (and counts it unread when
+    /// inbound); reloads the list when the conversation is not in it.
+    void updateConversationPreview(qint64 conversationId, const TimelineMessage &message);
+    void markConversationAsRead(qint64 conversationId);
+    /// The new conversation, or none on failure (the error is published).
+    QCoro::Task<std::optional<Conversation>> createConversation(QString externalNumber, qint64 phoneNumberId);
+
+    /// Ends listening and publishing; called when sign-out discards the holder.
+    void dispose();
+
+private:
+    QCoro::Task<> connectRealtime(QList<PhoneNumber> numbers);
+    void handleNewMessage(const TimelineMessage &message);
+    bool isGone(const QPointer<ConversationsNotifier> &self) const { return !self || self->m_disposed; }
+
+    MessagingServices m_services;
+    QMetaObject::Connection m_receivedListener;
+    QMetaObject::Connection m_sentListener;
+    bool m_disposed = false;
+};
+
+inline const Provider<ConversationsNotifier> conversationsProvider{
+    QStringLiteral("conversationsProvider"), [](Ref &ref) {
+        auto notifier = makeQObject<ConversationsNotifier>(messagingServices(ref));
+        ref.onDispose([weak = std::weak_ptr<ConversationsNotifier>(notifier)] {
+            if (auto n = weak.lock())
+                n->dispose();
+        });
+        return notifier;
+    }};
+
+} // namespace corvane

@@ -1,0 +1,89 @@
+#pragma once
+// One conversation's messages: the newest page, older pages on demand, live
+// additions and status changes, sending, and the files waiting to be sent.
+
+#include "core/platform/StateNotifier.h"
+#include "features/messaging/domain/MessagingServices.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace corvane {
+
+struct TimelineState {
+    static constexpr int maxPendingAttachments = 10;
+
+    QList<TimelineMessage> messages;  ///< oldest first, in the server's order
+    bool isLoading = false;
+    bool isLoadingMore = false;
+    bool isSending = false;
+    bool hasMore = false;  ///< the server has older messages
+    std::optional<QString> nextCursor;
+    std::optional<QString> error;
+    QStringList pendingAttachments;  ///< local files for the next message
+
+    /// Fields to change; every field left out keeps its value, except `error`,
+    /// which becomes the value given or none. `clearNextCursor` drops the
+    /// cursor whatever else is given.
+    struct Changes {
+        std::optional<QList<TimelineMessage>> messages = std::nullopt;
+        std::optional<bool> isLoading = std::nullopt;
+        std::optional<bool> isLoadingMore = std::nullopt;
+        std::optional<bool> isSending = std::nullopt;
+        std::optional<bool> hasMore = std::nullopt;
+        std::optional<QString> nextCursor = std::nullopt;
+        std::optional<QString> error = std::nullopt;
+        std::optional<QStringList> pendingAttachments = std::nullopt;
+        bool clearNextCursor = false;
+    };
+    TimelineState copyWith(Changes changes) const;
+    bool operator==(const TimelineState &) const = default;
+};
+
+class TimelineNotifier : public StateNotifier<TimelineState> {
+    Q_OBJECT
+public:
+    TimelineNotifier(qint64 conversationId, MessagingServices services, QObject *parent = nullptr);
+
+    qint64 conversationId() const { return m_conversationId; }
+
+    /// Loads the newest page, tells the server the conversation is read and
+    /// subscribes to live events. Each call starts over.
+    QCoro::Task<> load();
+    /// Loads the page before the oldest one held, when there is one.
+    QCoro::Task<> loadMore();
+    /// Sends the text with the pending files; true on success.
+    QCoro::Task<bool> sendMessage(QString content);
+    /// Appends files to the pending attachments while fewer than ten are held;
+    /// the rest are skipped.
+    void addAttachments(const QStringList &files);
+    void removeAttachment(int index);
+
+    /// Ends listening and publishing; called when sign-out discards the holder.
+    void dispose();
+
+private:
+    void subscribeToLiveEvents();
+    void handleNewMessage(const TimelineMessage &message);
+    void handleStatusUpdate(const MessageStatusUpdate &update);
+    void updateConversationsPreview(const TimelineMessage &message);
+    bool isGone(const QPointer<TimelineNotifier> &self) const { return !self || self->m_disposed; }
+
+    qint64 m_conversationId;
+    MessagingServices m_services;
+    QList<QMetaObject::Connection> m_listeners;
+    bool m_disposed = false;
+};
+
+inline const Family<TimelineNotifier, qint64> timelineProvider{
+    QStringLiteral("timelineProvider"), [](Ref &ref, const qint64 &conversationId) {
+        auto notifier = makeQObject<TimelineNotifier>(conversationId, messagingServices(ref));
+        ref.onDispose([weak = std::weak_ptr<TimelineNotifier>(notifier)] {
+            if (auto n = weak.lock())
+                n->dispose();
+        });
+        return notifier;
+    }};
+
+} // namespace corvane

@@ -1,0 +1,556 @@
+#include "features/sip/data/SipService.h"
+
+#include "core/utils/Logging.h"
+
+#include <array>
+#include <exception>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::array<int, SipService::kMaxRetries> kRetryTableSeconds{2, 4, 8, 16, 32};
+
+void sipLog(const QString &text) { qCInfo(lcSip).noquote() << QLatin1String(kSipPrefix) + text; }
+void sipWarn(const QString &text) { qCWarning(lcSip).noquote() << QLatin1String(kSipPrefix) + text; }
+
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+bool isFinal(std::optional<sip::TransactionState> state) {
+    using TS = sip::TransactionState;
+    return state && (*state == TS::Accepted || *state == TS::Confirmed || *state == TS::Completed
+                     || *state == TS::Terminated);
+}
+
+} // namespace
+
+void SipService::AgentDeleter::operator()(SipAgent *agent) const {
+    if (agent)
+        agent->deleteLater();  // may be running one of its own signals
+}
+
+SipService::SipService(SipServiceOptions options, QObject *parent) : QObject(parent), m_options(std::move(options)) {
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        m_pendingRetrySeconds = 0;
+        _connect();
+    });
+}
+
+SipService::~SipService() {
+    m_retryTimer.stop();
+    if (m_agent) {
+        m_agent->QObject::disconnect(this);
+        m_agent->stop();
+        delete m_agent.release();
+    }
+}
+
+// --- connection -------------------------------------------------------------
+
+QCoro::Task<> SipService::initialize(QList<IceServerEntry> iceServers, SipSettings settings, QString webSocketUrl) {
+    if (m_status == SipConnectionStatus::registered && m_sipSettings && m_sipSettings->username == settings.username
+        && m_sipSettings->domain == settings.domain)
+        co_return;
+    if (m_status == SipConnectionStatus::connecting || m_status == SipConnectionStatus::connected)
+        co_return;
+    _setStatus(SipConnectionStatus::connecting);
+    m_iceServers = std::move(iceServers);
+    m_sipSettings = std::move(settings);
+    m_webSocketUrl = std::move(webSocketUrl);
+    m_localRenderer.initialize();
+    m_remoteRenderer.initialize();
+    _connect();
+}
+
+void SipService::_connect() {
+    if (!m_sipSettings) {
+        _setStatus(SipConnectionStatus::error, QStringLiteral("No SIP settings configured"));
+        return;
+    }
+    // This attempt is the one a pending retry would have made.
+    m_retryTimer.stop();
+    m_pendingRetrySeconds = 0;
+    clearCallTables();
+    _setStatus(SipConnectionStatus::connecting);
+
+    try {
+        dropAgent(/*stopListeningFirst=*/true);
+        if (!m_options.agentFactory)
+            return connectFailed(QStringLiteral("No SIP agent available"));
+        m_agent.reset(m_options.agentFactory().release());
+        if (!m_agent)
+            return connectFailed(QStringLiteral("No SIP agent available"));
+        listenTo(m_agent.get());
+
+        if (!m_webSocketUrl || m_webSocketUrl->isEmpty())
+            return connectFailed(QStringLiteral("No WebSocket URL configured"));
+
+        sip::UserAgentSettings settings;
+        settings.webSocketUrl = QUrl(*m_webSocketUrl);
+        settings.origin = m_options.origin;
+        settings.sipUri = QStringLiteral("sip:") + m_sipSettings->username + QLatin1Char('@') + m_sipSettings->domain;
+        settings.authorizationUser = m_sipSettings->username;
+        settings.displayName = m_sipSettings->username;
+        settings.password = m_sipSettings->password;
+        settings.userAgent = QStringLiteral("Corvane-Softphone/1.0.0");
+        settings.registerOnStart = true;
+        settings.contactUriParams = {{QStringLiteral("transport"), QStringLiteral("ws")}};
+        settings.iceServers = _buildIceServers();
+        settings.iceGatheringTimeoutMs = 500;
+        settings.dtmfMode = sip::DtmfMode::Rfc2833;
+
+        const sip::OpResult started = m_agent->start(settings);
+        if (!started.ok)
+            return connectFailed(started.error);
+        sipLog(QStringLiteral("Connecting to ") + *m_webSocketUrl);
+    } catch (const std::exception &e) {
+        connectFailed(QString::fromUtf8(e.what()));
+    }
+}
+
+void SipService::connectFailed(const QString &error) {
+    sipWarn(QStringLiteral("Connection failed: ") + error);
+    _setStatus(SipConnectionStatus::error, error);
+    _scheduleRetry();
+}
+
+QList<sip::IceServer> SipService::_buildIceServers() const {
+    const QList<sip::IceServer> fallback{sip::IceServer{m_options.defaultStunServer, {}, {}}};
+    if (!m_iceServers || m_iceServers->isEmpty())
+        return fallback;
+    QList<sip::IceServer> out;
+    for (const IceServerEntry &entry : *m_iceServers) {
+        if (entry.urls.isEmpty())
+            continue;
+        out.append(sip::IceServer{entry.urls.first(), entry.username.value_or(QString()),
+                                  entry.credential.value_or(QString())});
+    }
+    return out.isEmpty() ? fallback : out;
+}
+
+void SipService::_scheduleRetry() {
+    if (m_retryCount >= kMaxRetries) {
+        m_retryTimer.stop();
+        m_pendingRetrySeconds = 0;
+        _setStatus(SipConnectionStatus::error, QStringLiteral("Max retries exceeded"));
+        return;
+    }
+    const int seconds = kRetryTableSeconds[size_t(m_retryCount)];
+    ++m_retryCount;
+    sipLog(QStringLiteral("Retry %1 in %2s").arg(m_retryCount).arg(seconds));
+    m_retryTimer.stop();
+    m_pendingRetrySeconds = seconds;
+    m_retryTimer.start(m_options.retrySecond * seconds);
+}
+
+std::optional<int> SipService::pendingRetrySeconds() const {
+    if (!m_retryTimer.isActive())
+        return std::nullopt;
+    return m_pendingRetrySeconds;
+}
+
+void SipService::_setStatus(SipConnectionStatus status, std::optional<QString> errorText) {
+    m_status = status;
+    m_errorMessage = errorText;
+    if (onStatusChanged)
+        onStatusChanged(status, errorText);
+}
+
+void SipService::listenTo(SipAgent *agent) {
+    connect(agent, &SipAgent::registered, this, [this] {
+        sipLog(QStringLiteral("Registration state: registered"));
+        m_retryCount = 0;
+        _setStatus(SipConnectionStatus::registered);
+    });
+    connect(agent, &SipAgent::unregistered, this, [this] {
+        sipLog(QStringLiteral("Registration state: unregistered"));
+        _setStatus(SipConnectionStatus::disconnected);
+    });
+    connect(agent, &SipAgent::registrationFailed, this, [this](const QString &cause) {
+        sipLog(QStringLiteral("Registration state: registration failed"));
+        _setStatus(SipConnectionStatus::error, cause.isEmpty() ? std::nullopt : std::optional<QString>(cause));
+        _scheduleRetry();
+    });
+    connect(agent, &SipAgent::transportConnecting, this, [this] {
+        sipLog(QStringLiteral("Transport state: connecting"));
+        _setStatus(SipConnectionStatus::connecting);
+    });
+    connect(agent, &SipAgent::transportConnected, this, [this] {
+        sipLog(QStringLiteral("Transport state: connected"));
+        _setStatus(SipConnectionStatus::connected);
+    });
+    connect(agent, &SipAgent::transportDisconnected, this, [this] {
+        sipLog(QStringLiteral("Transport state: disconnected"));
+        _setStatus(SipConnectionStatus::disconnected);
+        _scheduleRetry();
+    });
+    connect(agent, &SipAgent::callEvent, this, &SipService::callStateChanged);
+    connect(agent, &SipAgent::reinviteReceived, this, &SipService::onNewReinvite);
+}
+
+void SipService::dropAgent(bool stopListeningFirst) {
+    if (!m_agent)
+        return;
+    if (stopListeningFirst)
+        m_agent->QObject::disconnect(this);
+    m_agent->stop();
+    m_agent->QObject::disconnect(this);
+    m_agent.reset();
+}
+
+QCoro::Task<> SipService::disconnect() {
+    m_retryTimer.stop();
+    m_pendingRetrySeconds = 0;
+    dropAgent(/*stopListeningFirst=*/false);
+    clearCallTables();
+    _setStatus(SipConnectionStatus::disconnected);
+    co_return;
+}
+
+QCoro::Task<> SipService::dispose() {
+    co_await disconnect();
+    m_localRenderer.release();
+    m_remoteRenderer.release();
+}
+
+// --- call tables --------------------------------------------------------------
+
+void SipService::clearCallTables() {
+    m_calls.clear();
+    m_sessions.clear();
+    m_confirmedCallIds.clear();
+    m_currentCallId.reset();
+    m_consultCallId.reset();
+    m_holdCompleter = nullptr;
+}
+
+void SipService::storeCall(const QString &id, SipAgentCall *call) {
+    for (auto &entry : m_calls) {
+        if (entry.first == id) {
+            entry.second = call;
+            return;
+        }
+    }
+    m_calls.emplace_back(id, call);
+}
+
+void SipService::removeCall(const QString &id) {
+    std::erase_if(m_calls, [&id](const auto &entry) { return entry.first == id; });
+}
+
+SipAgentCall *SipService::call(const QString &callId) const {
+    for (const auto &entry : m_calls) {
+        if (entry.first == callId)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+QStringList SipService::trackedCallIds() const {
+    QStringList ids;
+    for (const auto &entry : m_calls)
+        ids.append(entry.first);
+    return ids;
+}
+
+SipAgentCall *SipService::currentCall() const { return m_currentCallId ? call(*m_currentCallId) : nullptr; }
+
+std::optional<CallSession> SipService::session(const QString &callId) const {
+    const auto it = m_sessions.constFind(callId);
+    if (it == m_sessions.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<CallSession> SipService::currentSession() const {
+    return m_currentCallId ? session(*m_currentCallId) : std::nullopt;
+}
+
+std::optional<CallSession> SipService::consultSession() const {
+    return m_consultCallId ? session(*m_consultCallId) : std::nullopt;
+}
+
+sip::MediaSession *SipService::currentPeerConnection() const {
+    SipAgentCall *c = currentCall();
+    return c ? c->peerConnection() : nullptr;
+}
+
+CallSession SipService::newSession(SipAgentCall *call, const QString &id, CallDirection direction) const {
+    CallSession s;
+    s.id = id;
+    s.direction = direction;
+    const QString identity = call->remoteIdentity();
+    s.remoteNumber = identity.isEmpty() ? QStringLiteral("Unknown") : identity;
+    const QString name = call->remoteDisplayName();
+    if (!name.isEmpty())
+        s.remoteName = name;
+    s.status = CallStatus::ringing;
+    s.startTime = m_options.clock();
+    return s;
+}
+
+void SipService::storeAndNotify(const CallSession &session) {
+    m_sessions.insert(session.id, session);
+    if (onCallStateChanged)
+        onCallStateChanged(m_sessions.value(session.id));
+}
+
+void SipService::_updateSessionStatus(const QString &callId, CallStatus status) {
+    const auto stored = session(callId);
+    if (!stored)
+        return;
+    storeAndNotify(stored->with([status](CallSession &s) { s.status = status; }));
+}
+
+// --- call events --------------------------------------------------------------
+
+void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &event) {
+    if (!call)
+        return;
+    QString id = call->id();
+    if (id.isEmpty())
+        id = QString::number(m_options.clock().toMSecsSinceEpoch());
+    const bool incoming = call->isIncoming();
+    sipLog(QStringLiteral("Call state: %1, callId: %2, direction: %3, originator: %4, isIncoming: %5")
+               .arg(sip::toString(event.type), id,
+                    incoming ? QStringLiteral("incoming") : QStringLiteral("outgoing"),
+                    sip::toString(event.originator), flag(incoming)));
+
+    storeCall(id, call);
+
+    if (!m_currentCallId) {
+        m_currentCallId = id;
+    } else if (*m_currentCallId != id && !m_consultCallId) {
+        m_consultCallId = id;
+        sipLog(QStringLiteral("Detected consultation call: ") + id);
+    }
+
+    const auto stored = session(id);
+    const QDateTime now = m_options.clock();
+    using T = sip::CallEventType;
+    switch (event.type) {
+    case T::CallInitiation:
+        if (!incoming && !stored)
+            storeAndNotify(newSession(call, id, CallDirection::outbound));
+        break;
+    case T::Connecting:
+    case T::Progress:
+        if (!stored) {
+            const CallSession created = newSession(call, id, incoming ? CallDirection::inbound : CallDirection::outbound);
+            m_sessions.insert(id, created);
+            if (incoming && onIncomingCall)
+                onIncomingCall(created);
+        }
+        if (onCallStateChanged)
+            onCallStateChanged(m_sessions.value(id));
+        break;
+    case T::Accepted:
+    case T::Confirmed:
+        m_confirmedCallIds.insert(id);
+        if (stored) {
+            storeAndNotify(stored->with([&now](CallSession &s) {
+                s.status = CallStatus::active;
+                s.connectedTime = now;
+            }));
+        }
+        break;
+    case T::Hold:
+        if (stored) {
+            storeAndNotify(stored->with([](CallSession &s) {
+                s.status = CallStatus::held;
+                s.isOnHold = true;
+            }));
+            if (m_holdCompleter) {
+                const auto complete = std::exchange(m_holdCompleter, nullptr);
+                complete();
+            }
+        }
+        break;
+    case T::Unhold:
+        if (stored) {
+            storeAndNotify(stored->with([](CallSession &s) {
+                s.status = CallStatus::active;
+                s.isOnHold = false;
+            }));
+        }
+        break;
+    case T::Muted:
+    case T::Unmuted:
+        if (stored) {
+            const bool muted = event.type == T::Muted;
+            storeAndNotify(stored->with([muted](CallSession &s) { s.isMuted = muted; }));
+        }
+        break;
+    case T::Stream:
+        _handleMediaStream(id, event);
+        break;
+    case T::Ended:
+    case T::Failed:
+        m_confirmedCallIds.remove(id);
+        if (stored) {
+            storeAndNotify(stored->with([&now](CallSession &s) {
+                s.status = CallStatus::ended;
+                s.endTime = now;
+            }));
+        }
+        m_sessions.remove(id);
+        removeCall(id);
+        if (m_currentCallId == id) {
+            m_currentCallId.reset();
+            if (m_consultCallId && m_sessions.contains(*m_consultCallId)) {
+                m_currentCallId = std::exchange(m_consultCallId, std::nullopt);
+                sipLog(QStringLiteral("Consultation call became the current call: ") + *m_currentCallId);
+            }
+        } else if (m_consultCallId == id) {
+            m_consultCallId.reset();
+        }
+        break;
+    case T::Refer:
+        break;
+    }
+}
+
+void SipService::_handleMediaStream(const QString &callId, const sip::CallEvent &event) {
+    if (!event.stream)
+        return;
+    if (event.originator == sip::Originator::Local) {
+        m_localRenderer.setSource(event.stream);
+        return;
+    }
+    m_remoteRenderer.setSource(event.stream);
+    const auto stored = session(callId);
+    if (stored && stored->direction == CallDirection::outbound && stored->status == CallStatus::ringing) {
+        const QDateTime now = m_options.clock();
+        storeAndNotify(stored->with([&now](CallSession &s) {
+            s.status = CallStatus::active;
+            s.connectedTime = now;
+        }));
+    }
+}
+
+void SipService::onNewReinvite(SipAgentCall *call) {
+    if (!call)
+        return;
+    const sip::OpResult accepted = call->acceptReinvite();
+    if (!accepted.ok)
+        sipWarn(QStringLiteral("Re-INVITE accept failed: ") + accepted.error);
+}
+
+// --- answer and hang-up -----------------------------------------------------------
+
+void SipService::answer(const QString &callId) {
+    if (!m_agent) {
+        sipWarn(QStringLiteral("Cannot answer - helper not initialized (callId: ") + callId + QLatin1Char(')'));
+        return;
+    }
+    const auto inboundAndOpen = [this](const QString &id) {
+        const auto s = session(id);
+        return s && s->direction == CallDirection::inbound && s->status != CallStatus::ended;
+    };
+
+    SipAgentCall *target = call(callId);
+    if (!target) {
+        for (const auto &entry : m_calls) {
+            if (entry.second && entry.second->id() == callId) {
+                target = entry.second;
+                break;
+            }
+        }
+    }
+    if (!target && inboundAndOpen(callId))
+        target = call(callId);
+    if (!target)
+        target = currentCall();
+    if (!target) {
+        for (const auto &entry : m_calls) {
+            if (entry.second && inboundAndOpen(entry.first)) {
+                target = entry.second;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        sipWarn(QStringLiteral("Cannot answer - no matching call found (callId: %1, trackedCalls: [%2])")
+                    .arg(callId, trackedCallIds().join(QStringLiteral(", "))));
+        return;
+    }
+
+    const QString answeredId = target->id().isEmpty() ? callId : target->id();
+    const sip::OpResult result = target->answer();
+    if (!result.ok) {
+        sipWarn(QStringLiteral("Answer failed for call %1: %2").arg(answeredId, result.error));
+        return;
+    }
+    sipLog(QStringLiteral("Answer sent for call ") + answeredId);
+}
+
+std::optional<SipHangupSignal> SipService::hangupCurrentCall(int incomingRejectStatusCode) {
+    QPointer<SipAgentCall> call = currentCall();
+    if (!call)
+        return std::nullopt;
+    const QString id = *m_currentCallId;
+    const std::optional<CallSession> current = currentSession();
+    const sip::SessionState state = call->sessionState();
+    const bool incoming = call->isIncoming();
+    const bool wasConfirmed = m_confirmedCallIds.contains(id);
+    const std::optional<sip::TransactionState> txState = call->inviteTransactionState();
+    const bool txFinal = isFinal(txState);
+
+    using S = sip::SessionState;
+    SipHangupSignal signal;
+    sip::HangupOptions options;
+    if ((current && current->direction == CallDirection::inbound && current->status == CallStatus::ringing)
+        || (incoming && (state == S::WaitingForAnswer || state == S::Answered))) {
+        signal = SipHangupSignal::reject;
+        options.cause = QStringLiteral("Rejected");
+        options.statusCode = incomingRejectStatusCode;
+        const QString phrase = sip::UserAgent::reasonPhrase(incomingRejectStatusCode);
+        options.reasonPhrase = phrase.isEmpty() ? QStringLiteral("Busy Here") : phrase;
+    } else if (state == S::Null || state == S::InviteSent || state == S::ProvisionalResponseReceived) {
+        signal = SipHangupSignal::cancel;
+        options.cause = QStringLiteral("Canceled");
+    } else {
+        signal = SipHangupSignal::bye;
+        options.cause = QStringLiteral("Terminated");
+    }
+
+    sipLog(QStringLiteral("Local hangup requested (signal: %1, callId: %2, sessionStatus: %3, rtcState: %4, "
+                          "wasSipConfirmed: %5, inviteTxState: %6, transport: %7)")
+               .arg(toString(signal), id, current ? toString(current->status) : QStringLiteral("none"),
+                    sip::toString(state), flag(wasConfirmed),
+                    txState ? sip::toString(*txState) : QStringLiteral("unknown"),
+                    m_agent && m_agent->isConnected() ? QStringLiteral("connected") : QStringLiteral("disconnected")));
+
+    const bool established = current
+                             && (current->status == CallStatus::active || current->status == CallStatus::held
+                                 || current->status == CallStatus::transferring);
+    if (signal == SipHangupSignal::cancel && (wasConfirmed || txFinal) && established) {
+        const sip::OpResult bye = call->sendRequest(QStringLiteral("BYE"), sip::RequestOptions{});
+        if (!bye.ok)
+            sipWarn(QStringLiteral("Manual BYE fallback failed: ") + bye.error);
+    }
+
+    if (!call) {
+        sipWarn(QStringLiteral("Failed to send local hangup signaling for call %1: call is gone").arg(id));
+        return std::nullopt;
+    }
+    const sip::OpResult result = call->hangup(options);
+    if (!result.ok) {
+        sipWarn(QStringLiteral("Failed to send local hangup signaling for call %1: %2").arg(id, result.error));
+        return std::nullopt;
+    }
+    return signal;
+}
+
+void SipService::resetSpeakerOnCallEnd() {
+    if (!m_options.setSpeakerphone)
+        return;
+    try {
+        m_options.setSpeakerphone(false);
+    } catch (const std::exception &e) {
+        qCWarning(lcSip).noquote() << QStringLiteral("Reset speaker on call end failed: ") + QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace corvane

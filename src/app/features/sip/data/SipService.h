@@ -1,0 +1,154 @@
+#pragma once
+// The telephony engine: owns the SIP agent, keeps the extension registered
+// over SIP-over-WebSocket with a fixed back-off, and turns the agent's call
+// events into CallSession values. Only SipController talks to it.
+//
+// Everything runs on the event loop; the engine logs and carries on, it never
+// throws to its callers.
+
+#include "features/sip/data/SipAgent.h"
+#include "features/sip/domain/CallSession.h"
+#include "features/webrtc_config/data/TelephonyConfig.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+struct SipServiceOptions {
+    /// Makes the agent of each connect attempt.
+    SipAgentFactory agentFactory;
+    /// Length of one second of the retry table (2, 4, 8, 16, 32 s); tests shorten it.
+    std::chrono::milliseconds retrySecond{1000};
+    /// Used when the configuration gives no usable ICE server.
+    QString defaultStunServer = QStringLiteral("stun:stun.l.google.com:19302");
+    /// Fixed Origin header of the WebSocket handshake.
+    QString origin = QStringLiteral("https://corvane.app");
+    /// Local time of events (startTime, connectedTime, endTime).
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    /// Switches the speakerphone of the media engine.
+    std::function<void(bool on)> setSpeakerphone;
+};
+
+/// Where the audio of one side of the current call is shown.
+class MediaRenderer {
+public:
+    void initialize() { m_initialized = true; }
+    void setSource(sip::MediaSession *stream) { m_source = stream; }
+    void release() {
+        m_source.clear();
+        m_initialized = false;
+    }
+    bool isInitialized() const { return m_initialized; }
+    sip::MediaSession *source() const { return m_source; }
+
+private:
+    bool m_initialized = false;
+    QPointer<sip::MediaSession> m_source;
+};
+
+class SipService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxRetries = 5;
+
+    explicit SipService(SipServiceOptions options, QObject *parent = nullptr);
+    ~SipService() override;
+
+    // --- connection -------------------------------------------------------
+    QCoro::Task<> initialize(QList<IceServerEntry> iceServers, SipSettings settings, QString webSocketUrl);
+    QCoro::Task<> disconnect();
+    QCoro::Task<> dispose();
+
+    SipConnectionStatus status() const { return m_status; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    int retryCount() const { return m_retryCount; }
+    /// Table seconds of the pending retry; none when no retry is pending.
+    std::optional<int> pendingRetrySeconds() const;
+    std::optional<SipSettings> sipSettings() const { return m_sipSettings; }
+    /// The ICE servers the next start uses (the first address of each usable entry).
+    QList<sip::IceServer> _buildIceServers() const;
+    SipAgent *agent() const { return m_agent.get(); }
+    const MediaRenderer &localRenderer() const { return m_localRenderer; }
+    const MediaRenderer &remoteRenderer() const { return m_remoteRenderer; }
+
+    // --- callbacks (set once by SipController) ----------------------------
+    std::function<void(SipConnectionStatus, std::optional<QString>)> onStatusChanged;
+    std::function<void(const CallSession &)> onIncomingCall;
+    std::function<void(const CallSession &)> onCallStateChanged;
+    std::function<void(const QString &callId, const QString &status)> onTransferProgress;
+    std::function<void(const QString &callId)> onTransferComplete;
+    std::function<void(const QString &callId, const QString &cause)> onTransferFailed;
+
+    // --- calls -------------------------------------------------------------
+    void callStateChanged(SipAgentCall *call, const sip::CallEvent &event);
+    void onNewReinvite(SipAgentCall *call);
+    void answer(const QString &callId);
+    /// The signal sent, or none when there is no current call or sending failed.
+    std::optional<SipHangupSignal> hangupCurrentCall(int incomingRejectStatusCode);
+    void _updateSessionStatus(const QString &callId, CallStatus status);
+    void resetSpeakerOnCallEnd();
+    /// Completed (once) by the next hold event.
+    void setHoldCompleter(std::function<void()> completer) { m_holdCompleter = std::move(completer); }
+
+    std::optional<QString> currentCallId() const { return m_currentCallId; }
+    std::optional<QString> consultCallId() const { return m_consultCallId; }
+    SipAgentCall *currentCall() const;
+    std::optional<CallSession> currentSession() const;
+    std::optional<CallSession> consultSession() const;
+    std::optional<CallSession> session(const QString &callId) const;
+    sip::MediaSession *currentPeerConnection() const;
+    bool isSipConfirmed(const QString &callId) const { return m_confirmedCallIds.contains(callId); }
+    SipAgentCall *call(const QString &callId) const;
+    QStringList trackedCallIds() const;
+
+private:
+    struct AgentDeleter {
+        void operator()(SipAgent *agent) const;
+    };
+
+    void _connect();
+    void _scheduleRetry();
+    void _setStatus(SipConnectionStatus status, std::optional<QString> errorText = std::nullopt);
+    void _handleMediaStream(const QString &callId, const sip::CallEvent &event);
+    void connectFailed(const QString &error);
+    void listenTo(SipAgent *agent);
+    void dropAgent(bool stopListeningFirst);
+    void clearCallTables();
+    void storeCall(const QString &id, SipAgentCall *call);
+    void removeCall(const QString &id);
+    CallSession newSession(SipAgentCall *call, const QString &id, CallDirection direction) const;
+    void storeAndNotify(const CallSession &session);
+
+    SipServiceOptions m_options;
+    std::unique_ptr<SipAgent, AgentDeleter> m_agent;
+    SipConnectionStatus m_status = SipConnectionStatus::disconnected;
+    std::optional<QString> m_errorMessage;
+    int m_retryCount = 0;
+    QTimer m_retryTimer;
+    int m_pendingRetrySeconds = 0;
+    std::optional<SipSettings> m_sipSettings;
+    std::optional<QList<IceServerEntry>> m_iceServers;
+    std::optional<QString> m_webSocketUrl;
+    MediaRenderer m_localRenderer;
+    MediaRenderer m_remoteRenderer;
+
+    std::vector<std::pair<QString, QPointer<SipAgentCall>>> m_calls;  // in order of first sight
+    QHash<QString, CallSession> m_sessions;
+    QSet<QString> m_confirmedCallIds;
+    std::optional<QString> m_currentCallId;
+    std::optional<QString> m_consultCallId;
+    std::function<void()> m_holdCompleter;
+};
+
+} // namespace corvane

@@ -1,0 +1,25 @@
+#pragma once
+// Enumerations of the telephony engine, each with one text converter giving
+// the value's name ("registered", "inbound", "ringing", "reject").
+
+#include <QString>
+
+namespace corvane {
+
+/// Ordered: screens compare by position.
+enum class SipConnectionStatus { disconnected, connecting, connected, registered, error };
+
+enum class CallDirection { inbound, outbound };
+
+/// Ordered: screens compare by position.
+enum class CallStatus { ringing, active, held, transferring, ended };
+
+/// What a local hang-up sends.
+enum class SipHangupSignal { reject, cancel, bye };
+
+QString toString(SipConnectionStatus value);
+QString toString(CallDirection value);
+QString toString(CallStatus value);
+QString toString(SipHangupSignal value);
+
+} // namespace corvane

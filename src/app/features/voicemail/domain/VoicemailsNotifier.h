@@ -1,0 +1,66 @@
+#pragma once
+// The voicemail list: pages for the current filter, the unread count (the
+// server's, adjusted locally by marks and deletes), read marks and deletes.
+
+#include "core/platform/Container.h"
+#include "core/platform/QObjectPtr.h"
+#include "core/platform/StateNotifier.h"
+#include "features/voicemail/data/VoicemailApi.h"
+
+#include <QCoroTask>
+
+namespace corvane {
+
+struct VoicemailsState {
+    QList<Voicemail> voicemails;
+    bool isLoading = false;
+    bool isLoadingMore = false;
+    bool hasMore = true;
+    int currentPage = 1;
+    int unreadCount = 0;
+    VoicemailFilter filter = VoicemailFilter::all;
+    std::optional<QString> error;
+
+    /// Fields left unset keep their value; `error` is replaced when given and
+    /// cleared when `clearError` is set.
+    struct Changes {
+        std::optional<QList<Voicemail>> voicemails{};
+        std::optional<bool> isLoading{};
+        std::optional<bool> isLoadingMore{};
+        std::optional<bool> hasMore{};
+        std::optional<int> currentPage{};
+        std::optional<int> unreadCount{};
+        std::optional<VoicemailFilter> filter{};
+        std::optional<QString> error{};
+        bool clearError = false;
+    };
+    VoicemailsState copyWith(Changes changes) const;
+
+    bool operator==(const VoicemailsState &) const = default;
+};
+
+class VoicemailsNotifier : public StateNotifier<VoicemailsState> {
+    Q_OBJECT
+public:
+    explicit VoicemailsNotifier(std::shared_ptr<VoicemailApi> api, QObject *parent = nullptr);
+
+    QCoro::Task<> load();
+    QCoro::Task<> loadMore();
+    QCoro::Task<> refresh();
+    QCoro::Task<> setFilter(VoicemailFilter filter);
+    QCoro::Task<> markAsRead(qint64 id);
+    QCoro::Task<> markAsUnread(qint64 id);
+    /// Raises the failure (AppException) when the server refuses, and
+    /// "Voicemail not found" when the list does not hold the id.
+    QCoro::Task<> deleteVoicemail(qint64 id);
+    QCoro::Task<AudioUrlWithAuth> getAudioUrlWithAuth(qint64 id);
+
+private:
+    std::shared_ptr<VoicemailApi> m_api;
+};
+
+inline const Provider<VoicemailsNotifier> voicemailsProvider{
+    QStringLiteral("voicemailsProvider"),
+    [](Ref &ref) { return makeQObject<VoicemailsNotifier>(ref.watch(voicemailApiProvider)); }};
+
+} // namespace corvane

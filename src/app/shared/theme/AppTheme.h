@@ -1,0 +1,365 @@
+#pragma once
+// The client's two looks, light and dark: the colour palettes, the component
+// shapes and the frosted-panel settings every screen draws with. Views bind
+// to the theme object's properties and never repeat a colour or a size.
+//
+// Switching between the palettes is animated here, not in the views: while a
+// switch runs, `darkness` moves from 0 to 1 (or back) and every colour
+// property is the blend of the two palettes at that point, so every binding
+// follows the same 200 ms transition.
+
+#include <QColor>
+#include <QObject>
+#include <QVariantAnimation>
+#include <QtQml/qqmlregistration.h>
+
+namespace corvane {
+
+/// The colours of one look. Both looks carry every slot; the brand and
+/// status colours are the same in both.
+struct ThemePalette {
+    Q_GADGET
+
+    // Colour scheme.
+    Q_PROPERTY(QColor primary MEMBER primary)
+    Q_PROPERTY(QColor onPrimary MEMBER onPrimary)
+    Q_PROPERTY(QColor secondary MEMBER secondary)
+    Q_PROPERTY(QColor onSecondary MEMBER onSecondary)
+    Q_PROPERTY(QColor error MEMBER error)
+    Q_PROPERTY(QColor onError MEMBER onError)
+    Q_PROPERTY(QColor surface MEMBER surface)
+    Q_PROPERTY(QColor onSurface MEMBER onSurface)
+    Q_PROPERTY(QColor primaryContainer MEMBER primaryContainer)
+    Q_PROPERTY(QColor secondaryContainer MEMBER secondaryContainer)
+    Q_PROPERTY(QColor surfaceContainerHighest MEMBER surfaceContainerHighest)
+    Q_PROPERTY(QColor onSurfaceVariant MEMBER onSurfaceVariant)
+    Q_PROPERTY(QColor outline MEMBER outline)
+    Q_PROPERTY(QColor outlineVariant MEMBER outlineVariant)
+    Q_PROPERTY(QColor background MEMBER background)
+    Q_PROPERTY(QColor onBackground MEMBER onBackground)
+    Q_PROPERTY(QColor scaffoldBackground MEMBER scaffoldBackground)
+    // Brand, status and text.
+    Q_PROPERTY(QColor brandBlue MEMBER brandBlue)
+    Q_PROPERTY(QColor brandCyan MEMBER brandCyan)
+    Q_PROPERTY(QColor brandGradientStart MEMBER brandGradientStart)
+    Q_PROPERTY(QColor brandGradientEnd MEMBER brandGradientEnd)
+    Q_PROPERTY(QColor call MEMBER call)
+    Q_PROPERTY(QColor textPrimary MEMBER textPrimary)
+    Q_PROPERTY(QColor textSecondary MEMBER textSecondary)
+    Q_PROPERTY(QColor backgroundGradientStart MEMBER backgroundGradientStart)
+    Q_PROPERTY(QColor backgroundGradientEnd MEMBER backgroundGradientEnd)
+    // Components.
+    Q_PROPERTY(QColor topBar MEMBER topBar)
+    Q_PROPERTY(QColor onTopBar MEMBER onTopBar)
+    Q_PROPERTY(QColor topBarIcon MEMBER topBarIcon)
+    Q_PROPERTY(QColor card MEMBER card)
+    Q_PROPERTY(QColor cardBorder MEMBER cardBorder)
+    Q_PROPERTY(QColor fieldFill MEMBER fieldFill)
+    Q_PROPERTY(QColor fieldHint MEMBER fieldHint)
+    Q_PROPERTY(QColor fieldIcon MEMBER fieldIcon)
+    Q_PROPERTY(QColor chip MEMBER chip)
+    Q_PROPERTY(QColor chipSelected MEMBER chipSelected)
+    Q_PROPERTY(QColor snackBar MEMBER snackBar)
+    Q_PROPERTY(QColor onSnackBar MEMBER onSnackBar)
+    Q_PROPERTY(QColor dialog MEMBER dialog)
+    Q_PROPERTY(QColor menu MEMBER menu)
+    Q_PROPERTY(QColor progressTrack MEMBER progressTrack)
+    Q_PROPERTY(QColor divider MEMBER divider)
+    Q_PROPERTY(QColor glassFill MEMBER glassFill)
+
+public:
+    QColor primary, onPrimary, secondary, onSecondary, error, onError;
+    QColor surface, onSurface, primaryContainer, secondaryContainer, surfaceContainerHighest;
+    QColor onSurfaceVariant, outline, outlineVariant, background, onBackground, scaffoldBackground;
+    QColor brandBlue, brandCyan, brandGradientStart, brandGradientEnd, call;
+    QColor textPrimary, textSecondary, backgroundGradientStart, backgroundGradientEnd;
+    QColor topBar, onTopBar, topBarIcon, card, cardBorder;
+    QColor fieldFill, fieldHint, fieldIcon, chip, chipSelected;
+    QColor snackBar, onSnackBar, dialog, menu, progressTrack, divider;
+    /// The frosted panel's fill: in the light look it is drawn at the panel's
+    /// own opacity, in the dark look as it stands (see LiquidGlassStyle).
+    QColor glassFill;
+
+    bool operator==(const ThemePalette &) const = default;
+
+    /// The palette `t` of the way from `from` to `to` (0 gives `from`, 1 `to`).
+    static ThemePalette blend(const ThemePalette &from, const ThemePalette &to, qreal t);
+};
+
+/// The four inputs of a frosted panel besides its child.
+struct GlassPanelSettings {
+    Q_GADGET
+    Q_PROPERTY(qreal padding MEMBER padding)
+    Q_PROPERTY(qreal borderRadius MEMBER borderRadius)
+    Q_PROPERTY(qreal blur MEMBER blur)
+    Q_PROPERTY(qreal opacity MEMBER opacity)
+public:
+    qreal padding = 0;
+    qreal borderRadius = 0;
+    qreal blur = 0;
+    qreal opacity = 1;
+
+    bool operator==(const GlassPanelSettings &) const = default;
+};
+
+/// Blends two colours channel by channel, alpha included.
+QColor blendColors(const QColor &from, const QColor &to, qreal t);
+
+class AppTheme : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Read it from the application object")
+
+    /// Whether the dark look is (or is becoming) the one in effect.
+    Q_PROPERTY(bool dark READ isDark NOTIFY darkChanged)
+    /// 0 in the light look, 1 in the dark one, in between while switching.
+    Q_PROPERTY(qreal darkness READ darkness NOTIFY colorsChanged)
+    /// Length of the switch between the looks, in milliseconds.
+    Q_PROPERTY(int switchDuration READ switchDuration CONSTANT)
+
+    // Colours of the look in effect (see ThemePalette).
+    Q_PROPERTY(QColor primary READ primary NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY colorsChanged)
+    Q_PROPERTY(QColor secondary READ secondary NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onSecondary READ onSecondary NOTIFY colorsChanged)
+    Q_PROPERTY(QColor error READ error NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onError READ onError NOTIFY colorsChanged)
+    Q_PROPERTY(QColor surface READ surface NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onSurface READ onSurface NOTIFY colorsChanged)
+    Q_PROPERTY(QColor primaryContainer READ primaryContainer NOTIFY colorsChanged)
+    Q_PROPERTY(QColor secondaryContainer READ secondaryContainer NOTIFY colorsChanged)
+    Q_PROPERTY(QColor surfaceContainerHighest READ surfaceContainerHighest NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onSurfaceVariant READ onSurfaceVariant NOTIFY colorsChanged)
+    Q_PROPERTY(QColor outline READ outline NOTIFY colorsChanged)
+    Q_PROPERTY(QColor outlineVariant READ outlineVariant NOTIFY colorsChanged)
+    Q_PROPERTY(QColor background READ background NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onBackground READ onBackground NOTIFY colorsChanged)
+    Q_PROPERTY(QColor scaffoldBackground READ scaffoldBackground NOTIFY colorsChanged)
+    Q_PROPERTY(QColor brandBlue READ brandBlue NOTIFY colorsChanged)
+    Q_PROPERTY(QColor brandCyan READ brandCyan NOTIFY colorsChanged)
+    Q_PROPERTY(QColor brandGradientStart READ brandGradientStart NOTIFY colorsChanged)
+    Q_PROPERTY(QColor brandGradientEnd READ brandGradientEnd NOTIFY colorsChanged)
+    Q_PROPERTY(QColor call READ call NOTIFY colorsChanged)
+    Q_PROPERTY(QColor textPrimary READ textPrimary NOTIFY colorsChanged)
+    Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY colorsChanged)
+    Q_PROPERTY(QColor backgroundGradientStart READ backgroundGradientStart NOTIFY colorsChanged)
+    Q_PROPERTY(QColor backgroundGradientEnd READ backgroundGradientEnd NOTIFY colorsChanged)
+    Q_PROPERTY(QColor topBar READ topBar NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onTopBar READ onTopBar NOTIFY colorsChanged)
+    Q_PROPERTY(QColor topBarIcon READ topBarIcon NOTIFY colorsChanged)
+    Q_PROPERTY(QColor card READ card NOTIFY colorsChanged)
+    Q_PROPERTY(QColor cardBorder READ cardBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor fieldFill READ fieldFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor fieldHint READ fieldHint NOTIFY colorsChanged)
+    Q_PROPERTY(QColor fieldIcon READ fieldIcon NOTIFY colorsChanged)
+    Q_PROPERTY(QColor chip READ chip NOTIFY colorsChanged)
+    Q_PROPERTY(QColor chipSelected READ chipSelected NOTIFY colorsChanged)
+    Q_PROPERTY(QColor snackBar READ snackBar NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onSnackBar READ onSnackBar NOTIFY colorsChanged)
+    Q_PROPERTY(QColor dialog READ dialog NOTIFY colorsChanged)
+    Q_PROPERTY(QColor menu READ menu NOTIFY colorsChanged)
+    Q_PROPERTY(QColor progressTrack READ progressTrack NOTIFY colorsChanged)
+    Q_PROPERTY(QColor divider READ divider NOTIFY colorsChanged)
+    Q_PROPERTY(QColor glassFill READ glassFill NOTIFY colorsChanged)
+
+    // Shapes and type, the same in both looks.
+    Q_PROPERTY(qreal cardRadius READ cardRadius CONSTANT)
+    Q_PROPERTY(qreal cardBorderWidth READ cardBorderWidth CONSTANT)
+    Q_PROPERTY(qreal buttonRadius READ buttonRadius CONSTANT)
+    Q_PROPERTY(qreal buttonHeight READ buttonHeight CONSTANT)
+    Q_PROPERTY(qreal buttonTextSize READ buttonTextSize CONSTANT)
+    Q_PROPERTY(int buttonTextWeight READ buttonTextWeight CONSTANT)
+    Q_PROPERTY(qreal outlinedButtonBorderWidth READ outlinedButtonBorderWidth CONSTANT)
+    Q_PROPERTY(qreal textButtonRadius READ textButtonRadius CONSTANT)
+    Q_PROPERTY(qreal textButtonTextSize READ textButtonTextSize CONSTANT)
+    Q_PROPERTY(int textButtonTextWeight READ textButtonTextWeight CONSTANT)
+    Q_PROPERTY(qreal topBarIconSize READ topBarIconSize CONSTANT)
+    Q_PROPERTY(qreal topBarTitleSize READ topBarTitleSize CONSTANT)
+    Q_PROPERTY(int topBarTitleWeight READ topBarTitleWeight CONSTANT)
+    Q_PROPERTY(qreal topBarTitleLetterSpacing READ topBarTitleLetterSpacing CONSTANT)
+    Q_PROPERTY(qreal fieldRadius READ fieldRadius CONSTANT)
+    Q_PROPERTY(qreal fieldFocusBorderWidth READ fieldFocusBorderWidth CONSTANT)
+    Q_PROPERTY(qreal fieldErrorBorderWidth READ fieldErrorBorderWidth CONSTANT)
+    Q_PROPERTY(qreal fieldFocusedErrorBorderWidth READ fieldFocusedErrorBorderWidth CONSTANT)
+    Q_PROPERTY(qreal fieldHintSize READ fieldHintSize CONSTANT)
+    Q_PROPERTY(qreal chipRadius READ chipRadius CONSTANT)
+    Q_PROPERTY(qreal chipLabelSize READ chipLabelSize CONSTANT)
+    Q_PROPERTY(int chipLabelWeight READ chipLabelWeight CONSTANT)
+    Q_PROPERTY(int chipSelectedLabelWeight READ chipSelectedLabelWeight CONSTANT)
+    Q_PROPERTY(qreal listTileRadius READ listTileRadius CONSTANT)
+    Q_PROPERTY(qreal listTileTitleSize READ listTileTitleSize CONSTANT)
+    Q_PROPERTY(int listTileTitleWeight READ listTileTitleWeight CONSTANT)
+    Q_PROPERTY(qreal listTileSubtitleSize READ listTileSubtitleSize CONSTANT)
+    Q_PROPERTY(qreal fabRadius READ fabRadius CONSTANT)
+    Q_PROPERTY(qreal fabElevation READ fabElevation CONSTANT)
+    Q_PROPERTY(qreal snackBarRadius READ snackBarRadius CONSTANT)
+    Q_PROPERTY(qreal dialogTitleSize READ dialogTitleSize CONSTANT)
+    Q_PROPERTY(int dialogTitleWeight READ dialogTitleWeight CONSTANT)
+    Q_PROPERTY(qreal menuRadius READ menuRadius CONSTANT)
+    Q_PROPERTY(qreal menuElevation READ menuElevation CONSTANT)
+    Q_PROPERTY(qreal dividerThickness READ dividerThickness CONSTANT)
+    Q_PROPERTY(qreal workspaceRadius READ workspaceRadius CONSTANT)
+    Q_PROPERTY(qreal titleSize READ titleSize CONSTANT)
+    Q_PROPERTY(qreal bodySize READ bodySize CONSTANT)
+    Q_PROPERTY(int titleWeight READ titleWeight CONSTANT)
+    // Spacing scale.
+    Q_PROPERTY(qreal spacingXs READ spacingXs CONSTANT)
+    Q_PROPERTY(qreal spacingSm READ spacingSm CONSTANT)
+    Q_PROPERTY(qreal spacingMd READ spacingMd CONSTANT)
+    Q_PROPERTY(qreal spacingLg READ spacingLg CONSTANT)
+    Q_PROPERTY(qreal spacingXl READ spacingXl CONSTANT)
+    Q_PROPERTY(qreal spacingXxl READ spacingXxl CONSTANT)
+    /// Fade of transient elements (the message bar), in milliseconds.
+    Q_PROPERTY(int fadeDuration READ fadeDuration CONSTANT)
+
+    // Frosted-panel settings per use (padding, borderRadius, blur, opacity).
+    /// Sign-in, forgot-password and reset-password forms.
+    Q_PROPERTY(corvane::GlassPanelSettings glassForm READ glassForm CONSTANT)
+    /// Forgot-password and reset-password confirmations.
+    Q_PROPERTY(corvane::GlassPanelSettings glassConfirmation READ glassConfirmation CONSTANT)
+    /// The invalid reset link notice.
+    Q_PROPERTY(corvane::GlassPanelSettings glassInvalidLink READ glassInvalidLink CONSTANT)
+    /// Contacts and conversations lists.
+    Q_PROPERTY(corvane::GlassPanelSettings glassList READ glassList CONSTANT)
+    /// Profile and sessions groups.
+    Q_PROPERTY(corvane::GlassPanelSettings glassProfileGroup READ glassProfileGroup CONSTANT)
+    /// The settings profile card.
+    Q_PROPERTY(corvane::GlassPanelSettings glassSettingsCard READ glassSettingsCard CONSTANT)
+    /// Call detail and team-member detail sheets (padding 16; 8 where the sheet is dense).
+    Q_PROPERTY(corvane::GlassPanelSettings glassSheet READ glassSheet CONSTANT)
+
+public:
+    static constexpr int defaultSwitchDuration = 200;
+
+    /// Starts in the given look, without a transition.
+    explicit AppTheme(bool dark, QObject *parent = nullptr);
+
+    /// The light and the dark look.
+    static const ThemePalette &light();
+    static const ThemePalette &dark();
+
+    bool isDark() const { return m_dark; }
+    /// Switches to the other look over `switchDuration` (at once when it is 0).
+    void setDark(bool dark);
+    qreal darkness() const { return m_darkness; }
+    int switchDuration() const { return m_switchDuration; }
+    /// Tests and tools: a different switch length (0 switches at once).
+    void setSwitchDuration(int ms) { m_switchDuration = ms; }
+    /// The colours in effect (a blend while switching).
+    const ThemePalette &colors() const { return m_colors; }
+
+    QColor primary() const { return m_colors.primary; }
+    QColor onPrimary() const { return m_colors.onPrimary; }
+    QColor secondary() const { return m_colors.secondary; }
+    QColor onSecondary() const { return m_colors.onSecondary; }
+    QColor error() const { return m_colors.error; }
+    QColor onError() const { return m_colors.onError; }
+    QColor surface() const { return m_colors.surface; }
+    QColor onSurface() const { return m_colors.onSurface; }
+    QColor primaryContainer() const { return m_colors.primaryContainer; }
+    QColor secondaryContainer() const { return m_colors.secondaryContainer; }
+    QColor surfaceContainerHighest() const { return m_colors.surfaceContainerHighest; }
+    QColor onSurfaceVariant() const { return m_colors.onSurfaceVariant; }
+    QColor outline() const { return m_colors.outline; }
+    QColor outlineVariant() const { return m_colors.outlineVariant; }
+    QColor background() const { return m_colors.background; }
+    QColor onBackground() const { return m_colors.onBackground; }
+    QColor scaffoldBackground() const { return m_colors.scaffoldBackground; }
+    QColor brandBlue() const { return m_colors.brandBlue; }
+    QColor brandCyan() const { return m_colors.brandCyan; }
+    QColor brandGradientStart() const { return m_colors.brandGradientStart; }
+    QColor brandGradientEnd() const { return m_colors.brandGradientEnd; }
+    QColor call() const { return m_colors.call; }
+    QColor textPrimary() const { return m_colors.textPrimary; }
+    QColor textSecondary() const { return m_colors.textSecondary; }
+    QColor backgroundGradientStart() const { return m_colors.backgroundGradientStart; }
+    QColor backgroundGradientEnd() const { return m_colors.backgroundGradientEnd; }
+    QColor topBar() const { return m_colors.topBar; }
+    QColor onTopBar() const { return m_colors.onTopBar; }
+    QColor topBarIcon() const { return m_colors.topBarIcon; }
+    QColor card() const { return m_colors.card; }
+    QColor cardBorder() const { return m_colors.cardBorder; }
+    QColor fieldFill() const { return m_colors.fieldFill; }
+    QColor fieldHint() const { return m_colors.fieldHint; }
+    QColor fieldIcon() const { return m_colors.fieldIcon; }
+    QColor chip() const { return m_colors.chip; }
+    QColor chipSelected() const { return m_colors.chipSelected; }
+    QColor snackBar() const { return m_colors.snackBar; }
+    QColor onSnackBar() const { return m_colors.onSnackBar; }
+    QColor dialog() const { return m_colors.dialog; }
+    QColor menu() const { return m_colors.menu; }
+    QColor progressTrack() const { return m_colors.progressTrack; }
+    QColor divider() const { return m_colors.divider; }
+    QColor glassFill() const { return m_colors.glassFill; }
+
+    static qreal cardRadius() { return 16; }
+    static qreal cardBorderWidth() { return 1; }
+    static qreal buttonRadius() { return 12; }
+    static qreal buttonHeight() { return 48; }
+    static qreal buttonTextSize() { return 15; }
+    static int buttonTextWeight() { return 600; }
+    static qreal outlinedButtonBorderWidth() { return 1.5; }
+    static qreal textButtonRadius() { return 8; }
+    static qreal textButtonTextSize() { return 14; }
+    static int textButtonTextWeight() { return 600; }
+    static qreal topBarIconSize() { return 24; }
+    static qreal topBarTitleSize() { return 20; }
+    static int topBarTitleWeight() { return 600; }
+    static qreal topBarTitleLetterSpacing() { return -0.5; }
+    static qreal fieldRadius() { return 12; }
+    static qreal fieldFocusBorderWidth() { return 2; }
+    static qreal fieldErrorBorderWidth() { return 1.5; }
+    static qreal fieldFocusedErrorBorderWidth() { return 2; }
+    static qreal fieldHintSize() { return 15; }
+    static qreal chipRadius() { return 20; }
+    static qreal chipLabelSize() { return 13; }
+    static int chipLabelWeight() { return 500; }
+    static int chipSelectedLabelWeight() { return 600; }
+    static qreal listTileRadius() { return 12; }
+    static qreal listTileTitleSize() { return 15; }
+    static int listTileTitleWeight() { return 500; }
+    static qreal listTileSubtitleSize() { return 13; }
+    static qreal fabRadius() { return 16; }
+    static qreal fabElevation() { return 2; }
+    static qreal snackBarRadius() { return 12; }
+    static qreal dialogTitleSize() { return 18; }
+    static int dialogTitleWeight() { return 600; }
+    static qreal menuRadius() { return 12; }
+    static qreal menuElevation() { return 8; }
+    static qreal dividerThickness() { return 1; }
+    static qreal workspaceRadius() { return 24; }
+    static qreal titleSize() { return 28; }
+    static qreal bodySize() { return 15; }
+    static int titleWeight() { return 700; }
+    static qreal spacingXs() { return 4; }
+    static qreal spacingSm() { return 8; }
+    static qreal spacingMd() { return 12; }
+    static qreal spacingLg() { return 16; }
+    static qreal spacingXl() { return 24; }
+    static qreal spacingXxl() { return 32; }
+    static int fadeDuration() { return 150; }
+
+    static GlassPanelSettings glassForm() { return {28, 32, 20, 0.88}; }
+    static GlassPanelSettings glassConfirmation() { return {32, 32, 20, 0.88}; }
+    static GlassPanelSettings glassInvalidLink() { return {24, 32, 20, 0.88}; }
+    static GlassPanelSettings glassList() { return {0, 24, 16, 0.88}; }
+    static GlassPanelSettings glassProfileGroup() { return {0, 22, 14, 0.9}; }
+    static GlassPanelSettings glassSettingsCard() { return {0, 22, 14, 0.92}; }
+    static GlassPanelSettings glassSheet() { return {16, 20, 10, 0.1}; }
+
+Q_SIGNALS:
+    void darkChanged();
+    /// Every colour property (and `darkness`) may have changed.
+    void colorsChanged();
+
+private:
+    void applyDarkness(qreal darkness);
+
+    bool m_dark;
+    qreal m_darkness;
+    int m_switchDuration = defaultSwitchDuration;
+    ThemePalette m_colors;
+    QVariantAnimation m_switch;
+};
+
+} // namespace corvane

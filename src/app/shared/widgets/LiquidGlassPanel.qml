@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import Corvane.App
+
+// A frosted, rounded panel: the backdrop behind it blurred, a tint over the
+// blur, and `child` inside `padding`. Everything outside the rounded
+// rectangle, the child included, is clipped.
+//
+// `backdrop` is the item drawn behind the panel (for example the page's
+// gradient); it must not contain the panel itself.
+Control {
+    id: panel
+
+    required property AppTheme theme
+    property Item backdrop: null
+    property alias child: panel.contentItem
+    property real borderRadius: 0
+    property real blur: 0
+    // The panel's fill opacity in the light look (`opacity` stays the item's own).
+    property real fillOpacity: 1
+
+    LiquidGlassStyle {
+        id: style
+        theme: panel.theme
+        item: panel
+        backdrop: panel.backdrop
+        fillOpacity: panel.fillOpacity
+        blur: panel.blur
+    }
+
+    background: Item {
+        ShaderEffectSource {
+            id: behind
+            anchors.fill: parent
+            visible: false
+            sourceItem: panel.backdrop
+            sourceRect: style.backdropRect
+            recursive: false
+        }
+
+        FastBlur {
+            anchors.fill: parent
+            visible: panel.backdrop !== null && style.blurRadius > 0
+            source: behind
+            radius: style.blurRadius
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: panel.borderRadius
+            color: style.fill
+        }
+    }
+
+    // Shader effects are unavailable with the software renderer; the panel
+    // then keeps its square edges rather than vanishing.
+    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && panel.borderRadius > 0
+    layer.effect: OpacityMask {
+        maskSource: Rectangle {
+            width: panel.width
+            height: panel.height
+            radius: panel.borderRadius
+        }
+    }
+}

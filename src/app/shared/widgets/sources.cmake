@@ -1,0 +1,12 @@
+# Included from src/app/CMakeLists.txt: paths are relative to src/app.
+set(dir shared/widgets)
+target_sources(app PRIVATE
+  ${dir}/LiquidGlassStyle.cpp ${dir}/LiquidGlassStyle.h
+  ${dir}/MessageBarController.cpp ${dir}/MessageBarController.h
+)
+qt_target_qml_sources(app QML_FILES
+  ${dir}/DiagonalGradient.qml
+  ${dir}/LiquidGlassPanel.qml
+  ${dir}/MessageBar.qml
+)
+target_include_directories(app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dir})

@@ -1,0 +1,122 @@
+// The engine over the real SIP user agent and the test Kamailio: it registers
+// with the configured credentials, reports a refused password, and carries an
+// incoming call from answer to hang-up.
+
+#include "AwaitSync.h"
+#include "SipTestSupport.h"
+#include "StubMediaSession.h"
+
+#include "features/sip/data/SipService.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using namespace std::chrono_literals;
+using test::awaitSync;
+
+namespace {
+
+SipSettings sipSettings(const QString &user, const QString &password, const QString &domain) {
+    return SipSettings::fromJson(QJsonObject{{"username", user}, {"password", password}, {"domain", domain}});
+}
+
+} // namespace
+
+class TestSipKamailio : public QObject {
+    Q_OBJECT
+
+    QHash<QString, QString> m_endpoint;
+    sip::test::StubMediaFactory m_media;
+    std::unique_ptr<SipService> m_service;
+    QStringList m_statuses;
+    QList<CallSession> m_incoming;
+    QList<CallSession> m_changes;
+
+    void makeService() {
+        SipServiceOptions o;
+        o.agentFactory = [this]() -> std::unique_ptr<SipAgent> { return std::make_unique<UserAgentSipAgent>(&m_media); };
+        o.retrySecond = 50ms;
+        o.defaultStunServer = QStringLiteral("stun:127.0.0.1:3478");
+        m_service = std::make_unique<SipService>(std::move(o));
+        m_service->onStatusChanged = [this](SipConnectionStatus s, std::optional<QString> e) {
+            m_statuses << toString(s) + (e ? QLatin1Char('/') + *e : QString());
+        };
+        m_service->onIncomingCall = [this](const CallSession &s) { m_incoming << s; };
+        m_service->onCallStateChanged = [this](const CallSession &s) { m_changes << s; };
+    }
+    QString domain() const { return m_endpoint.value("KAMAILIO_DOMAIN"); }
+    QString wsUrl() const { return m_endpoint.value("KAMAILIO_WS_URL"); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_endpoint = sip::test::kamailioEndpoint();
+        QVERIFY2(!wsUrl().isEmpty(), "the Kamailio fixture wrote no endpoint");
+    }
+    void init() {
+        m_statuses.clear();
+        m_incoming.clear();
+        m_changes.clear();
+        makeService();
+    }
+    void cleanup() {
+        awaitSync(m_service->dispose());
+        m_service.reset();
+    }
+
+    void registersWithTheConfiguredCredentials() {
+        awaitSync(m_service->initialize({}, sipSettings("alice", "alice-secret", domain()), wsUrl()));
+        QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->status()), QStringLiteral("registered"), 10000);
+        QCOMPARE(m_statuses.mid(m_statuses.indexOf("connected")), (QStringList{"connected", "registered"}));
+        QCOMPARE(m_statuses.first(), QStringLiteral("connecting"));
+        QCOMPARE(m_service->retryCount(), 0);
+
+        awaitSync(m_service->disconnect());
+        QCOMPARE(m_statuses.last(), QStringLiteral("disconnected"));
+    }
+
+    void refusedPasswordRetries() {
+        awaitSync(m_service->initialize({}, sipSettings("bob", "wrong", domain()), wsUrl()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->status() == SipConnectionStatus::error, 10000);
+        QVERIFY(m_service->pendingRetrySeconds() || m_service->retryCount() > 0);
+    }
+
+    void incomingCallAnsweredAndHungUp() {
+        awaitSync(m_service->initialize({}, sipSettings("carol", "carol-secret", domain()), wsUrl()));
+        QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->status()), QStringLiteral("registered"), 10000);
+
+        sip::test::StubMediaFactory callerMedia;
+        sip::UserAgent caller;
+        caller.setMediaSessionFactory(&callerMedia);
+        sip::UserAgentSettings s;
+        s.webSocketUrl = QUrl(wsUrl());
+        s.sipUri = QStringLiteral("sip:dave@") + domain();
+        s.authorizationUser = QStringLiteral("dave");
+        s.password = QStringLiteral("dave-secret");
+        QVERIFY(caller.start(s).ok);
+        QSignalSpy callerRegistered(&caller, &sip::UserAgent::registered);
+        QVERIFY(callerRegistered.wait(10000));
+        QPointer<sip::Call> outgoing = caller.call(QStringLiteral("sip:carol@") + domain());
+        QVERIFY(outgoing);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_incoming.size(), 1, 10000);
+        const CallSession ringing = m_incoming.first();
+        QCOMPARE(ringing.remoteNumber, QStringLiteral("dave"));
+        QCOMPARE(toString(ringing.direction), QStringLiteral("inbound"));
+
+        m_service->answer(ringing.id);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->currentSession() && m_service->currentSession()->status == CallStatus::active,
+                                 10000);
+        QVERIFY(m_service->isSipConfirmed(ringing.id));
+
+        QCOMPARE(m_service->hangupCurrentCall(486), std::optional<SipHangupSignal>(SipHangupSignal::bye));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_changes.isEmpty() && m_changes.last().status == CallStatus::ended, 10000);
+        QVERIFY(!m_service->currentCallId());
+        QTRY_VERIFY_WITH_TIMEOUT(!outgoing || outgoing->isEnded(), 10000);
+        caller.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipKamailio)
+#include "tst_telephony_sip_kamailio.moc"

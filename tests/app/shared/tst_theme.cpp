@@ -1,0 +1,221 @@
+// The two looks: the fixed palette values, the colours the theme object hands
+// to views, and the animated switch that follows the application's mode.
+
+#include "CorvaneApp.h"
+#include "core/CoreProviders.h"
+#include "shared/theme/AppTheme.h"
+
+#include <QElapsedTimer>
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvane;
+
+namespace {
+
+QColor argb(QRgb value) { return QColor::fromRgba(value); }
+
+QColor argb(QRgb value, qreal alpha) {
+    QColor color = QColor::fromRgba(value);
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QColor slot(const ThemePalette &palette, const char *name) {
+    const QMetaObject &meta = ThemePalette::staticMetaObject;
+    const int index = meta.indexOfProperty(name);
+    return index < 0 ? QColor() : meta.property(index).readOnGadget(&palette).value<QColor>();
+}
+
+bool strictlyBetween(const QColor &value, const QColor &a, const QColor &b) {
+    const auto inside = [](float v, float x, float y) { return v > std::min(x, y) && v < std::max(x, y); };
+    return inside(value.redF(), a.redF(), b.redF()) || inside(value.greenF(), a.greenF(), b.greenF())
+           || inside(value.blueF(), a.blueF(), b.blueF());
+}
+
+} // namespace
+
+class TestTheme : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void paletteValues_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QColor>("light");
+        QTest::addColumn<QColor>("dark");
+        const QColor white = argb(0xFFFFFFFF);
+        QTest::newRow("primary") << QByteArray("primary") << argb(0xFF0066FF) << argb(0xFF3D8BFF);
+        QTest::newRow("onPrimary") << QByteArray("onPrimary") << white << white;
+        QTest::newRow("secondary") << QByteArray("secondary") << argb(0xFF00B8D4) << argb(0xFF00B8D4);
+        QTest::newRow("error") << QByteArray("error") << argb(0xFFEF4444) << argb(0xFFEF4444);
+        QTest::newRow("onError") << QByteArray("onError") << white << white;
+        QTest::newRow("surface") << QByteArray("surface") << white << argb(0xFF1E293B);
+        QTest::newRow("onSurface") << QByteArray("onSurface") << argb(0xFF1E293B) << argb(0xFFF8FAFC);
+        QTest::newRow("primaryContainer") << QByteArray("primaryContainer") << argb(0xFFE6F0FF) << argb(0xFF0052CC);
+        QTest::newRow("secondaryContainer") << QByteArray("secondaryContainer") << argb(0xFFE0F7FA)
+                                            << argb(0xFF0097A7);
+        QTest::newRow("surfaceContainerHighest") << QByteArray("surfaceContainerHighest") << argb(0xFFF1F5F9)
+                                                 << argb(0xFF334155);
+        QTest::newRow("onSurfaceVariant") << QByteArray("onSurfaceVariant") << argb(0xFF64748B) << argb(0xFF94A3B8);
+        QTest::newRow("outline") << QByteArray("outline") << argb(0xFFBDBDBD) << argb(0xFF757575);
+        QTest::newRow("outlineVariant") << QByteArray("outlineVariant") << argb(0xFFE2E8F0) << argb(0xFF334155);
+        QTest::newRow("background") << QByteArray("background") << white << argb(0xFF121212);
+        QTest::newRow("onBackground") << QByteArray("onBackground") << argb(0xFF000000) << white;
+        QTest::newRow("scaffold") << QByteArray("scaffoldBackground") << argb(0xFFF8FAFC) << argb(0xFF0F172A);
+        QTest::newRow("brand gradient start") << QByteArray("brandGradientStart") << argb(0xFF0066FF)
+                                              << argb(0xFF0066FF);
+        QTest::newRow("brand gradient end") << QByteArray("brandGradientEnd") << argb(0xFF00B8D4)
+                                            << argb(0xFF00B8D4);
+        QTest::newRow("call") << QByteArray("call") << argb(0xFF10B981) << argb(0xFF10B981);
+        QTest::newRow("text") << QByteArray("textPrimary") << argb(0xFF1E293B) << argb(0xFFF8FAFC);
+        QTest::newRow("secondary text") << QByteArray("textSecondary") << argb(0xFF64748B) << argb(0xFF94A3B8);
+        QTest::newRow("page gradient start") << QByteArray("backgroundGradientStart") << argb(0xFFF1F5F9)
+                                             << argb(0xFF0F172A);
+        QTest::newRow("page gradient end") << QByteArray("backgroundGradientEnd") << argb(0xFFE2E8F0)
+                                           << argb(0xFF1E293B);
+        QTest::newRow("top bar") << QByteArray("topBar") << white << argb(0xFF1E293B);
+        QTest::newRow("top bar icon") << QByteArray("topBarIcon") << argb(0xFF64748B) << argb(0xFF94A3B8);
+        QTest::newRow("card") << QByteArray("card") << white << argb(0xFF1E293B);
+        QTest::newRow("card border at half opacity") << QByteArray("cardBorder") << argb(0xFFE2E8F0, 0.5)
+                                                     << argb(0xFF334155, 0.5);
+        QTest::newRow("field fill") << QByteArray("fieldFill") << argb(0xFFF1F5F9) << argb(0xFF334155);
+        QTest::newRow("field hint") << QByteArray("fieldHint") << argb(0xFF94A3B8) << argb(0xFF64748B);
+        QTest::newRow("field icon") << QByteArray("fieldIcon") << argb(0xFF64748B) << argb(0xFF64748B);
+        QTest::newRow("chip selected") << QByteArray("chipSelected") << argb(0xFFE6F0FF) << argb(0xFF0052CC);
+        QTest::newRow("snack bar") << QByteArray("snackBar") << argb(0xFF424242) << argb(0xFF616161);
+        QTest::newRow("progress track") << QByteArray("progressTrack") << argb(0xFFE6F0FF) << argb(0xFF0052CC);
+        QTest::newRow("divider") << QByteArray("divider") << argb(0xFFE2E8F0) << argb(0xFF334155);
+        QTest::newRow("glass fill") << QByteArray("glassFill") << argb(0xFFEEF3FB) << argb(0xFFFFFFFF, 0.1);
+    }
+    void paletteValues() {
+        QFETCH(QByteArray, name);
+        QFETCH(QColor, light);
+        QFETCH(QColor, dark);
+        QCOMPARE(slot(AppTheme::light(), name), light);
+        QCOMPARE(slot(AppTheme::dark(), name), dark);
+        // Views read the same values from the theme object.
+        QCOMPARE(AppTheme(false).property(name).value<QColor>(), light);
+        QCOMPARE(AppTheme(true).property(name).value<QColor>(), dark);
+    }
+
+    // Every palette slot reaches views as a property of the theme object.
+    void everySlotIsAThemeProperty() {
+        const QMetaObject &meta = ThemePalette::staticMetaObject;
+        QVERIFY(meta.propertyCount() > 0);
+        for (bool dark : {false, true}) {
+            AppTheme theme(dark);
+            const ThemePalette &palette = dark ? AppTheme::dark() : AppTheme::light();
+            for (int i = 0; i < meta.propertyCount(); ++i) {
+                const char *name = meta.property(i).name();
+                QVERIFY2(slot(palette, name).isValid(), name);
+                QVERIFY2(theme.property(name).value<QColor>() == slot(palette, name), name);
+            }
+        }
+    }
+
+    void switchIsAnimated_data() {
+        QTest::addColumn<bool>("toDark");
+        QTest::newRow("light to dark") << true;
+        QTest::newRow("dark to light") << false;
+    }
+    void switchIsAnimated() {
+        QFETCH(bool, toDark);
+        AppTheme theme(!toDark);
+        const ThemePalette &from = toDark ? AppTheme::light() : AppTheme::dark();
+        const ThemePalette &to = toDark ? AppTheme::dark() : AppTheme::light();
+        QSignalSpy darkChanged(&theme, &AppTheme::darkChanged);
+        QList<QColor> primaries;
+        connect(&theme, &AppTheme::colorsChanged, this, [&] { primaries << theme.primary(); });
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        theme.setDark(toDark);
+        QCOMPARE(theme.isDark(), toDark);
+        QCOMPARE(darkChanged.count(), 1);
+        QCOMPARE(theme.colors(), from);
+
+        QTRY_COMPARE(theme.colors(), to);
+        QVERIFY2(elapsed.elapsed() >= AppTheme::defaultSwitchDuration - 20, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(theme.darkness(), toDark ? 1.0 : 0.0);
+        // Views saw colours between the two looks on the way.
+        QVERIFY(std::any_of(primaries.cbegin(), primaries.cend(),
+                            [&](const QColor &c) { return strictlyBetween(c, from.primary, to.primary); }));
+    }
+
+    void switchBackHalfWayReturnsToTheFirstLook() {
+        AppTheme theme(false);
+        theme.setDark(true);
+        QTRY_VERIFY(theme.darkness() > 0.2);
+        theme.setDark(false);
+        QVERIFY(!theme.isDark());
+        QTRY_COMPARE(theme.darkness(), 0.0);
+        QCOMPARE(theme.colors(), AppTheme::light());
+    }
+
+    void settingTheSameLookChangesNothing() {
+        AppTheme theme(true);
+        QSignalSpy colors(&theme, &AppTheme::colorsChanged);
+        QSignalSpy dark(&theme, &AppTheme::darkChanged);
+        theme.setDark(true);
+        QCOMPARE(colors.count(), 0);
+        QCOMPARE(dark.count(), 0);
+    }
+
+    void glassPanelSettings_data() {
+        QTest::addColumn<QByteArray>("use");
+        QTest::addColumn<qreal>("padding");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("blur");
+        QTest::addColumn<qreal>("opacity");
+        QTest::newRow("sign-in form") << QByteArray("glassForm") << 28.0 << 32.0 << 20.0 << 0.88;
+        QTest::newRow("confirmation") << QByteArray("glassConfirmation") << 32.0 << 32.0 << 20.0 << 0.88;
+        QTest::newRow("invalid link") << QByteArray("glassInvalidLink") << 24.0 << 32.0 << 20.0 << 0.88;
+        QTest::newRow("lists") << QByteArray("glassList") << 0.0 << 24.0 << 16.0 << 0.88;
+        QTest::newRow("profile groups") << QByteArray("glassProfileGroup") << 0.0 << 22.0 << 14.0 << 0.9;
+        QTest::newRow("settings card") << QByteArray("glassSettingsCard") << 0.0 << 22.0 << 14.0 << 0.92;
+        QTest::newRow("detail sheet") << QByteArray("glassSheet") << 16.0 << 20.0 << 10.0 << 0.1;
+    }
+    void glassPanelSettings() {
+        QFETCH(QByteArray, use);
+        QFETCH(qreal, padding);
+        QFETCH(qreal, radius);
+        QFETCH(qreal, blur);
+        QFETCH(qreal, opacity);
+        const auto settings = AppTheme(false).property(use).value<GlassPanelSettings>();
+        QCOMPARE(settings, (GlassPanelSettings{padding, radius, blur, opacity}));
+    }
+
+    // The application object's theme follows the saved mode from the first
+    // frame and every mode set later.
+    void followsTheApplicationMode_data() {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("dark saved, then light") << "dark" << "light";
+        QTest::newRow("light saved, then dark") << "light" << "dark";
+        QTest::newRow("nothing saved, then dark") << QString() << "dark";
+        QTest::newRow("dark saved, then system") << "dark" << "system";
+    }
+    void followsTheApplicationMode() {
+        QFETCH(QString, saved);
+        QFETCH(QString, next);
+        const QString ini = m_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentDataTag()));
+        Container container;
+        container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(ini));
+        CorvaneApp app(container, saved.isEmpty() ? std::nullopt : themeModeFromString(saved));
+
+        AppTheme *theme = app.theme();
+        QVERIFY(theme);
+        QCOMPARE(theme->isDark(), app.isDark());
+        QCOMPARE(theme->colors(), app.isDark() ? AppTheme::dark() : AppTheme::light());
+
+        app.setThemeMode(next);
+        QCOMPARE(theme->isDark(), app.isDark());
+        QTRY_COMPARE(theme->colors(), app.isDark() ? AppTheme::dark() : AppTheme::light());
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"
