@@ -31,6 +31,16 @@ if [ -x "$build/bin/corvane-devpbx" ]; then
   grep -v '^DEVPBX_READY' "$log" || true
 fi
 
+# The client keeps its tokens in the Secret Service. Without a desktop session
+# (no session bus), start a private one with its own unlocked keyring.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  keyring_dir="$data/keyring"
+  bash "$root/tests/fixtures/keyring.sh" start "$keyring_dir" >/dev/null
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$keyring_dir/bus"
+  export XDG_DATA_HOME="$keyring_dir/data" XDG_RUNTIME_DIR="$keyring_dir/runtime"
+  trap 'cleanup; bash "$root/tests/fixtures/keyring.sh" stop "$keyring_dir"' EXIT INT TERM
+fi
+
 # Calls in the demo stay on this machine.
 export CORVANE_ICE_ADDRESSES="${CORVANE_ICE_ADDRESSES:-127.0.0.1}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
