@@ -17,7 +17,9 @@ const QStringList AuthController::perUserEntries = {
     QStringLiteral("voicemailsProvider"),    QStringLiteral("timelineProvider"),
     QStringLiteral("contactsListProvider"),  QStringLiteral("quickAccessContactsProvider"),
     QStringLiteral("contactFormProvider"),   QStringLiteral("settingsProvider"),
-    QStringLiteral("sipControllerProvider"),
+    // Not named in the original list, but the do-not-disturb flag belongs to
+    // the signed-out user and must not show for the next one.
+    QStringLiteral("dndStateProvider"),      QStringLiteral("sipControllerProvider"),
 };
 
 AuthController::AuthController(std::shared_ptr<AuthRepository> repository, Container &container,
