@@ -62,6 +62,19 @@ static NetworkException fromTransport(const TransportError &error) {
     return NetworkException(text.isEmpty() ? QStringLiteral("Request failed") : text, std::nullopt, status, cause);
 }
 
+QString ErrorHandler::describe(std::exception_ptr error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
+}
+
 NetworkException ErrorHandler::handle(std::exception_ptr error) {
     try {
         if (error)

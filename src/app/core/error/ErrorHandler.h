@@ -16,6 +16,9 @@ public:
     /// The server's text of an error body: "message", else "error", only when
     /// the body is a JSON object.
     static QString serverText(const QJsonValue &body);
+    /// The text form a state holder keeps for a failure: an AppException's
+    /// text form, another exception's what(), else "Unknown error".
+    static QString describe(std::exception_ptr error);
 };
 
 } // namespace corvane

@@ -7,22 +7,13 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include "core/error/ErrorHandler.h"
 
 namespace corvane {
 
 namespace {
 
-QString failureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
+QString failureText(std::exception_ptr failure) { return ErrorHandler::describe(failure); }
 
 } // namespace
 

@@ -5,22 +5,13 @@
 #include "features/messaging/domain/ConversationsNotifier.h"
 
 #include <algorithm>
+#include "core/error/ErrorHandler.h"
 
 namespace corvane {
 
 namespace {
 
-QString failureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
+QString failureText(std::exception_ptr failure) { return ErrorHandler::describe(failure); }
 
 // Marks the conversation read without anyone waiting for the outcome.
 QCoro::Task<> markReadInBackground(std::shared_ptr<MessagingRepository> repository, qint64 conversationId) {
