@@ -1,6 +1,7 @@
 #pragma once
 // Container entries of the application core.
 
+#include "core/audio/AudioPlayer.h"
 #include "core/config/EnvConfig.h"
 #include "core/network/DioClient.h"
 #include "core/platform/Container.h"
@@ -33,5 +34,15 @@ inline const Provider<DioClient> dioClientProvider{
 class PermissionService {};
 inline const Provider<PermissionService> permissionServiceProvider{
     QStringLiteral("permissionServiceProvider"), [](Ref &) { return std::make_shared<PermissionService>(); }};
+
+/// Makes the players of the application's sounds (one per user: ringtones,
+/// the speaker test). Tests override it with silent players.
+inline const Provider<AudioPlayerFactory> audioPlayerFactoryProvider{
+    QStringLiteral("audioPlayerFactoryProvider"), [](Ref &ref) {
+        std::shared_ptr<EnvConfig> env = ref.read(envConfigProvider);
+        return std::make_shared<AudioPlayerFactory>([env]() -> std::unique_ptr<AudioPlayer> {
+            return std::make_unique<MediaAudioPlayer>([env](const QString &path) { return env->resolveAsset(path); });
+        });
+    }};
 
 } // namespace corvane

@@ -15,7 +15,15 @@ EnvConfig::LoadResult EnvConfig::load(const QString &assetsDir) {
     const QString text = QString::fromUtf8(file.readAll());
     if (text.trimmed().isEmpty())
         return {std::nullopt, QStringLiteral("configuration asset %1 is empty").arg(path)};
-    return {parse(text), {}};
+    EnvConfig config = parse(text);
+    config.m_assetsDir = QDir(assetsDir).absolutePath();
+    return {std::move(config), {}};
+}
+
+QString EnvConfig::resolveAsset(const QString &assetPath) const {
+    static const QString prefix = QStringLiteral("assets/");
+    const QString relative = assetPath.startsWith(prefix) ? assetPath.mid(prefix.size()) : assetPath;
+    return QDir(m_assetsDir.isEmpty() ? QDir::currentPath() : m_assetsDir).filePath(relative);
 }
 
 EnvConfig EnvConfig::parse(const QString &text) {

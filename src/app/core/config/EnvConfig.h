@@ -31,8 +31,16 @@ public:
     std::optional<QString> value(const QString &key) const;
     const QMap<QString, QString> &values() const { return m_values; }
 
+    /// The directory the asset came from (empty for parsed text). Asset paths
+    /// such as "assets/audio/ringtone.mp3" resolve against its parent.
+    const QString &assetsDir() const { return m_assetsDir; }
+    /// The absolute file of an "assets/..." path; a bare name is looked up in
+    /// the assets directory.
+    QString resolveAsset(const QString &assetPath) const;
+
 private:
     QMap<QString, QString> m_values;
+    QString m_assetsDir;
 };
 
 struct EnvConfig::LoadResult {
