@@ -25,6 +25,25 @@ QList<corvane::sip::StatsReport> mapStats(const GstStructure *reply)
             report.values.insert(QStringLiteral("kind"), QStringLiteral("audio"));
         reports.append(report);
     }
+
+    // webrtcbin lists every SSRC it has heard of as an inbound stream, also one
+    // that only sends RTCP (a browser whose sender is inactive, e.g. while we
+    // hold it, reports from a separate SSRC). Such an entry counts zero packets
+    // and would hide the real stream from readers that take "the" inbound-rtp:
+    // an inbound stream exists once RTP arrived on it, so drop these and their
+    // remote-outbound companions.
+    QStringList silent;
+    for (const corvane::sip::StatsReport &r : std::as_const(reports)) {
+        if (r.type == QLatin1String("inbound-rtp") && r.values.value(QStringLiteral("packetsReceived")).toULongLong() == 0)
+            silent << r.id;
+    }
+    if (!silent.isEmpty()) {
+        reports.removeIf([&silent](const corvane::sip::StatsReport &r) {
+            return (r.type == QLatin1String("inbound-rtp") && silent.contains(r.id))
+                || (r.type == QLatin1String("remote-outbound-rtp")
+                    && silent.contains(r.values.value(QStringLiteral("localId")).toString()));
+        });
+    }
     return reports;
 }
 
