@@ -641,6 +641,11 @@ void WebRtcMediaSession::configureIce()
         }
     }
     if (agent) {
+        // No UPnP port mapping: browsers do without it, and libnice would hold
+        // every gathering back by its 200 ms discovery time-out (and multicast
+        // an SSDP search on the local network for each call).
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp"))
+            g_object_set(agent, "upnp", FALSE, nullptr);
         g_signal_connect_data(agent, "new-selected-pair-full", G_CALLBACK(onSelectedPair),
                               new SelectedPairCall{m_anchor, [this](const QString &l, const QString &r) {
                                                        m_selectedLocal = l;
