@@ -1,10 +1,13 @@
 // devpbx with the real SIP proxy: the users file it exports lets its
-// extensions register (and nobody with a wrong password), and a call routed
+// extensions register (and nobody with a wrong password), a call routed
 // between two SIP agents shows up as the active call of both ends, then in
-// their call history.
+// their call history, and agents on UDP and on WebSocket complete calls with
+// each other (INVITE, ACK and BYE all answered through the proxy).
 #include "DevPbxClient.h"
 #include "DevPbxServer.h"
+#include "SipAgentProcess.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -35,6 +38,7 @@ private slots:
         options.seedDemo = true;
         options.devControls = true;
         options.ports = {0, 0, 0, 0};
+        options.bot = false;
         m_server = std::make_unique<DevPbxServer>(options);
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -44,6 +48,11 @@ private slots:
         m_ben = std::make_unique<DevPbxClient>(QUrl(m_base));
         QVERIFY(!m_alice->login(QStringLiteral("alice@northwind.test")).isEmpty());
         QVERIFY(!m_ben->login(QStringLiteral("ben@northwind.test")).isEmpty());
+        for (const char *name : {"diego", "emma"}) {
+            DevPbxClient api{QUrl(m_base)};
+            QVERIFY(!api.login(QStringLiteral("%1@northwind.test").arg(QLatin1String(name))).isEmpty());
+            m_sipPasswords.insert(QLatin1String(name), sipPassword(api));
+        }
     }
 
     void cleanupTestCase()
@@ -81,15 +90,8 @@ private slots:
         QVERIFY(reg.waitForFinished(20000));
         QCOMPARE(reg.exitCode(), 0);
 
-        startBackground({QStringLiteral("-sf"), scenario("answer.xml"), QStringLiteral("-m"), QStringLiteral("1"),
-                         QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(answerPort),
-                         QStringLiteral("-timeout"), QStringLiteral("30"), QStringLiteral("-nostdin")});
-        startBackground({proxy(), QStringLiteral("-sf"), scenario("call.xml"), QStringLiteral("-s"), QStringLiteral("1002"),
-                         QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
-                         QStringLiteral("-p"), QString::number(freeUdpPort()), QStringLiteral("-key"), QStringLiteral("user"),
-                         QStringLiteral("1001"), QStringLiteral("-au"), QStringLiteral("1001"), QStringLiteral("-ap"),
-                         sipPassword(*m_alice), QStringLiteral("-d"), QStringLiteral("3000"), QStringLiteral("-timeout"),
-                         QStringLiteral("30"), QStringLiteral("-nostdin")});
+        QProcess *answerer = startBackground(answerArgs(answerPort));
+        QProcess *caller = startBackground(callArgs(QStringLiteral("1001"), sipPassword(*m_alice), QStringLiteral("1002"), 3000));
 
         QTRY_VERIFY_WITH_TIMEOUT(!activeCall(*m_ben).isEmpty(), 15000);
         const QString uuid = activeCall(*m_ben);
@@ -108,6 +110,56 @@ private slots:
                                        .toArray().first().toObject();
         QCOMPARE(alices.value(QStringLiteral("call_uuid")).toString(), uuid);
         QCOMPARE(alices.value(QStringLiteral("direction")).toString(), QStringLiteral("outbound"));
+
+        // Both scenarios ran to their end: the ACK and the BYE reached the
+        // answering agent and the BYE got its 200.
+        QTRY_COMPARE_WITH_TIMEOUT(caller->state(), QProcess::NotRunning, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer->state(), QProcess::NotRunning, 20000);
+        QCOMPARE(caller->exitCode(), 0);
+        QCOMPARE(answerer->exitCode(), 0);
+    }
+
+    void udpAndWebSocketAgentsCallEachOther_data()
+    {
+        QTest::addColumn<bool>("udpCalls");
+        QTest::newRow("UDP caller, WebSocket callee") << true;
+        QTest::newRow("WebSocket caller, UDP callee") << false;
+    }
+    void udpAndWebSocketAgentsCallEachOther()
+    {
+        if (SipAgentProcess::program().isEmpty())
+            QSKIP("corvane-sipcli is not built");
+        QFETCH(bool, udpCalls);
+        // Emma is on WebSocket (signalling only), Diego on UDP (sipp).
+        const quint16 wsPort = m_server->ports().sipWs;
+        if (udpCalls) {
+            SipAgentProcess emma(wsPort, QStringLiteral("1005"), m_sipPasswords.value(QStringLiteral("emma")),
+                                 {QStringLiteral("--auto-answer"), QStringLiteral("0"), QStringLiteral("--stub-media")});
+            QTRY_VERIFY_WITH_TIMEOUT(emma.has(QStringLiteral("registered")), 15000);
+            QProcess *caller = startBackground(callArgs(QStringLiteral("1004"), m_sipPasswords.value(QStringLiteral("diego")),
+                                                        QStringLiteral("1005"), 1000));
+            QTRY_COMPARE_WITH_TIMEOUT(caller->state(), QProcess::NotRunning, 30000);
+            QCOMPARE(caller->exitCode(), 0); // 200 to the INVITE and to the BYE
+            QVERIFY(emma.has(QStringLiteral("call"), QStringLiteral("confirmed"))); // the ACK arrived
+            QTRY_VERIFY_WITH_TIMEOUT(emma.has(QStringLiteral("call"), QStringLiteral("ended")), 10000);
+            QCOMPARE(emma.find(QStringLiteral("call"), QStringLiteral("ended"))->value(QStringLiteral("originator")).toString(),
+                     QStringLiteral("remote"));
+        } else {
+            const quint16 answerPort = freeUdpPort();
+            QProcess reg;
+            reg.start(QStringLiteral("sipp"), registerArgs(QStringLiteral("1004"), m_sipPasswords.value(QStringLiteral("diego")), answerPort));
+            QVERIFY(reg.waitForFinished(20000));
+            QCOMPARE(reg.exitCode(), 0);
+            QProcess *answerer = startBackground(answerArgs(answerPort));
+            SipAgentProcess emma(wsPort, QStringLiteral("1005"), m_sipPasswords.value(QStringLiteral("emma")),
+                                 {QStringLiteral("--call"), QStringLiteral("1004"), QStringLiteral("--hangup-after"),
+                                  QStringLiteral("1000"), QStringLiteral("--stub-media")});
+            QTRY_VERIFY_WITH_TIMEOUT(emma.has(QStringLiteral("call"), QStringLiteral("confirmed")), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(emma.has(QStringLiteral("call"), QStringLiteral("ended")), 15000);
+            // sipp got the ACK and the BYE, and its 200 for the BYE went back.
+            QTRY_COMPARE_WITH_TIMEOUT(answerer->state(), QProcess::NotRunning, 20000);
+            QCOMPARE(answerer->exitCode(), 0);
+        }
     }
 
 private:
@@ -127,14 +179,30 @@ private:
                 QString::number(contactPort), QStringLiteral("-au"), user, QStringLiteral("-ap"), password,
                 QStringLiteral("-timeout"), QStringLiteral("10"), QStringLiteral("-nostdin")};
     }
-    void startBackground(const QStringList &args)
+    static QStringList answerArgs(quint16 port)
+    {
+        return {QStringLiteral("-sf"), scenario("answer.xml"), QStringLiteral("-m"), QStringLiteral("1"),
+                QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
+                QStringLiteral("-timeout"), QStringLiteral("30"), QStringLiteral("-nostdin")};
+    }
+    QStringList callArgs(const QString &user, const QString &password, const QString &target, int holdMs) const
+    {
+        return {proxy(), QStringLiteral("-sf"), scenario("call.xml"), QStringLiteral("-s"), target,
+                QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                QStringLiteral("-p"), QString::number(freeUdpPort()), QStringLiteral("-key"), QStringLiteral("user"),
+                user, QStringLiteral("-au"), user, QStringLiteral("-ap"), password, QStringLiteral("-d"),
+                QString::number(holdMs), QStringLiteral("-timeout"), QStringLiteral("30"), QStringLiteral("-nostdin")};
+    }
+    QProcess *startBackground(const QStringList &args)
     {
         auto *p = new QProcess;
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
+        p->setWorkingDirectory(QDir::tempPath()); // sipp may leave log files
         p->start(QStringLiteral("sipp"), args);
-        QVERIFY(p->waitForStarted(5000));
+        p->waitForStarted(5000);
         m_background << p;
+        return p;
     }
     static QString sipPassword(DevPbxClient &api)
     {
@@ -160,6 +228,7 @@ private:
     std::unique_ptr<DevPbxClient> m_alice;
     std::unique_ptr<DevPbxClient> m_ben;
     QList<QProcess *> m_background;
+    QHash<QString, QString> m_sipPasswords;
 };
 
 QTEST_GUILESS_MAIN(TestSip)
