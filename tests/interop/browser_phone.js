@@ -63,8 +63,8 @@ const chromiumArgs = [
   '--no-first-run',
   '--no-default-browser-check',
   '--disable-gpu',
-  // WebRTC on the machine's own interfaces only, never through a proxy.
-  '--force-webrtc-ip-handling-policy=default',
+  // Host candidates as plain addresses (not mDNS names the far end cannot
+  // resolve); the page keeps only the --ice-address ones in what it sends.
   '--disable-features=WebRtcHideLocalIpsWithMdns',
 ];
 

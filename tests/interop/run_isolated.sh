@@ -8,7 +8,9 @@
 # The command sees CORVANE_SIP_KAMAILIO_DIR (endpoint.env as written by the
 # Kamailio fixture) and CORVANE_INTEROP_NETNS: "private" inside a namespace, or
 # "host" when no namespace could be made here; then the test runs on the
-# host's network and both agents keep ICE on 127.0.0.1 by themselves.
+# host's network, both agents advertise only 127.0.0.1, and the test accepts a
+# pair with one of this machine's own addresses (Chromium cannot be kept off
+# its other interfaces), with a warning.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 dir="${1:?Kamailio directory}"
@@ -25,7 +27,8 @@ if [[ -z "${CORVANE_INTEROP_NETNS:-}" ]]; then
         why+="unshare $flags: ${err:-failed}; "
     done
     echo "run_isolated: NO NETWORK NAMESPACE could be created here (${why%; })." >&2
-    echo "run_isolated: running on the host network instead; ICE is restricted to 127.0.0.1 on both agents." >&2
+    echo "run_isolated: running on the host network instead: both agents offer only 127.0.0.1 candidates," >&2
+    echo "run_isolated: but Chromium may check from this machine's other addresses (delivered locally)." >&2
     export CORVANE_INTEROP_NETNS=host
 fi
 

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QTest>
 
@@ -203,6 +204,7 @@ private:
     /// Caller calls the other peer, which answers; both confirmed, audio both ways.
     bool establish(Peer *caller);
     bool audioRisesBothWays();
+    void verifyLocalPair(const Peer *p) const;
 
     std::unique_ptr<Peer> m_sipcli;
     std::unique_ptr<Peer> m_browser;
@@ -225,7 +227,7 @@ void TstInteropBrowser::initTestCase()
         QCOMPARE(interfaces, QStringList{QStringLiteral("lo")});
         qInfo("network: private namespace with only loopback");
     } else {
-        qWarning("network: NO private namespace (%s); running on the host network with ICE restricted to 127.0.0.1",
+        qWarning("network: NO private namespace (%s); running on the host network, both peers offering 127.0.0.1 only",
                  qPrintable(netns.isEmpty() ? QStringLiteral("not run through run_isolated.sh") : netns));
     }
     QVERIFY2(!kamailioEndpoint().isEmpty(), "Kamailio did not start (endpoint.env missing)");
@@ -296,6 +298,27 @@ bool TstInteropBrowser::audioRisesBothWays()
     }, kWaitMs);
 }
 
+/// The selected ICE pair is 127.0.0.1 at both ends. Without a private
+/// namespace, Chromium also gathers on the machine's other interfaces (it
+/// cannot be limited to loopback), so there an address of this machine's own
+/// is let through, loudly: such packets are delivered locally too.
+void TstInteropBrowser::verifyLocalPair(const Peer *p) const
+{
+    const QStringList pair = p->media().pair;
+    QCOMPARE(pair.size(), 2);
+    const bool isolated = qEnvironmentVariable("CORVANE_INTEROP_NETNS") == u"private";
+    const auto own = QNetworkInterface::allAddresses();
+    for (const QString &address : pair) {
+        if (address == u"127.0.0.1")
+            continue;
+        QVERIFY2(!isolated, qPrintable(p->name() + QStringLiteral(" paired with ") + pair.join(u' ')));
+        QVERIFY2(std::any_of(own.cbegin(), own.cend(), [&](const QHostAddress &a) { return a.toString() == address; }),
+                 qPrintable(p->name() + QStringLiteral(" paired with a foreign address ") + address));
+        qWarning("%s pairs with %s, an address of this machine (no private namespace)", qPrintable(p->name()),
+                 qPrintable(address));
+    }
+}
+
 void TstInteropBrowser::callWithAudioBothWays_data()
 {
     QTest::addColumn<QString>("caller");
@@ -312,9 +335,10 @@ void TstInteropBrowser::callWithAudioBothWays()
 
     // Audio both ways, counted by each side, over loopback only.
     QVERIFY2(audioRisesBothWays(), qPrintable(from->transcript() + u'\n' + to->transcript()));
-    const QStringList loopback{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")};
-    QCOMPARE(m_sipcli->media().pair, loopback);
-    QCOMPARE(m_browser->media().pair, loopback);
+    verifyLocalPair(m_sipcli.get());
+    verifyLocalPair(m_browser.get());
+    if (QTest::currentTestFailed())
+        return;
 
     // The caller hangs up; the callee sees the remote end it.
     from->send(QStringLiteral("hangup"));
