@@ -22,6 +22,9 @@ struct DevPbxOptions {
     bool devControls = false;
     bool sip = true;          // start the SIP proxy
     QString kamailioScript;   // empty: $CORVANE_KAMAILIO_SCRIPT or the source tree's script
+    bool bot = true;          // run the bot extension when the SIP proxy runs
+    bool botEcho = true;      // the bot sends the caller's audio back; false: a tone
+    QString sipcliPath;       // empty: $CORVANE_SIPCLI or corvane-sipcli beside the executable
 };
 
 } // namespace corvane::devpbx

@@ -7,12 +7,14 @@
 #include "http/Router.h"
 #include "realtime/EventBus.h"
 #include "sip/CallTracker.h"
+#include "sip/EchoBot.h"
 #include "sip/SipSupervisor.h"
 #include "sip/SipTraceListener.h"
 #include "store/Database.h"
 #include "store/DemoSeed.h"
 #include "store/FileStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -33,6 +35,9 @@ struct DevPbxServer::Private {
     std::unique_ptr<CallTracker> calls;
     std::unique_ptr<SipTraceListener> trace;
     std::unique_ptr<SipSupervisor> sip;
+    std::optional<BotAccount> botAccount;
+    std::unique_ptr<EchoBot> bot;
+    QString botProblem;
     ServerInfo info;
     std::unique_ptr<ApiContext> ctx;
     Router router;
@@ -48,8 +53,11 @@ DevPbxServer::DevPbxServer(DevPbxOptions options, QObject *parent) : QObject(par
 
 DevPbxServer::~DevPbxServer()
 {
-    // Stop accepting requests first, then the proxy, then drop the store.
+    // Stop accepting requests first, then the bot and the proxy, then drop the store.
     d->http.reset();
+    if (d->ctx)
+        d->ctx->bot = nullptr;
+    d->bot.reset();
     d->sip.reset();
 }
 
@@ -64,6 +72,19 @@ QString defaultKamailioScript()
 #else
     return {};
 #endif
+}
+// The bot's program: given, from the environment, or beside this executable.
+QString findSipcli(const QString &configured)
+{
+    if (!configured.isEmpty())
+        return configured;
+    const QString fromEnv = qEnvironmentVariable("CORVANE_SIPCLI");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    if (!QCoreApplication::instance())
+        return {};
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("corvane-sipcli"));
+    return QFileInfo(beside).isExecutable() ? beside : QString();
 }
 } // namespace
 
@@ -103,6 +124,7 @@ bool DevPbxServer::start(QString *error)
             return false;
         d->seeded = true;
     }
+    d->botAccount = ensureEchoBot(d->db);
 
     d->tokens = std::make_unique<TokenStore>(d->db, TokenPolicy{o.tokenTtlSeconds, std::max<qint64>(30 * 24 * 3600, o.tokenTtlSeconds)});
     d->events = std::make_unique<EventBus>(EventBusOptions{});
@@ -161,6 +183,7 @@ bool DevPbxServer::start(QString *error)
     registerPublicRoutes(d->router, *d->ctx);
     if (o.devControls)
         registerDevRoutes(d->router, *d->ctx);
+    startBot();
     d->http = std::make_unique<HttpServer>([this](HttpRequest &r) { return d->router.dispatch(r); });
     if (!d->http->listen(o.bind, o.ports.http)) {
         *error = QStringLiteral("cannot listen for HTTP on %1:%2: %3").arg(o.bind.toString()).arg(o.ports.http).arg(d->http->errorString());
@@ -168,6 +191,41 @@ bool DevPbxServer::start(QString *error)
     }
     d->info.httpPort = d->http->port();
     return true;
+}
+
+void DevPbxServer::startBot()
+{
+    const DevPbxOptions &o = d->options;
+    if (!o.bot) {
+        d->botProblem = QStringLiteral("disabled with --no-bot");
+        return;
+    }
+    if (!d->info.sipRunning) {
+        d->botProblem = QStringLiteral("no SIP proxy");
+        return;
+    }
+    if (!d->botAccount) {
+        d->botProblem = QStringLiteral("the store has no tenant for it");
+        return;
+    }
+    const QString program = findSipcli(o.sipcliPath);
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        d->botProblem = program.isEmpty() ? QStringLiteral("corvane-sipcli not found (set CORVANE_SIPCLI)")
+                                          : QStringLiteral("%1 is not executable").arg(program);
+        qCInfo(lcServer).noquote() << "bot extension not started:" << d->botProblem;
+        return;
+    }
+    EchoBotOptions bot;
+    bot.program = program;
+    bot.webSocketUrl = QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(d->info.sipWsPort));
+    bot.domain = d->info.sipDomain;
+    bot.extension = d->botAccount->extension;
+    bot.password = d->botAccount->sipPassword;
+    bot.displayName = d->botAccount->name;
+    bot.echo = o.botEcho;
+    d->bot = std::make_unique<EchoBot>(bot);
+    d->bot->start();
+    d->ctx->bot = d->bot.get();
 }
 
 DevPbxPorts DevPbxServer::ports() const
@@ -210,6 +268,12 @@ QString DevPbxServer::banner() const
         ? QStringLiteral("  SIP             ws://%1:%2 (WebSocket), udp %1:%3, domain %4\n")
               .arg(d->info.host).arg(p.sipWs).arg(p.sipUdp).arg(d->info.sipDomain)
         : QStringLiteral("  SIP             not running (%1)\n").arg(d->sipProblem);
+    if (d->botAccount) {
+        out += d->bot ? QStringLiteral("  Bot             %1 \"%2\" answers calls (%3)\n")
+                            .arg(d->botAccount->extension, d->botAccount->name,
+                                 d->options.botEcho ? QStringLiteral("echoes the caller") : QStringLiteral("sends a tone"))
+                      : QStringLiteral("  Bot             %1 not running (%2)\n").arg(d->botAccount->extension, d->botProblem);
+    }
     out += QStringLiteral("  Dev controls    %1\n\n").arg(d->options.devControls ? QStringLiteral("on, under /dev/")
                                                                                  : QStringLiteral("off (--dev-controls)"));
     out += QStringLiteral("Put this line in the client's .env:\n  API_BASE_URL=http://%1:%2\n").arg(d->info.host).arg(p.http);

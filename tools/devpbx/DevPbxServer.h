@@ -28,6 +28,8 @@ public:
     QString banner() const;
 
 private:
+    void startBot();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

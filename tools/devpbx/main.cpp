@@ -77,6 +77,8 @@ int main(int argc, char **argv)
         {QStringLiteral("token-ttl"), QStringLiteral("Access token lifetime in seconds (default 3600)."), QStringLiteral("seconds")},
         {QStringLiteral("dev-controls"), QStringLiteral("Enable the /dev/ control endpoints (loopback only).")},
         {QStringLiteral("no-sip"), QStringLiteral("Do not start the SIP proxy.")},
+        {QStringLiteral("no-bot"), QStringLiteral("Do not run the bot extension on the SIP proxy.")},
+        {QStringLiteral("bot-tone"), QStringLiteral("The bot sends a tone instead of echoing the caller.")},
     });
     parser.process(app);
 
@@ -116,6 +118,8 @@ int main(int argc, char **argv)
     }
     options.devControls = parser.isSet(QStringLiteral("dev-controls"));
     options.sip = !parser.isSet(QStringLiteral("no-sip"));
+    options.bot = !parser.isSet(QStringLiteral("no-bot"));
+    options.botEcho = !parser.isSet(QStringLiteral("bot-tone"));
 
     installSignalHandlers(app);
     DevPbxServer server(options);

@@ -135,10 +135,12 @@ void SipCli::onCallEvent(Call *call, const CallEvent &e)
         }
         if (call->direction() == CallDirection::Incoming) {
             QPointer<Call> c(call);
-            if (m_options.rejectCode > 0) {
-                QTimer::singleShot(0, this, [this, c] {
+            const int rejectCode = m_rejectNext > 0 ? m_rejectNext : m_options.rejectCode;
+            m_rejectNext = 0;
+            if (rejectCode > 0) {
+                QTimer::singleShot(0, this, [c, rejectCode] {
                     if (c)
-                        c->hangup({QStringLiteral("Rejected"), m_options.rejectCode, {}, {}});
+                        c->hangup({QStringLiteral("Rejected"), rejectCode, {}, {}});
                 });
             } else if (m_options.autoAnswerMs >= 0) {
                 QTimer::singleShot(m_options.autoAnswerMs, this, [c] {
@@ -223,6 +225,28 @@ void SipCli::command(const QString &line)
         m_call = m_agent.call(arg, {}, &error);
         if (!m_call)
             print({{"event", "error"}, {"command", verb}, {"message", error}});
+    } else if (verb == u"reject-next") {
+        // The next incoming call is rejected with this status (0 clears it).
+        bool ok = false;
+        const int code = arg.isEmpty() ? 486 : arg.toInt(&ok);
+        if (!arg.isEmpty() && (!ok || (code != 0 && (code < 300 || code > 699)))) {
+            print({{"event", "error"}, {"command", verb}, {"message", "status must be 300-699, or 0 to clear"}});
+            return;
+        }
+        m_rejectNext = code;
+        print({{"event", "rejectNext"}, {"status", code}});
+    } else if (verb == u"hangup" && !arg.isEmpty()) {
+        // hangup ID: that call; hangup all: every call.
+        const auto calls = m_agent.calls();
+        bool found = false;
+        for (Call *c : calls) {
+            if (arg == u"all" || c->id() == arg) {
+                found = true;
+                report(c->hangup());
+            }
+        }
+        if (!found)
+            print({{"event", "error"}, {"command", verb}, {"message", "no call"}});
     } else if (verb == u"quit") {
         m_agent.stop();
         QTimer::singleShot(m_agent.isRegistered() ? 500 : 0, this, [this] { Q_EMIT finished(0); });

@@ -34,8 +34,8 @@ public:
     SipCli(const SipCliOptions &options, sip::MediaSessionFactory *factory, QObject *parent = nullptr);
 
     bool start();
-    /// One command: call, answer, reject, hangup, hold, unhold, mute, unmute,
-    /// dtmf, refer, info, stats, quit.
+    /// One command: call, answer, reject, reject-next, hangup, hold, unhold,
+    /// mute, unmute, dtmf, refer, info, stats, quit.
     void command(const QString &line);
 
 Q_SIGNALS:
@@ -55,6 +55,7 @@ private:
     QTimer m_statsTimer;
     std::unique_ptr<QSocketNotifier> m_stdin;
     bool m_called = false;
+    int m_rejectNext = 0;  ///< status for the next incoming call only; 0: none
 };
 
 } // namespace corvane::sipcli

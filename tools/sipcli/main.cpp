@@ -3,9 +3,10 @@
 //   corvane-sipcli --ws ws://127.0.0.1:8080 --user alice [--password-env VAR] [--call bob]
 //                  [--auto-answer MS] [--reject CODE] [--hangup-after MS] [--hold-after MS]
 //                  [--dtmf TONES] [--refer TARGET] [--stats MS] [--exit-after-call]
-//                  [--test-tone] [--ice-address ADDR] [--stub-media]
-// Commands on stdin: call T, answer, reject [CODE], hangup, hold, unhold, mute,
-// unmute, dtmf TONES, info TEXT, refer T, stats, quit.
+//                  [--test-tone] [--echo] [--ice-address ADDR] [--stub-media]
+// Commands on stdin: call T, answer, reject [CODE], reject-next CODE,
+// hangup [ID|all], hold, unhold, mute, unmute, dtmf TONES, info TEXT, refer T,
+// stats, quit.
 
 #include "SipCli.h"
 #include "StubMedia.h"
@@ -45,10 +46,11 @@ int main(int argc, char **argv)
     const QCommandLineOption stats("stats", "Print statistics every MS during calls.", "ms");
     const QCommandLineOption exitAfterCall("exit-after-call", "Quit when the call ends.");
     const QCommandLineOption testTone("test-tone", "Send a generated tone instead of the microphone; fake speakers.");
+    const QCommandLineOption echo("echo", "Send the peer's own audio back (with --test-tone: no sound card at all).");
     const QCommandLineOption iceAddress("ice-address", "Gather ICE host candidates on this address only.", "addr");
     const QCommandLineOption stubMedia("stub-media", "Signalling only: no audio.");
     p.addOptions({ws, user, domain, passwordEnv, display, call, autoAnswer, reject, hangupAfter, holdAfter, dtmf,
-                  refer, stats, exitAfterCall, testTone, iceAddress, stubMedia});
+                  refer, stats, exitAfterCall, testTone, echo, iceAddress, stubMedia});
     p.process(app);
     if (!p.isSet(ws) || !p.isSet(user)) {
         std::fputs("corvane-sipcli: --ws and --user are required\n", stderr);
@@ -79,6 +81,8 @@ int main(int argc, char **argv)
     if (!p.isSet(stubMedia)) {
         media::MediaEngineOptions mo;
         mo.testMode = p.isSet(testTone);
+        if (p.isSet(echo))
+            mo.source = media::AudioSource::Echo;
         if (p.isSet(iceAddress))
             mo.iceAddresses = p.values(iceAddress);
         factory = std::make_unique<media::WebRtcMediaSessionFactory>(mo.withEnvironment());

@@ -14,6 +14,7 @@ namespace corvane::devpbx {
 
 class CallTracker;
 class Database;
+class EchoBot;
 class EventBus;
 class Messaging;
 struct HttpRequest;
@@ -55,6 +56,8 @@ public:
     CallTracker &calls;
     const QString filesDir;
     ServerInfo &info;
+    // The bot extension, when it runs.
+    EchoBot *bot = nullptr;
     // Reset links "sent" by forgot-password, by e-mail: only the dev controls read them.
     QHash<QString, QString> resetOutbox;
 

@@ -10,6 +10,7 @@
 #include "http/Router.h"
 #include "realtime/EventBus.h"
 #include "sip/CallTracker.h"
+#include "sip/EchoBot.h"
 #include "store/Database.h"
 #include "store/Png.h"
 #include "store/Wav.h"
@@ -17,6 +18,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
+
+#include <cmath>
 
 namespace corvane::devpbx {
 
@@ -77,6 +80,7 @@ HttpResponse state(ApiContext &ctx)
         {QStringLiteral("sip_ws_port"), ctx.info.sipWsPort},
         {QStringLiteral("sip_udp_port"), ctx.info.sipUdpPort},
         {QStringLiteral("sip_running"), ctx.info.sipRunning},
+        {QStringLiteral("bot"), ctx.bot ? QJsonValue(ctx.bot->status()) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("users"), users}});
 }
 
@@ -255,6 +259,91 @@ HttpResponse changeCall(ApiContext &ctx, const HttpRequest &req, bool end)
         ctx.calls.answered(*sipCallId);
     return HttpResponse::json(200, QJsonObject{{QStringLiteral("uuid"), req.params.value(QStringLiteral("uuid"))}});
 }
+// A whole number from the body or the query (where it arrives as text).
+std::optional<qint64> wholeNumber(const QJsonValue &value)
+{
+    if (value.isDouble() && value.toDouble() == std::floor(value.toDouble()))
+        return qint64(value.toDouble());
+    bool ok = false;
+    const qint64 n = value.toString().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+HttpResponse botNotRunning(ApiContext &ctx)
+{
+    return HttpResponse::error(503, ctx.info.sipRunning ? QStringLiteral("The bot is not running")
+                                                        : QStringLiteral("The bot is not running: no SIP proxy"));
+}
+
+HttpResponse botCall(ApiContext &ctx, const QJsonObject &body)
+{
+    if (!ctx.bot)
+        return botNotRunning(ctx);
+    const auto user = targetUser(ctx, body);
+    if (!user)
+        return notFound(QStringLiteral("User"));
+    Validator v(body);
+    if (user->extension.isEmpty())
+        v.add(QStringLiteral("user"), QStringLiteral("The user has no extension."));
+    else if (user->extension == ctx.bot->options().extension)
+        v.add(QStringLiteral("user"), QStringLiteral("The bot cannot call itself."));
+    qint64 hangupAfter = -1;
+    if (body.contains(QStringLiteral("hangup_after_ms")) && !body.value(QStringLiteral("hangup_after_ms")).isNull()) {
+        const auto ms = wholeNumber(body.value(QStringLiteral("hangup_after_ms")));
+        if (!ms || *ms < 0 || *ms > 24 * 3600 * 1000)
+            v.add(QStringLiteral("hangup_after_ms"), QStringLiteral("The hangup after ms field must be a whole number from 0 to 86400000."));
+        else
+            hangupAfter = *ms;
+    }
+    if (!v.ok())
+        return v.response();
+    const qint64 seq = ctx.bot->lastSeq();
+    QString error;
+    if (!ctx.bot->call(user->extension, int(hangupAfter), &error))
+        return HttpResponse::error(503, error);
+    return HttpResponse::json(202, QJsonObject{{QStringLiteral("message"), QStringLiteral("Calling %1").arg(user->extension)},
+                                               {QStringLiteral("extension"), user->extension},
+                                               {QStringLiteral("after_seq"), seq}});
+}
+
+HttpResponse botHangup(ApiContext &ctx)
+{
+    if (!ctx.bot)
+        return botNotRunning(ctx);
+    QString error;
+    const int count = ctx.bot->hangupAll(&error);
+    if (count < 0)
+        return HttpResponse::error(503, error);
+    return HttpResponse::json(200, QJsonObject{{QStringLiteral("message"), count ? QStringLiteral("Hanging up") : QStringLiteral("No call")},
+                                               {QStringLiteral("calls"), count}});
+}
+
+HttpResponse botReject(ApiContext &ctx, const QJsonObject &body)
+{
+    if (!ctx.bot)
+        return botNotRunning(ctx);
+    const auto code = wholeNumber(body.value(QStringLiteral("code")));
+    if (!code || (*code != 0 && (*code < 300 || *code > 699))) {
+        Validator v(body);
+        v.add(QStringLiteral("code"), QStringLiteral("The code must be a final status from 300 to 699, or 0 to clear it."));
+        return v.response();
+    }
+    QString error;
+    if (!ctx.bot->rejectNext(int(*code), &error))
+        return HttpResponse::error(503, error);
+    return HttpResponse::json(200, QJsonObject{{QStringLiteral("message"), *code ? QStringLiteral("The next call will be refused")
+                                                                                 : QStringLiteral("The next call will be answered")},
+                                               {QStringLiteral("code"), *code}});
+}
+
+HttpResponse botEvents(ApiContext &ctx, const QJsonObject &body)
+{
+    if (!ctx.bot)
+        return botNotRunning(ctx);
+    const qint64 after = wholeNumber(body.value(QStringLiteral("after_seq"))).value_or(0);
+    return HttpResponse::json(200, QJsonObject{{QStringLiteral("data"), ctx.bot->events(after, body.value(QStringLiteral("event")).toString())},
+                                               {QStringLiteral("bot"), ctx.bot->status()}});
+}
 } // namespace
 
 void registerDevRoutes(Router &router, ApiContext &ctx)
@@ -283,6 +372,10 @@ void registerDevRoutes(Router &router, ApiContext &ctx)
         [&ctx](const HttpRequest &r, const QJsonObject &) { return changeCall(ctx, r, false); });
     add(HttpMethod::Post, QStringLiteral("/calls/{uuid}/end"),
         [&ctx](const HttpRequest &r, const QJsonObject &) { return changeCall(ctx, r, true); });
+    add(HttpMethod::Post, QStringLiteral("/bot/call"), [&ctx](const HttpRequest &, const QJsonObject &b) { return botCall(ctx, b); });
+    add(HttpMethod::Post, QStringLiteral("/bot/hangup"), [&ctx](const HttpRequest &, const QJsonObject &) { return botHangup(ctx); });
+    add(HttpMethod::Post, QStringLiteral("/bot/reject"), [&ctx](const HttpRequest &, const QJsonObject &b) { return botReject(ctx, b); });
+    add(HttpMethod::Get, QStringLiteral("/bot/events"), [&ctx](const HttpRequest &, const QJsonObject &b) { return botEvents(ctx, b); });
 }
 
 } // namespace corvane::devpbx

@@ -374,6 +374,41 @@ bool seedDemo(Database &db, const FileStore &files, QString *error)
     return Seeder(db, files).run(error);
 }
 
+std::optional<BotAccount> ensureEchoBot(Database &db)
+{
+    BotAccount bot{QStringLiteral("1999"), QStringLiteral("Echo Bot"), QStringLiteral("echo-bot@northwind.test"), {}};
+    const QVariant existing = db.scalar(QStringLiteral("SELECT sip_password FROM extensions WHERE extension_number = ?"),
+                                        {bot.extension});
+    if (existing.isValid()) {
+        bot.sipPassword = existing.toString();
+        return bot;
+    }
+    const QVariant tenant = db.scalar(QStringLiteral("SELECT MIN(id) FROM tenants"));
+    if (!tenant.isValid() || tenant.isNull())
+        return std::nullopt;
+    // Not from the seed's generator: the demo data stays as it always was.
+    QRandomGenerator *rng = QRandomGenerator::system();
+    for (int i = 0; i < 20; ++i)
+        bot.sipPassword += QLatin1Char("abcdefghjkmnpqrstuvwxyz23456789"[rng->bounded(31)]);
+    const QString now = iso(QDateTime::currentDateTimeUtc());
+    const qint64 userId = db.exec(
+        QStringLiteral("INSERT INTO users (tenant_id, email, first_name, last_name, role, password_hash, presence_status,"
+                       " presence_updated_at, created_at, updated_at) VALUES (?,?,?,?,?,NULL,?,?,?,?)"),
+        {tenant, bot.email, QStringLiteral("Echo"), QStringLiteral("Bot"), QStringLiteral("user"),
+         QStringLiteral("available"), now, now, now});
+    if (userId <= 0)
+        return std::nullopt; // e.g. the address is taken by someone else
+    const qint64 extensionId = db.exec(
+        QStringLiteral("INSERT INTO extensions (user_id, extension_number, sip_password, status, description,"
+                       " voicemail_enabled, dnd_enabled) VALUES (?,?,?,?,?,0,0)"),
+        {userId, bot.extension, bot.sipPassword, QStringLiteral("active"), bot.name});
+    if (extensionId <= 0) {
+        db.exec(QStringLiteral("DELETE FROM users WHERE id = ?"), {userId});
+        return std::nullopt;
+    }
+    return bot;
+}
+
 QList<DemoAccount> demoAccounts()
 {
     QList<DemoAccount> out;

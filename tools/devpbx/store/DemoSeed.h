@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace corvane::devpbx {
 
 class Database;
@@ -22,5 +24,17 @@ bool seedDemo(Database &db, const FileStore &files, QString *error);
 
 // The accounts that can sign in after seedDemo().
 QList<DemoAccount> demoAccounts();
+
+// The bot extension devpbx runs on its SIP proxy: a colleague who cannot sign in.
+struct BotAccount {
+    QString extension;
+    QString name;
+    QString email;
+    QString sipPassword; // empty until ensureEchoBot() found or made it
+};
+// Adds the bot's user and extension to the store's first tenant unless it is
+// there (stores seeded before the bot existed get it at their next start),
+// with a random SIP password; the account as stored, or none without a tenant.
+std::optional<BotAccount> ensureEchoBot(Database &db);
 
 } // namespace corvane::devpbx
