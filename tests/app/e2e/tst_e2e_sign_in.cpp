@@ -51,13 +51,12 @@ struct ClientRun {
         }
     }
     ~ClientRun() {
-        // The views are hidden and left to the end of the process: tearing down
-        // a QML engine of Qt 6.4 after its text fields were typed into can
-        // corrupt its heap (a known teardown fault of that version).
-        if (auto *w = window())
-            w->hide();
+        // As the real client ends: the window goes, the script engine is left
+        // to the end of the process (see main), the root object and the
+        // container's entries are destroyed.
+        delete window();
         (void)engine.release();
-        (void)app.release();
+        app.reset();
     }
     QQuickWindow *window() const {
         return engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
