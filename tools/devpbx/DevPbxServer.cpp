@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -90,6 +91,8 @@ QString findSipcli(const QString &configured)
 
 bool DevPbxServer::start(QString *error)
 {
+    QElapsedTimer clock;
+    clock.start();
     DevPbxOptions &o = d->options;
     // Storage.
     QString dbPath = o.dbPath;
@@ -119,12 +122,6 @@ bool DevPbxServer::start(QString *error)
     if (!d->db.open(dbPath, error))
         return false;
     const FileStore files(d->filesDir);
-    if (o.seedDemo && d->db.isEmpty()) {
-        if (!seedDemo(d->db, files, error))
-            return false;
-        d->seeded = true;
-    }
-    d->botAccount = ensureEchoBot(d->db);
 
     d->tokens = std::make_unique<TokenStore>(d->db, TokenPolicy{o.tokenTtlSeconds, std::max<qint64>(30 * 24 * 3600, o.tokenTtlSeconds)});
     d->events = std::make_unique<EventBus>(EventBusOptions{});
@@ -140,35 +137,41 @@ bool DevPbxServer::start(QString *error)
     d->info.sipWsPort = o.ports.sipWs;
     d->info.sipUdpPort = o.ports.sipUdp;
 
+    // The SIP proxy is launched as soon as the accounts are in the store and
+    // comes up while the rest of the demo data is written.
+    bool launched = false;
+    const auto accountsReady = [this, &launched] {
+        launched = true;
+        d->botAccount = ensureEchoBot(d->db);
+        launchSipProxy();
+    };
+    if (o.seedDemo && d->db.isEmpty()) {
+        if (!seedDemo(d->db, files, error, accountsReady))
+            return false;
+        d->seeded = true;
+    }
+    if (!launched)
+        accountsReady();
+    const qint64 storeMs = clock.elapsed();
+
     // Real-time channel.
     QString pusherError;
     if (!d->events->listen(o.bind, o.ports.pusher, &pusherError))
         qCWarning(lcServer).noquote() << "real-time channel unavailable:" << pusherError;
 
     // SIP proxy.
-    if (o.sip) {
-        SipProxyOptions sipOptions;
-        sipOptions.script = o.kamailioScript.isEmpty() ? defaultKamailioScript() : o.kamailioScript;
-        sipOptions.runDir = d->sipDir;
-        sipOptions.wsPort = o.ports.sipWs ? o.ports.sipWs : pickFreeTcpPort();
-        sipOptions.udpPort = o.ports.sipUdp ? o.ports.sipUdp : pickFreeUdpPort();
-        sipOptions.domain = d->info.sipDomain;
-        if (d->trace->port())
-            sipOptions.traceTarget = QStringLiteral("127.0.0.1:%1").arg(d->trace->port());
-        QList<QPair<QString, QString>> users;
-        for (const QVariantMap &row : d->db.rows(QStringLiteral("SELECT extension_number, sip_password FROM extensions ORDER BY id")))
-            users.append({row.value("extension_number").toString(), row.value("sip_password").toString()});
-        d->sip = std::make_unique<SipSupervisor>(sipOptions);
-        if (d->sip->start(users, &d->sipProblem)) {
+    const qint64 sipStartMs = clock.elapsed();
+    if (d->sip) {
+        if (d->sip->waitUntilUp(&d->sipProblem)) {
             d->info.sipRunning = true;
-            d->info.sipWsPort = sipOptions.wsPort;
-            d->info.sipUdpPort = sipOptions.udpPort;
+            d->info.sipWsPort = d->sip->options().wsPort;
+            d->info.sipUdpPort = d->sip->options().udpPort;
         } else {
             qCWarning(lcServer).noquote() << "SIP proxy not started:" << d->sipProblem;
+            d->sip.reset();
         }
-    } else {
-        d->sipProblem = QStringLiteral("disabled with --no-sip");
     }
+    const qint64 sipMs = clock.elapsed() - sipStartMs;
 
     // REST API.
     d->ctx = std::make_unique<ApiContext>(d->db, *d->tokens, *d->events, *d->calls, d->filesDir, d->info);
@@ -190,7 +193,34 @@ bool DevPbxServer::start(QString *error)
         return false;
     }
     d->info.httpPort = d->http->port();
+    qCInfo(lcServer).noquote() << QStringLiteral("started in %1 ms (store %2 ms, then waited %3 ms for the SIP proxy)")
+                                      .arg(clock.elapsed()).arg(storeMs).arg(sipMs);
     return true;
+}
+
+void DevPbxServer::launchSipProxy()
+{
+    const DevPbxOptions &o = d->options;
+    if (!o.sip) {
+        d->sipProblem = QStringLiteral("disabled with --no-sip");
+        return;
+    }
+    SipProxyOptions sipOptions;
+    sipOptions.script = o.kamailioScript.isEmpty() ? defaultKamailioScript() : o.kamailioScript;
+    sipOptions.runDir = d->sipDir;
+    sipOptions.wsPort = o.ports.sipWs ? o.ports.sipWs : pickFreeTcpPort();
+    sipOptions.udpPort = o.ports.sipUdp ? o.ports.sipUdp : pickFreeUdpPort();
+    sipOptions.domain = d->info.sipDomain;
+    if (d->trace->port())
+        sipOptions.traceTarget = QStringLiteral("127.0.0.1:%1").arg(d->trace->port());
+    QList<QPair<QString, QString>> users;
+    for (const QVariantMap &row : d->db.rows(QStringLiteral("SELECT extension_number, sip_password FROM extensions ORDER BY id")))
+        users.append({row.value("extension_number").toString(), row.value("sip_password").toString()});
+    d->sip = std::make_unique<SipSupervisor>(sipOptions);
+    if (!d->sip->launch(users, &d->sipProblem)) {
+        qCWarning(lcServer).noquote() << "SIP proxy not started:" << d->sipProblem;
+        d->sip.reset();
+    }
 }
 
 void DevPbxServer::startBot()

@@ -28,6 +28,7 @@ public:
     QString banner() const;
 
 private:
+    void launchSipProxy();
     void startBot();
 
     struct Private;

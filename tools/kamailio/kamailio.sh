@@ -1,24 +1,42 @@
 #!/usr/bin/env bash
 # Starts and stops a local Kamailio acting as the SIP-over-WebSocket proxy.
 #
-#   kamailio.sh start DIR --ws-port N --udp-port M --users FILE [--domain D] [--trace HOST:PORT]
+#   kamailio.sh start DIR --ws-port N --udp-port M (--users FILE | --ha1-users FILE) [--domain D] [--trace HOST:PORT]
 #   kamailio.sh stop DIR
 #
 # start writes DIR/kamailio.cfg, runs Kamailio unprivileged in the background
 # (pid in DIR/kamailio.pid, log in DIR/kamailio.log) and returns once the
-# WebSocket port accepts connections. FILE holds one "username password" pair
-# per line; blank lines and lines starting with # are skipped. Only digest
-# hashes (HA1) are written to the generated configuration.
+# WebSocket port accepts connections. --users FILE holds one "username
+# password" pair per line, --ha1-users FILE one "username HA1" pair with
+# HA1 = MD5(username:domain:password); blank lines and lines starting with #
+# are skipped. Only digest hashes (HA1) are written to the generated
+# configuration.
+#
+# Start-up time counts (devpbx waits for it): apart from Kamailio itself the
+# start runs no other program when given --ha1-users (one md5sum per user
+# with --users) and polls the port every 10 ms.
 set -euo pipefail
+# "&" in a ${var//pattern/replacement} replacement is literal.
+shopt -u patsub_replacement 2>/dev/null || true
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+here="${BASH_SOURCE[0]%/*}"
+[[ "$here" == "${BASH_SOURCE[0]}" ]] && here=.
 template="$here/kamailio.cfg.in"
 
 die() { echo "kamailio.sh: $*" >&2; exit 1; }
 
 usage() {
-    sed -n '4,5p' "${BASH_SOURCE[0]}" | sed 's/^#   //' >&2
+    echo "usage: kamailio.sh start DIR --ws-port N --udp-port M (--users FILE | --ha1-users FILE) [--domain D] [--trace HOST:PORT]" >&2
+    echo "       kamailio.sh stop DIR" >&2
     exit 2
+}
+
+# Waits about $1 seconds without starting a program: a read that times out
+# on a pipe nobody writes to.
+pause_fd=""
+pause() {
+    [[ -n "$pause_fd" ]] || exec {pause_fd}<> <(:)
+    read -r -t "$1" -u "$pause_fd" || true
 }
 
 find_module_dir() {
@@ -43,21 +61,24 @@ check_port() {
 cmd_start() {
     local dir="${1:-}"; shift || true
     [[ -n "$dir" ]] || usage
-    local ws_port="" udp_port="" users="" domain="127.0.0.1" trace=""
+    local ws_port="" udp_port="" users="" ha1_users="" domain="127.0.0.1" trace=""
     while (( $# )); do
         case "$1" in
             --ws-port) ws_port="${2:-}"; shift 2 ;;
             --udp-port) udp_port="${2:-}"; shift 2 ;;
             --users) users="${2:-}"; shift 2 ;;
+            --ha1-users) ha1_users="${2:-}"; shift 2 ;;
             --domain) domain="${2:-}"; shift 2 ;;
             --trace) trace="${2:-}"; shift 2 ;;
             *) usage ;;
         esac
     done
-    [[ -n "$ws_port" && -n "$udp_port" && -n "$users" ]] || usage
+    [[ -n "$ws_port" && -n "$udp_port" && ( -n "$users" || -n "$ha1_users" ) ]] || usage
+    [[ -z "$users" || -z "$ha1_users" ]] || die "give --users or --ha1-users, not both"
     check_port "$ws_port"
     check_port "$udp_port"
-    [[ -r "$users" ]] || die "cannot read users file: $users"
+    local users_file="${users:-$ha1_users}"
+    [[ -r "$users_file" ]] || die "cannot read users file: $users_file"
     [[ "$domain" =~ ^[A-Za-z0-9.-]+$ ]] || die "bad domain: $domain"
     if [[ -n "$trace" ]]; then
         [[ "$trace" =~ ^[0-9.]+:[0-9]+$ ]] || die "bad trace address (want HOST:PORT): $trace"
@@ -67,22 +88,28 @@ cmd_start() {
     local moddir
     moddir="$(find_module_dir)" || die "Kamailio module directory not found (is kamailio-websocket-modules installed?)"
 
-    mkdir -p "$dir"
-    dir="$(cd "$dir" && pwd)"
-    if [[ -f "$dir/kamailio.pid" ]] && kill -0 "$(cat "$dir/kamailio.pid")" 2>/dev/null; then
-        die "already running in $dir (pid $(cat "$dir/kamailio.pid"))"
+    [[ -d "$dir" ]] || mkdir -p "$dir"
+    [[ "$dir" == /* ]] || dir="$PWD/$dir"
+    if [[ -f "$dir/kamailio.pid" ]] && kill -0 "$(<"$dir/kamailio.pid")" 2>/dev/null; then
+        die "already running in $dir (pid $(<"$dir/kamailio.pid"))"
     fi
     rm -f "$dir/kamailio.pid"
 
     # Users: one htable entry per user, value HA1 so no password lands in the config.
-    local user_lines="" user pass rest ha1
-    while read -r user pass rest || [[ -n "${user:-}" ]]; do
+    local user_lines="" user secret rest ha1
+    while read -r user secret rest || [[ -n "${user:-}" ]]; do
         [[ -z "${user:-}" || "$user" == \#* ]] && continue
-        [[ "$user" =~ ^[A-Za-z0-9._~-]+$ ]] || die "bad username in $users: $user"
-        [[ -n "${pass:-}" ]] || die "no password for $user in $users"
-        ha1="$(printf '%s' "$user:$domain:$pass" | md5sum | cut -d' ' -f1)"
+        [[ "$user" =~ ^[A-Za-z0-9._~-]+$ ]] || die "bad username in $users_file: $user"
+        [[ -n "${secret:-}" ]] || die "no password for $user in $users_file"
+        if [[ -n "$ha1_users" ]]; then
+            [[ "$secret" =~ ^[0-9a-f]{32}$ ]] || die "bad HA1 for $user in $users_file"
+            ha1="$secret"
+        else
+            ha1="$(printf '%s' "$user:$domain:$secret" | md5sum)"
+            ha1="${ha1%% *}"
+        fi
         user_lines+=$'\t'"\$sht(ha1=>$user) = \"$ha1\";"$'\n'
-    done < "$users"
+    done < "$users_file"
 
     local trace_load="" trace_params=""
     if [[ -n "$trace" ]]; then
@@ -94,28 +121,28 @@ modparam(\"siptrace\", \"trace_to_database\", 0)
 modparam(\"siptrace\", \"trace_mode\", 4)"
     fi
 
+    # The template's @NAME@ markers, replaced in the shell.
+    local text
+    text="$(<"$template")"
+    text="${text//@WS_PORT@/$ws_port}"
+    text="${text//@UDP_PORT@/$udp_port}"
+    text="${text//@DOMAIN@/$domain}"
+    text="${text//@MODULE_DIR@/$moddir/}"
+    text="${text//@USERS@/$user_lines}"
+    text="${text//@TRACE_LOAD@/$trace_load}"
+    text="${text//@TRACE_PARAMS@/$trace_params}"
     local cfg="$dir/kamailio.cfg"
-    TEMPLATE="$template" WS_PORT="$ws_port" UDP_PORT="$udp_port" DOMAIN="$domain" \
-    MODULE_DIR="$moddir/" USERS="$user_lines" TRACE_LOAD="$trace_load" TRACE_PARAMS="$trace_params" \
-    python3 - "$cfg" <<'PY'
-import os, sys
-text = open(os.environ["TEMPLATE"]).read()
-for key in ("WS_PORT", "UDP_PORT", "DOMAIN", "MODULE_DIR", "USERS", "TRACE_LOAD", "TRACE_PARAMS"):
-    text = text.replace("@" + key + "@", os.environ[key])
-with open(sys.argv[1], "w") as out:
-    out.write(text)
-PY
-    chmod 600 "$cfg"
+    (umask 077; printf '%s\n' "$text" >"$cfg")
 
-    kamailio -c -f "$cfg" >"$dir/kamailio.check.log" 2>&1 || { cat "$dir/kamailio.check.log" >&2; die "configuration check failed"; }
-
+    # No separate "kamailio -c" run: a configuration Kamailio refuses makes it
+    # exit during start, and its log says why.
     # -DD: stay in the foreground (we background it) but fork the workers.
     nohup kamailio -DD -E -f "$cfg" -P "$dir/kamailio.pid" -w "$dir" -Y "$dir" \
         -m 64 -M 8 >"$dir/kamailio.log" 2>&1 </dev/null &
     local launcher=$!
 
     local i
-    for i in $(seq 1 100); do
+    for (( i = 0; i < 1000; i++ )); do
         if ! kill -0 "$launcher" 2>/dev/null; then
             tail -n 30 "$dir/kamailio.log" >&2 || true
             die "kamailio exited during start"
@@ -124,7 +151,7 @@ PY
             echo "$launcher" >"$dir/kamailio.pid"
             return 0
         fi
-        sleep 0.1
+        pause 0.01
     done
     kill "$launcher" 2>/dev/null || true
     die "WebSocket port $ws_port did not open within 10 s"
@@ -136,13 +163,13 @@ cmd_stop() {
     local pidfile="$dir/kamailio.pid"
     [[ -f "$pidfile" ]] || return 0
     local pid
-    pid="$(cat "$pidfile")"
+    pid="$(<"$pidfile")"
     if [[ "$pid" =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null; then
         kill -TERM "$pid" 2>/dev/null || true
         local i
-        for i in $(seq 1 50); do
+        for (( i = 0; i < 250; i++ )); do
             kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
+            pause 0.02
         done
         kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
     fi

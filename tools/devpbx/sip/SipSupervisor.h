@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <memory>
+
+class QProcess;
 
 namespace corvane::devpbx {
 
@@ -22,16 +27,25 @@ public:
     explicit SipSupervisor(SipProxyOptions options);
     ~SipSupervisor(); // stops the proxy when it runs
 
-    // users: (SIP user, password) pairs written to the users file the proxy loads.
+    // users: (SIP user, password) pairs; their digest hashes go to the file the proxy loads.
     bool start(const QList<QPair<QString, QString>> &users, QString *error);
+    // start() in two steps, so other work can go on while the proxy comes up:
+    // launch() writes the users file and runs the script without waiting,
+    // waitUntilUp() waits for the script (false when the proxy did not start).
+    bool launch(const QList<QPair<QString, QString>> &users, QString *error);
+    bool waitUntilUp(QString *error);
     void stop();
     bool isRunning() const { return m_running; }
     const SipProxyOptions &options() const { return m_options; }
 
 private:
     SipProxyOptions m_options;
+    std::unique_ptr<QProcess> m_launch; // the start script while it runs
     bool m_running = false;
 };
+
+// The digest hash Kamailio checks: hex MD5 of "user:realm:password".
+QByteArray digestHa1(const QString &user, const QString &realm, const QString &password);
 
 // A port that is free right now on 127.0.0.1 (TCP or UDP).
 quint16 pickFreeTcpPort();

@@ -90,11 +90,13 @@ class Seeder
 public:
     Seeder(Database &db, const FileStore &files) : db(db), files(files), rng(kSeed), now(QDateTime::currentDateTimeUtc()) {}
 
-    bool run(QString *error)
+    bool run(QString *error, const std::function<void()> &afterAccounts)
     {
         db.transaction();
         tenant();
         users();
+        if (afterAccounts)
+            afterAccounts();
         contacts();
         calls();
         messaging();
@@ -365,13 +367,13 @@ private:
 };
 } // namespace
 
-bool seedDemo(Database &db, const FileStore &files, QString *error)
+bool seedDemo(Database &db, const FileStore &files, QString *error, const std::function<void()> &afterAccounts)
 {
     if (!db.isEmpty()) {
         *error = QStringLiteral("the store already holds data; seed only an empty one");
         return false;
     }
-    return Seeder(db, files).run(error);
+    return Seeder(db, files).run(error, afterAccounts);
 }
 
 std::optional<BotAccount> ensureEchoBot(Database &db)

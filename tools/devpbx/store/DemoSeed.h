@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvane::devpbx {
@@ -20,7 +21,10 @@ struct DemoAccount {
 // Fills an empty store with the deterministic demo tenant: users and
 // extensions, team presence, contacts, call history, messaging numbers with
 // conversations, voicemail with audio, sessions and preferences.
-bool seedDemo(Database &db, const FileStore &files, QString *error);
+// afterAccounts runs once the tenant, users and extensions are written (inside
+// the seed's transaction, on the same connection), before the bulk of the data.
+bool seedDemo(Database &db, const FileStore &files, QString *error,
+              const std::function<void()> &afterAccounts = {});
 
 // The accounts that can sign in after seedDemo().
 QList<DemoAccount> demoAccounts();

@@ -39,15 +39,26 @@ QByteArray makeToneWav(const ToneOptions &o)
     put16(out, 16);
     out.append("data");
     put32(out, dataBytes);
-    const int fade = o.sampleRate / 20;
+    // Written in place, the sine by the two-term recurrence
+    // s[n] = 2cos(w)s[n-1] - s[n-2]: the demo seed makes dozens of these.
+    const qsizetype header = out.size();
+    out.resize(header + qsizetype(dataBytes));
+    char *p = out.data() + header;
+    const int fade = std::max(1, o.sampleRate / 20);
+    const double w = 2.0 * M_PI * o.frequencyHz / o.sampleRate;
+    const double k = 2.0 * std::cos(w);
+    double previous = std::sin(-w);
+    double current = 0.0;
     for (int i = 0; i < samples; ++i) {
         double gain = 0.25;
         if (i < fade)
             gain *= double(i) / fade;
         else if (samples - i < fade)
             gain *= double(samples - i) / fade;
-        const double value = std::sin(2.0 * M_PI * o.frequencyHz * i / o.sampleRate) * gain;
-        put16(out, quint16(qint16(value * 32767.0)));
+        qToLittleEndian(quint16(qint16(current * gain * 32767.0)), p + 2 * qsizetype(i));
+        const double next = k * current - previous;
+        previous = current;
+        current = next;
     }
     return out;
 }
