@@ -1,5 +1,6 @@
 #include "ApiContext.h"
 
+#include "ApiSupport.h"
 #include "Messaging.h"
 #include "http/HttpTypes.h"
 #include "store/Database.h"
@@ -31,6 +32,25 @@ std::optional<AuthedUser> ApiContext::authenticate(const HttpRequest &request) c
     user->token = *owner;
     tokens.touchSession(owner->sessionId);
     return user;
+}
+
+SignedIn ApiContext::signedIn(const HttpRequest &request, RequestBody body) const
+{
+    SignedIn out;
+    out.user = authenticate(request);
+    if (!out.user) {
+        out.failure = unauthenticated();
+        return out;
+    }
+    if (body == RequestBody::Json) {
+        auto json = readJsonObject(request, &out.failure);
+        if (!json) {
+            out.user.reset();
+            return out;
+        }
+        out.body = std::move(*json);
+    }
+    return out;
 }
 
 std::optional<AuthedUser> ApiContext::userById(qint64 userId) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/TokenStore.h"
+#include "http/HttpTypes.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -17,7 +18,6 @@ class Database;
 class EchoBot;
 class EventBus;
 class Messaging;
-struct HttpRequest;
 
 // Addresses the server hands out to clients.
 struct ServerInfo {
@@ -38,6 +38,21 @@ struct AuthedUser {
     QString email;
     QString extension; // empty when the user has none
     TokenOwner token;
+};
+
+// Whether a signed-in route reads a JSON body.
+enum class RequestBody { None, Json };
+
+// A request from a signed-in user, with its JSON body when one was asked for;
+// when the request is refused, no user and the answer to give instead.
+struct SignedIn {
+    std::optional<AuthedUser> user;
+    QJsonObject body;                       // empty with RequestBody::None
+    HttpResponse failure;                   // the answer when refused
+
+    explicit operator bool() const { return user.has_value(); }
+    const AuthedUser &operator*() const { return *user; }
+    const AuthedUser *operator->() const { return &*user; }
 };
 
 // What every group of routes shares: storage, tokens, events, calls, files.
@@ -64,6 +79,10 @@ public:
     // The owner of a valid access token in the request, or none.
     std::optional<AuthedUser> authenticate(const HttpRequest &request) const;
     std::optional<AuthedUser> userById(qint64 userId) const;
+    // The signed-in caller of a route and, with RequestBody::Json, the body
+    // read as a JSON object. Refused with 401 for a missing or invalid token
+    // (before the body is looked at), then with 400 for a malformed body.
+    SignedIn signedIn(const HttpRequest &request, RequestBody body = RequestBody::None) const;
 
     QString baseUrl() const;
     QString absoluteUrl(const QString &path) const;

@@ -46,26 +46,22 @@ bool mayListen(ApiContext &ctx, const AuthedUser &user, const QString &channel)
 
 HttpResponse authorise(ApiContext &ctx, const HttpRequest &req)
 {
-    const auto auth = ctx.authenticate(req);
+    const auto auth = ctx.signedIn(req, RequestBody::Json);
     if (!auth)
-        return unauthenticated();
-    HttpResponse error;
-    const auto body = readJsonObject(req, &error);
-    if (!body)
-        return error;
-    Validator v(*body);
+        return auth.failure;
+    Validator v(auth.body);
     static const QRegularExpression socketIdPattern(QStringLiteral("^[0-9]+\\.[0-9]+$"));
     if (v.requireString(QStringLiteral("socket_id"))
-        && !socketIdPattern.match(body->value(QStringLiteral("socket_id")).toString()).hasMatch())
+        && !socketIdPattern.match(auth.body.value(QStringLiteral("socket_id")).toString()).hasMatch())
         v.add(QStringLiteral("socket_id"), QStringLiteral("The socket id is invalid."));
     v.requireString(QStringLiteral("channel_name"));
     if (!v.ok())
         return v.response();
-    const QString channel = body->value(QStringLiteral("channel_name")).toString();
+    const QString channel = auth.body.value(QStringLiteral("channel_name")).toString();
     if (!mayListen(ctx, *auth, channel))
         return HttpResponse::error(403, QStringLiteral("You may not listen on this channel"));
     return HttpResponse::json(200, QJsonObject{
-        {QStringLiteral("auth"), ctx.events.authSignature(body->value(QStringLiteral("socket_id")).toString(), channel)}});
+        {QStringLiteral("auth"), ctx.events.authSignature(auth.body.value(QStringLiteral("socket_id")).toString(), channel)}});
 }
 } // namespace
 

@@ -106,27 +106,23 @@ QVariant textOrNull(const QJsonObject &body, const QString &key)
 
 HttpResponse createContact(ApiContext &ctx, const HttpRequest &req)
 {
-    const auto auth = ctx.authenticate(req);
+    const auto auth = ctx.signedIn(req, RequestBody::Json);
     if (!auth)
-        return unauthenticated();
-    HttpResponse error;
-    const auto body = readJsonObject(req, &error);
-    if (!body)
-        return error;
-    Validator v(*body);
-    if (!validateContact(*body, true, v))
+        return auth.failure;
+    Validator v(auth.body);
+    if (!validateContact(auth.body, true, v))
         return v.response();
     const QString now = isoNow();
     const qint64 id = ctx.db.exec(
         QStringLiteral("INSERT INTO contacts (tenant_id, user_id, created_by, type, first_name, last_name, company, title,"
                        " phone_number, mobile_number, email, address, notes, is_favorite, created_at, updated_at)"
                        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-        {auth->tenantId, auth->userId, auth->userId, body->value(QStringLiteral("type")).toString(),
-         body->value(QStringLiteral("first_name")).toString().trimmed(), textOrNull(*body, QStringLiteral("last_name")),
-         textOrNull(*body, QStringLiteral("company")), textOrNull(*body, QStringLiteral("title")),
-         body->value(QStringLiteral("phone_number")).toString().trimmed(), textOrNull(*body, QStringLiteral("mobile_number")),
-         textOrNull(*body, QStringLiteral("email")), textOrNull(*body, QStringLiteral("address")),
-         textOrNull(*body, QStringLiteral("notes")), body->value(QStringLiteral("is_favorite")).toBool() ? 1 : 0, now, now});
+        {auth->tenantId, auth->userId, auth->userId, auth.body.value(QStringLiteral("type")).toString(),
+         auth.body.value(QStringLiteral("first_name")).toString().trimmed(), textOrNull(auth.body, QStringLiteral("last_name")),
+         textOrNull(auth.body, QStringLiteral("company")), textOrNull(auth.body, QStringLiteral("title")),
+         auth.body.value(QStringLiteral("phone_number")).toString().trimmed(), textOrNull(auth.body, QStringLiteral("mobile_number")),
+         textOrNull(auth.body, QStringLiteral("email")), textOrNull(auth.body, QStringLiteral("address")),
+         textOrNull(auth.body, QStringLiteral("notes")), auth.body.value(QStringLiteral("is_favorite")).toBool() ? 1 : 0, now, now});
     const auto row = ctx.db.row(QStringLiteral("SELECT * FROM contacts WHERE id = ?"), {id});
     return HttpResponse::json(201, QJsonObject{{QStringLiteral("message"), QStringLiteral("Contact created")},
                                                {QStringLiteral("data"), contactJson(ctx, *row)}});

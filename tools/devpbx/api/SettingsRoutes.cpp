@@ -61,17 +61,13 @@ HttpResponse getPreferences(ApiContext &ctx, const HttpRequest &req)
 
 HttpResponse patchPreferences(ApiContext &ctx, const HttpRequest &req)
 {
-    const auto auth = ctx.authenticate(req);
+    const auto auth = ctx.signedIn(req, RequestBody::Json);
     if (!auth)
-        return unauthenticated();
-    HttpResponse error;
-    const auto body = readJsonObject(req, &error);
-    if (!body)
-        return error;
-    Validator v(*body);
+        return auth.failure;
+    Validator v(auth.body);
     const QStringList boolKeys{QStringLiteral("push"), QStringLiteral("sound"), QStringLiteral("vibration"),
                                QStringLiteral("email"), QStringLiteral("sms")};
-    for (auto it = body->begin(); it != body->end(); ++it) {
+    for (auto it = auth.body.begin(); it != auth.body.end(); ++it) {
         const QString key = it.key();
         if (key == QLatin1String("notifications")) {
             if (!it.value().isObject()) {
@@ -95,14 +91,14 @@ HttpResponse patchPreferences(ApiContext &ctx, const HttpRequest &req)
             v.add(key, QStringLiteral("Unknown preference %1.").arg(key));
         }
     }
-    if (body->isEmpty())
+    if (auth.body.isEmpty())
         v.add(QStringLiteral("preferences"), QStringLiteral("No preference to change."));
     if (!v.ok())
         return v.response();
 
     QJsonObject saved = QJsonDocument::fromJson(
         ctx.db.scalar(QStringLiteral("SELECT json FROM preferences WHERE user_id = ?"), {auth->userId}).toByteArray()).object();
-    for (auto it = body->begin(); it != body->end(); ++it) {
+    for (auto it = auth.body.begin(); it != auth.body.end(); ++it) {
         if (it.key() == QLatin1String("notifications")) {
             QJsonObject n = saved.value(QStringLiteral("notifications")).toObject();
             const QJsonObject changes = it.value().toObject();
@@ -115,7 +111,7 @@ HttpResponse patchPreferences(ApiContext &ctx, const HttpRequest &req)
     }
     ctx.db.exec(QStringLiteral("INSERT OR REPLACE INTO preferences (user_id, json) VALUES (?, ?)"),
                 {auth->userId, QString::fromUtf8(QJsonDocument(saved).toJson(QJsonDocument::Compact))});
-    ctx.record(QStringLiteral("preferences"), auth->userId, QString(), *body);
+    ctx.record(QStringLiteral("preferences"), auth->userId, QString(), auth.body);
     return HttpResponse::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Preferences updated")},
                                                {QStringLiteral("data"), loadPreferences(ctx, auth->userId)}});
 }
@@ -153,29 +149,25 @@ HttpResponse setDnd(ApiContext &ctx, const HttpRequest &req, bool enabled)
 
 HttpResponse updateProfile(ApiContext &ctx, const HttpRequest &req)
 {
-    const auto auth = ctx.authenticate(req);
+    const auto auth = ctx.signedIn(req, RequestBody::Json);
     if (!auth)
-        return unauthenticated();
-    HttpResponse error;
-    const auto body = readJsonObject(req, &error);
-    if (!body)
-        return error;
-    Validator v(*body);
+        return auth.failure;
+    Validator v(auth.body);
     if (v.requireEmail(QStringLiteral("email"))
         && ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE email = ? AND id != ?"),
-                         {body->value(QStringLiteral("email")).toString().trimmed(), auth->userId}).toInt() > 0)
+                         {auth.body.value(QStringLiteral("email")).toString().trimmed(), auth->userId}).toInt() > 0)
         v.add(QStringLiteral("email"), QStringLiteral("The email has already been taken."));
     for (const QString &key : {QStringLiteral("first_name"), QStringLiteral("last_name"), QStringLiteral("phone")})
         v.optionalString(key);
     if (!v.ok())
         return v.response();
     const auto text = [&](const QString &key) {
-        const QString t = body->value(key).toString().trimmed();
+        const QString t = auth.body.value(key).toString().trimmed();
         return t.isEmpty() ? QVariant() : QVariant(t.left(255));
     };
     ctx.db.exec(QStringLiteral("UPDATE users SET first_name = ?, last_name = ?, phone = ?, email = ?, updated_at = ? WHERE id = ?"),
                 {text(QStringLiteral("first_name")), text(QStringLiteral("last_name")), text(QStringLiteral("phone")),
-                 body->value(QStringLiteral("email")).toString().trimmed(), isoNow(), auth->userId});
+                 auth.body.value(QStringLiteral("email")).toString().trimmed(), isoNow(), auth->userId});
     return HttpResponse::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Profile updated successfully")},
                                                {QStringLiteral("data"), userJson(ctx, auth->userId)}});
 }
@@ -237,29 +229,25 @@ HttpResponse uploadAvatar(ApiContext &ctx, const HttpRequest &req)
 
 HttpResponse updatePassword(ApiContext &ctx, const HttpRequest &req)
 {
-    const auto auth = ctx.authenticate(req);
+    const auto auth = ctx.signedIn(req, RequestBody::Json);
     if (!auth)
-        return unauthenticated();
-    HttpResponse error;
-    const auto body = readJsonObject(req, &error);
-    if (!body)
-        return error;
-    Validator v(*body);
+        return auth.failure;
+    Validator v(auth.body);
     if (v.requireString(QStringLiteral("current_password"))
-        && !verifyPassword(body->value(QStringLiteral("current_password")).toString(),
+        && !verifyPassword(auth.body.value(QStringLiteral("current_password")).toString(),
                            ctx.db.scalar(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), {auth->userId}).toString()))
         v.add(QStringLiteral("current_password"), QStringLiteral("The current password is incorrect."));
     if (v.requireString(QStringLiteral("password"))) {
-        const QString password = body->value(QStringLiteral("password")).toString();
+        const QString password = auth.body.value(QStringLiteral("password")).toString();
         if (password.size() < 8)
             v.add(QStringLiteral("password"), QStringLiteral("The password must be at least 8 characters."));
-        else if (password != body->value(QStringLiteral("password_confirmation")).toString())
+        else if (password != auth.body.value(QStringLiteral("password_confirmation")).toString())
             v.add(QStringLiteral("password"), QStringLiteral("The password confirmation does not match."));
     }
     if (!v.ok())
         return v.response();
     ctx.db.exec(QStringLiteral("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?"),
-                {hashPassword(body->value(QStringLiteral("password")).toString()), isoNow(), auth->userId});
+                {hashPassword(auth.body.value(QStringLiteral("password")).toString()), isoNow(), auth->userId});
     return HttpResponse::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Password updated successfully")}});
 }
 
@@ -300,18 +288,14 @@ HttpResponse revokeSession(ApiContext &ctx, const HttpRequest &req)
 
 HttpResponse unregisterDevice(ApiContext &ctx, const HttpRequest &req)
 {
-    const auto auth = ctx.authenticate(req);
+    const auto auth = ctx.signedIn(req, RequestBody::Json);
     if (!auth)
-        return unauthenticated();
-    HttpResponse error;
-    const auto body = readJsonObject(req, &error);
-    if (!body)
-        return error;
-    Validator v(*body);
+        return auth.failure;
+    Validator v(auth.body);
     v.requireString(QStringLiteral("device_id"));
     if (!v.ok())
         return v.response();
-    ctx.record(QStringLiteral("unregister"), auth->userId, QString(), *body);
+    ctx.record(QStringLiteral("unregister"), auth->userId, QString(), auth.body);
     return HttpResponse::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Device unregistered")}});
 }
 } // namespace

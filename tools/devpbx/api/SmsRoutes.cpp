@@ -51,18 +51,14 @@ HttpResponse conversations(ApiContext &ctx, const HttpRequest &req)
 
 HttpResponse createConversation(ApiContext &ctx, Messaging &messaging, const HttpRequest &req)
 {
-    const auto auth = ctx.authenticate(req);
+    const auto auth = ctx.signedIn(req, RequestBody::Json);
     if (!auth)
-        return unauthenticated();
-    HttpResponse error;
-    const auto body = readJsonObject(req, &error);
-    if (!body)
-        return error;
-    Validator v(*body);
+        return auth.failure;
+    Validator v(auth.body);
     if (v.requireString(QStringLiteral("external_number"))
-        && normalizePhoneNumber(body->value(QStringLiteral("external_number")).toString()).remove(QLatin1Char('+')).size() < 3)
+        && normalizePhoneNumber(auth.body.value(QStringLiteral("external_number")).toString()).remove(QLatin1Char('+')).size() < 3)
         v.add(QStringLiteral("external_number"), QStringLiteral("The external number must be a phone number."));
-    const QJsonValue numberId = body->value(QStringLiteral("phone_number_id"));
+    const QJsonValue numberId = auth.body.value(QStringLiteral("phone_number_id"));
     if (!numberId.isDouble())
         v.add(QStringLiteral("phone_number_id"), QStringLiteral("The phone number id field is required."));
     else if (!ctx.db.row(QStringLiteral("SELECT id FROM phone_numbers WHERE id = ? AND tenant_id = ?"),
@@ -72,7 +68,7 @@ HttpResponse createConversation(ApiContext &ctx, Messaging &messaging, const Htt
         return v.response();
     bool created = false;
     const QVariantMap row = messaging.findOrCreateConversation(auth->tenantId, qint64(numberId.toDouble()),
-                                                               body->value(QStringLiteral("external_number")).toString(), &created);
+                                                               auth.body.value(QStringLiteral("external_number")).toString(), &created);
     return HttpResponse::json(created ? 201 : 200,
                               QJsonObject{{QStringLiteral("message"), created ? QStringLiteral("Conversation created")
                                                                               : QStringLiteral("Conversation already exists")},
