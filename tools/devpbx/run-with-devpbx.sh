@@ -30,6 +30,7 @@ for _ in $(seq 1 100); do
 done
 [[ -n "${line:-}" ]] || { cat "$log" >&2; echo "devpbx did not start" >&2; exit 1; }
 sed -n '/^Demo accounts/,/^$/p' "$log"
+grep -m1 '^  Bot ' "$log" || true
 
 base="$(printf '%s' "${line#DEVPBX_READY }" | python3 -c 'import json,sys; print(json.load(sys.stdin)["base_url"])')"
 assets="$build/bin/data/assets"
