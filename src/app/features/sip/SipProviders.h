@@ -1,31 +1,51 @@
 #pragma once
 // Container entries of the telephony engine.
 
+#include "core/CoreProviders.h"
+#include "core/error/AppException.h"
 #include "core/platform/Container.h"
 #include "core/platform/QObjectPtr.h"
+#include "features/sip/data/CallControlApi.h"
 #include "features/sip/data/SipService.h"
 #include "features/sip/presentation/SipController.h"
+#include "features/sip/services/CallQualityMonitor.h"
+#include "features/sip/services/RingtoneService.h"
 #include "features/webrtc_config/WebrtcConfigProviders.h"
 
 #include <corvane/media/MediaEngine.h>
-#include <corvane/media/WebRtcMediaSessionFactory.h>
 
 namespace corvane {
 
-/// The media engine's session factory the SIP agent creates call media with
-/// (real devices; the environment can switch it to generated audio and limit
-/// ICE to given addresses).
+/// The media engine: call media, capture streams, devices and the
+/// speakerphone switch (real devices; the environment can switch it to
+/// generated audio and limit ICE to given addresses).
+inline const Provider<media::MediaEngine> mediaEngineProvider{
+    QStringLiteral("mediaEngineProvider"),
+    [](Ref &) { return makeQObject<media::MediaEngine>(media::MediaEngineOptions{}); }};
+
+/// The session factory the SIP agent creates call media with.
 inline const Provider<sip::MediaSessionFactory> sipMediaSessionFactoryProvider{
-    QStringLiteral("sipMediaSessionFactoryProvider"), [](Ref &) -> std::shared_ptr<sip::MediaSessionFactory> {
-        return std::make_shared<media::WebRtcMediaSessionFactory>(media::MediaEngineOptions{});
+    QStringLiteral("sipMediaSessionFactoryProvider"), [](Ref &ref) -> std::shared_ptr<sip::MediaSessionFactory> {
+        std::shared_ptr<media::MediaEngine> engine = ref.read(mediaEngineProvider);
+        return std::shared_ptr<sip::MediaSessionFactory>(engine, &engine->sessionFactory());
     }};
 
 inline const Provider<SipService> sipServiceProvider{
     QStringLiteral("sipServiceProvider"), [](Ref &ref) {
         std::shared_ptr<sip::MediaSessionFactory> media = ref.read(sipMediaSessionFactoryProvider);
+        std::shared_ptr<media::MediaEngine> engine = ref.read(mediaEngineProvider);
         SipServiceOptions options;
         options.agentFactory = [media]() -> std::unique_ptr<SipAgent> {
             return std::make_unique<UserAgentSipAgent>(media.get());
+        };
+        std::weak_ptr<media::MediaEngine> weakEngine = engine;
+        options.setSpeakerphone = [weakEngine](bool on) {
+            auto alive = weakEngine.lock();
+            if (!alive)
+                throw AppException(QStringLiteral("No media engine"));
+            const media::SpeakerphoneResult result = alive->setSpeakerphoneOn(on);
+            if (!result.ok)
+                throw AppException(result.error);
         };
         auto service = makeQObject<SipService>(std::move(options));
         std::weak_ptr<SipService> weak = service;
@@ -39,10 +59,49 @@ inline const Provider<SipService> sipServiceProvider{
         return service;
     }};
 
+inline const Provider<CallControlApi> callControlApiProvider{
+    QStringLiteral("callControlApiProvider"),
+    [](Ref &ref) { return std::make_shared<CallControlApi>(ref.read(dioClientProvider)); }};
+
+inline const Provider<CallQualityMonitor> callQualityMonitorProvider{
+    QStringLiteral("callQualityMonitorProvider"), [](Ref &ref) {
+        auto monitor = makeQObject<CallQualityMonitor>(ref.read(callControlApiProvider));
+        std::weak_ptr<CallQualityMonitor> weak = monitor;
+        ref.onDispose([weak] {
+            if (auto alive = weak.lock())
+                alive->stop();
+        });
+        return monitor;
+    }};
+
+/// The latest quality sample of the current call.
+inline const Provider<CallQualityNotifier> callQualityMetricsProvider{
+    QStringLiteral("callQualityMetricsProvider"), [](Ref &) { return makeQObject<CallQualityNotifier>(); }};
+
+inline const Provider<RingtoneService> ringtoneServiceProvider{
+    QStringLiteral("ringtoneServiceProvider"), [](Ref &ref) {
+        std::shared_ptr<AudioPlayerFactory> players = ref.read(audioPlayerFactoryProvider);
+        auto service = makeQObject<RingtoneService>((*players)());
+        std::weak_ptr<RingtoneService> weak = service;
+        ref.onDispose([weak] {
+            if (auto alive = weak.lock())
+                alive->dispose();
+        });
+        return service;
+    }};
+
 /// The notification service is not plugged in yet: see SipControllerOptions.
 inline const Provider<SipController> sipControllerProvider{
     QStringLiteral("sipControllerProvider"), [](Ref &ref) {
-        return makeQObject<SipController>(ref.read(sipServiceProvider), ref.read(webrtcRepositoryProvider));
+        SipControllerDeps deps;
+        deps.sipService = ref.watch(sipServiceProvider);
+        deps.webrtcRepository = ref.watch(webrtcRepositoryProvider);
+        deps.ringtoneService = ref.watch(ringtoneServiceProvider);
+        deps.callControlApi = ref.watch(callControlApiProvider);
+        deps.qualityMonitor = ref.watch(callQualityMonitorProvider);
+        deps.secureStorage = ref.watch(secureStorageServiceProvider);
+        deps.qualityMetrics = ref.read(callQualityMetricsProvider);
+        return makeQObject<SipController>(std::move(deps));
     }};
 
 } // namespace corvane

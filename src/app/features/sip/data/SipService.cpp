@@ -1,6 +1,10 @@
 #include "features/sip/data/SipService.h"
 
+#include "core/error/AppException.h"
 #include "core/utils/Logging.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
 
 #include <array>
 #include <exception>
@@ -296,6 +300,11 @@ void SipService::storeAndNotify(const CallSession &session) {
         onCallStateChanged(m_sessions.value(session.id));
 }
 
+void SipService::storeSession(const CallSession &session) {
+    if (m_sessions.contains(session.id))
+        storeAndNotify(session);
+}
+
 void SipService::_updateSessionStatus(const QString &callId, CallStatus status) {
     const auto stored = session(callId);
     if (!stored)
@@ -544,12 +553,201 @@ std::optional<SipHangupSignal> SipService::hangupCurrentCall(int incomingRejectS
 }
 
 void SipService::resetSpeakerOnCallEnd() {
-    if (!m_options.setSpeakerphone)
-        return;
     try {
-        m_options.setSpeakerphone(false);
+        setSpeakerphone(false);
+    } catch (const AppException &e) {
+        qCWarning(lcSip).noquote() << QStringLiteral("Reset speaker on call end failed: ") + e.message();
     } catch (const std::exception &e) {
         qCWarning(lcSip).noquote() << QStringLiteral("Reset speaker on call end failed: ") + QString::fromUtf8(e.what());
+    }
+}
+
+void SipService::setSpeakerphone(bool on) {
+    if (m_options.setSpeakerphone)
+        m_options.setSpeakerphone(on);
+}
+
+// --- dialling, transfer and conference ------------------------------------------
+
+QString SipService::targetUri(const QString &user) const {
+    return QStringLiteral("sip:") + user + QLatin1Char('@') + (m_sipSettings ? m_sipSettings->domain : QString());
+}
+
+void SipService::notifyTransferFailed(const QString &text) {
+    if (onTransferFailed)
+        onTransferFailed(text);
+}
+
+void SipService::makeCall(const QString &number) {
+    if (!m_agent || m_status != SipConnectionStatus::registered || !m_sipSettings)
+        throw AppException(QStringLiteral("SIP not registered"));
+    QString error;
+    if (!m_agent->call(targetUri(number), &error))
+        throw AppException(error.isEmpty() ? QStringLiteral("The call could not be placed") : error);
+}
+
+void SipService::dialConference(const QString &extension) {
+    if (!m_agent || !m_sipSettings)
+        throw AppException(QStringLiteral("SIP not ready"));
+    QString error;
+    if (!m_agent->call(targetUri(extension), &error))
+        throw AppException(error.isEmpty() ? QStringLiteral("The call could not be placed") : error);
+}
+
+bool SipService::blindTransfer(const QString &destination) {
+    SipAgentCall *current = currentCall();
+    if (!current || !m_sipSettings)
+        return false;
+    const QString callId = *m_currentCallId;
+    const QString target = targetUri(destination);
+    try {
+        sipLog(QStringLiteral("Initiating blind transfer to ") + target);
+        sip::ReferSubscription *subscription = current->refer(target);
+        if (!subscription) {
+            notifyTransferFailed(QStringLiteral("Failed to initiate transfer"));
+            return false;
+        }
+        connect(subscription, &sip::ReferSubscription::event, this,
+                [this, callId](sip::ReferEventType type, const QString &cause, int) {
+                    using R = sip::ReferEventType;
+                    switch (type) {
+                    case R::Trying:
+                        _updateSessionStatus(callId, CallStatus::transferring);
+                        if (onTransferProgress)
+                            onTransferProgress(QStringLiteral("Trying..."));
+                        break;
+                    case R::Progress:
+                        if (onTransferProgress)
+                            onTransferProgress(QStringLiteral("In progress..."));
+                        break;
+                    case R::Accepted:
+                        if (onTransferComplete)
+                            onTransferComplete();
+                        break;
+                    case R::Failed:
+                        sipWarn(QStringLiteral("Transfer failed: ") + cause);
+                        _updateSessionStatus(callId, CallStatus::active);
+                        notifyTransferFailed(cause.isEmpty() ? QStringLiteral("Transfer failed") : cause);
+                        break;
+                    }
+                });
+        return true;
+    } catch (const std::exception &e) {
+        const QString error = QString::fromUtf8(e.what());
+        sipWarn(QStringLiteral("Blind transfer error: ") + error);
+        notifyTransferFailed(QStringLiteral("Transfer error: ") + error);
+        return false;
+    }
+}
+
+QCoro::Task<bool> SipService::blindTransferWithFallback(QString destination) {
+    if (blindTransfer(destination))
+        co_return true;
+    co_await blindTransferDtmf(destination);
+    co_return true;
+}
+
+QCoro::Task<> SipService::blindTransferDtmf(QString destination) {
+    QPointer<SipAgentCall> call = currentCall();
+    if (!call)
+        co_return;
+    QPointer<SipService> self(this);
+    sipLog(QStringLiteral("DTMF blind transfer to ") + destination);
+    const auto send = [&call](const QString &tones) {
+        if (!call)
+            return false;
+        const sip::OpResult sent = call->sendDtmf(tones);
+        if (!sent.ok)
+            sipWarn(QStringLiteral("DTMF blind transfer: sending \"%1\" failed: %2").arg(tones, sent.error));
+        return true;
+    };
+    const std::chrono::milliseconds prefixPause = m_options.dtmfTransferPrefixPause;
+    const std::chrono::milliseconds numberPause = m_options.dtmfTransferNumberPause;
+    if (!send(QStringLiteral("*1")))
+        co_return;
+    co_await QCoro::sleepFor(prefixPause);
+    if (!self || !send(destination))
+        co_return;
+    co_await QCoro::sleepFor(numberPause);
+    if (!self)
+        co_return;
+    send(QStringLiteral("#"));
+}
+
+QCoro::Task<std::optional<QString>> SipService::initiateAttendedTransfer(QString destination) {
+    QPointer<SipAgentCall> call = currentCall();
+    if (!call || !m_currentCallId || !m_sipSettings)
+        co_return std::nullopt;
+    QPointer<SipService> self(this);
+    const QString heldId = *m_currentCallId;
+    sipLog(QStringLiteral("Initiating attended transfer to ") + destination);
+    QString failure;
+    try {
+        auto completed = std::make_shared<bool>(false);
+        m_holdCompleter = [this, completed] {
+            *completed = true;
+            Q_EMIT holdCompleted();
+        };
+        const sip::OpResult held = call->hold();
+        if (!held.ok)
+            throw AppException(held.error);
+        if (!*completed) {
+            const std::chrono::milliseconds timeout = m_options.holdTimeout;
+            co_await qCoro(this, &SipService::holdCompleted, timeout);
+            if (!self)
+                co_return std::nullopt;
+            if (!*completed)
+                throw AppException(QStringLiteral("Hold timeout"));
+        }
+        if (!m_agent)
+            throw AppException(QStringLiteral("SIP not ready"));
+        QString error;
+        if (!m_agent->call(targetUri(destination), &error))
+            throw AppException(error.isEmpty() ? QStringLiteral("The call could not be placed") : error);
+        co_return heldId;
+    } catch (const AppException &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    sipWarn(QStringLiteral("Failed to initiate attended transfer: ") + failure);
+    if (call) {
+        const sip::OpResult unheld = call->unhold();
+        if (!unheld.ok)
+            sipWarn(QStringLiteral("Unhold after a failed attended transfer failed: ") + unheld.error);
+    }
+    m_holdCompleter = nullptr;
+    co_return std::nullopt;
+}
+
+bool SipService::transferToConference(const QString &extension) {
+    SipAgentCall *current = currentCall();
+    if (!current || !m_sipSettings)
+        return false;
+    const QString target = targetUri(extension);
+    try {
+        sipLog(QStringLiteral("Transferring to conference extension ") + target);
+        sip::ReferSubscription *subscription = current->refer(target);
+        if (!subscription) {
+            notifyTransferFailed(QStringLiteral("Failed to transfer to conference"));
+            return false;
+        }
+        connect(subscription, &sip::ReferSubscription::event, this,
+                [this](sip::ReferEventType type, const QString &cause, int) {
+                    if (type == sip::ReferEventType::Accepted) {
+                        if (onTransferComplete)
+                            onTransferComplete();
+                    } else if (type == sip::ReferEventType::Failed) {
+                        sipWarn(QStringLiteral("Conference transfer failed: ") + cause);
+                        notifyTransferFailed(QStringLiteral("Conference transfer failed"));
+                    }
+                });
+        return true;
+    } catch (const std::exception &e) {
+        const QString error = QString::fromUtf8(e.what());
+        sipWarn(QStringLiteral("Conference transfer error: ") + error);
+        notifyTransferFailed(QStringLiteral("Conference transfer error: ") + error);
+        return false;
     }
 }
 

@@ -36,8 +36,13 @@ struct SipServiceOptions {
     QString origin = QStringLiteral("https://corvane.app");
     /// Local time of events (startTime, connectedTime, endTime).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
-    /// Switches the speakerphone of the media engine.
+    /// Switches the speakerphone of the media engine; throws on failure.
     std::function<void(bool on)> setSpeakerphone;
+    /// How long an attended transfer waits for the hold to be confirmed.
+    std::chrono::milliseconds holdTimeout{5000};
+    /// Pauses of the DTMF transfer: after "*1", and after the destination.
+    std::chrono::milliseconds dtmfTransferPrefixPause{500};
+    std::chrono::milliseconds dtmfTransferNumberPause{300};
 };
 
 /// Where the audio of one side of the current call is shown.
@@ -86,9 +91,12 @@ public:
     std::function<void(SipConnectionStatus, std::optional<QString>)> onStatusChanged;
     std::function<void(const CallSession &)> onIncomingCall;
     std::function<void(const CallSession &)> onCallStateChanged;
-    std::function<void(const QString &callId, const QString &status)> onTransferProgress;
-    std::function<void(const QString &callId)> onTransferComplete;
-    std::function<void(const QString &callId, const QString &cause)> onTransferFailed;
+    std::function<void(const QString &text)> onTransferProgress;
+    std::function<void()> onTransferComplete;
+    std::function<void(const QString &text)> onTransferFailed;
+    /// The object that set the callbacks (a replaced controller must not clear
+    /// its successor's).
+    const void *callbackOwner = nullptr;
 
     // --- calls -------------------------------------------------------------
     void callStateChanged(SipAgentCall *call, const sip::CallEvent &event);
@@ -97,7 +105,32 @@ public:
     /// The signal sent, or none when there is no current call or sending failed.
     std::optional<SipHangupSignal> hangupCurrentCall(int incomingRejectStatusCode);
     void _updateSessionStatus(const QString &callId, CallStatus status);
+    /// Replaces a tracked session and notifies; an untracked one is dropped.
+    void storeSession(const CallSession &session);
     void resetSpeakerOnCallEnd();
+    /// Switches the speakerphone; throws when the media engine refuses.
+    void setSpeakerphone(bool on);
+
+    // --- dialling, transfer and conference -----------------------------------
+    /// Voice-only call to "sip:" + number + "@" + the configured domain.
+    /// Throws AppException "SIP not registered" without an agent or
+    /// registration, or with the agent's reason when the call cannot be placed.
+    void makeCall(const QString &number);
+    /// Voice-only call to the conference extension; needs an agent and
+    /// settings only ("SIP not ready").
+    void dialConference(const QString &extension);
+    /// REFER of the current call to the destination; false when there is no
+    /// call, no settings, or the REFER could not be sent.
+    bool blindTransfer(const QString &destination);
+    /// The REFER, or the PBX's DTMF transfer code when it cannot be sent.
+    QCoro::Task<bool> blindTransferWithFallback(QString destination);
+    /// "*1", the destination and "#" as DTMF on the current call.
+    QCoro::Task<> blindTransferDtmf(QString destination);
+    /// Holds the current call, waits for the hold, and calls the destination.
+    /// The held call's id, or none (the call is taken off hold again).
+    QCoro::Task<std::optional<QString>> initiateAttendedTransfer(QString destination);
+    /// REFER of the current call to the conference extension.
+    bool transferToConference(const QString &extension);
     /// Completed (once) by the next hold event.
     void setHoldCompleter(std::function<void()> completer) { m_holdCompleter = std::move(completer); }
 
@@ -111,6 +144,10 @@ public:
     bool isSipConfirmed(const QString &callId) const { return m_confirmedCallIds.contains(callId); }
     SipAgentCall *call(const QString &callId) const;
     QStringList trackedCallIds() const;
+
+Q_SIGNALS:
+    /// The hold completer ran (see initiateAttendedTransfer).
+    void holdCompleted();
 
 private:
     struct AgentDeleter {
@@ -129,6 +166,8 @@ private:
     void removeCall(const QString &id);
     CallSession newSession(SipAgentCall *call, const QString &id, CallDirection direction) const;
     void storeAndNotify(const CallSession &session);
+    QString targetUri(const QString &user) const;
+    void notifyTransferFailed(const QString &text);
 
     SipServiceOptions m_options;
     std::unique_ptr<SipAgent, AgentDeleter> m_agent;

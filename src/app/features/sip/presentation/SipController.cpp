@@ -1,10 +1,15 @@
 #include "features/sip/presentation/SipController.h"
 
 #include "core/error/AppException.h"
+#include "core/storage/SecureStorageService.h"
 #include "core/utils/Logging.h"
+#include "features/sip/data/CallControlApi.h"
 #include "features/sip/data/SipService.h"
+#include "features/sip/services/CallQualityMonitor.h"
+#include "features/sip/services/RingtoneService.h"
 #include "features/webrtc_config/data/WebrtcRepository.h"
 
+#include <QCoroTimer>
 #include <QPointer>
 
 namespace corvane {
@@ -23,19 +28,67 @@ QString errorText(std::exception_ptr error) {
     }
 }
 
+void sipInfo(const QString &text) { qCInfo(lcSip).noquote() << text; }
+void sipWarn(const QString &text) { qCWarning(lcSip).noquote() << text; }
+
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
 } // namespace
+
+SipController::SipController(SipControllerDeps deps, SipControllerOptions options, QObject *parent)
+    : StateNotifier<SipState>(SipState{}, parent), _sipService(std::move(deps.sipService)),
+      _webrtcRepository(std::move(deps.webrtcRepository)), _ringtoneService(std::move(deps.ringtoneService)),
+      _callControlApi(std::move(deps.callControlApi)), _qualityMonitor(std::move(deps.qualityMonitor)),
+      _secureStorage(std::move(deps.secureStorage)), _qualityMetrics(std::move(deps.qualityMetrics)),
+      m_options(std::move(options)) {
+    m_answerGuardTimer.setSingleShot(true);
+    m_answerGuardTimer.setInterval(m_options.answerGuard);
+    connect(&m_answerGuardTimer, &QTimer::timeout, this, &SipController::onAnswerGuardFired);
+    m_transferFailureTimer.setSingleShot(true);
+    m_transferFailureTimer.setInterval(m_options.transferFailureShown);
+    connect(&m_transferFailureTimer, &QTimer::timeout, this, [this] {
+        if (state().transferStatus && state().transferStatus->startsWith(QLatin1String("Failed:"))) {
+            SipStateChanges changes;
+            changes.clearTransferStatus = true;
+            update(changes);
+        }
+    });
+    wireEngine();
+}
 
 SipController::SipController(std::shared_ptr<SipService> sipService, std::shared_ptr<WebrtcRepository> webrtcRepository,
                              SipControllerOptions options, QObject *parent)
-    : StateNotifier<SipState>(SipState{}, parent), _sipService(std::move(sipService)),
-      _webrtcRepository(std::move(webrtcRepository)), m_options(std::move(options)) {
-    m_answerGuardTimer.setSingleShot(true);
-    _sipService->onStatusChanged = [this](SipConnectionStatus status, std::optional<QString> text) {
-        onStatusChanged(status, std::move(text));
-    };
+    : SipController(SipControllerDeps{std::move(sipService), std::move(webrtcRepository), {}, {}, {}, {}, {}},
+                    std::move(options), parent) {}
+
+SipController::~SipController() {
+    if (_qualityMonitor)
+        _qualityMonitor->onMetrics = nullptr;
+    if (_sipService->callbackOwner != this)
+        return;  // a newer controller took the engine over
+    _sipService->callbackOwner = nullptr;
+    _sipService->onStatusChanged = nullptr;
+    _sipService->onIncomingCall = nullptr;
+    _sipService->onCallStateChanged = nullptr;
+    _sipService->onTransferProgress = nullptr;
+    _sipService->onTransferComplete = nullptr;
+    _sipService->onTransferFailed = nullptr;
 }
 
-SipController::~SipController() { _sipService->onStatusChanged = nullptr; }
+void SipController::wireEngine() {
+    SipService &engine = *_sipService;
+    engine.callbackOwner = this;
+    engine.onStatusChanged = [this](SipConnectionStatus status, std::optional<QString> text) {
+        onStatusChanged(status, std::move(text));
+    };
+    engine.onIncomingCall = [this](const CallSession &session) { onIncomingCall(session); };
+    engine.onCallStateChanged = [this](const CallSession &session) { onCallStateChanged(session); };
+    engine.onTransferProgress = [this](const QString &text) { onTransferProgress(text); };
+    engine.onTransferComplete = [this] { onTransferComplete(); };
+    engine.onTransferFailed = [this](const QString &text) { onTransferFailed(text); };
+}
+
+// --- connection ---------------------------------------------------------------
 
 QCoro::Task<> SipController::initialize() {
     QPointer<SipController> self(this);
@@ -59,7 +112,7 @@ QCoro::Task<> SipController::initialize() {
     m_answerInFlight = false;
     m_answerGuardTimer.stop();
     const QString text = errorText(failure);
-    qCWarning(lcSip).noquote() << QLatin1String(kSipPrefix) + QStringLiteral("Failed to initialize SIP: ") + text;
+    sipWarn(QStringLiteral("Failed to initialize SIP: ") + text);
     SipStateChanges changes;
     changes.status = SipConnectionStatus::error;
     changes.errorMessage = text;
@@ -101,6 +154,544 @@ void SipController::publishStatus(SipConnectionStatus status, std::optional<QStr
     next.status = status;
     next.errorMessage = std::move(errorText);  // as received: no text clears the old one
     setState(std::move(next));
+}
+
+// --- engine notifications ---------------------------------------------------------
+
+void SipController::onIncomingCall(const CallSession &session) {
+    if (m_lastIncomingCallId == session.id) {
+        qCInfo(lcCallKit).noquote() << QLatin1String(kCallKitPrefix) + QStringLiteral("Ignoring duplicate incoming call: ")
+                                           + session.id;
+        return;
+    }
+    m_lastIncomingCallId = session.id;
+    SipStateChanges changes;
+    changes.currentSession = session;
+    update(changes);
+    playRingtone(RingtoneType::incoming);
+}
+
+void SipController::onCallStateChanged(const CallSession &session) {
+    const bool isPrimary = _sipService->currentCallId() == session.id;
+    const bool isConsult = !isPrimary && _sipService->consultCallId() == session.id;
+    if (isPrimary || isConsult) {
+        SipStateChanges changes;
+        if (isPrimary)
+            changes.currentSession = session;
+        else
+            changes.consultSession = session;
+        update(changes);
+    }
+
+    switch (session.status) {
+    case CallStatus::ringing:
+        if (session.direction == CallDirection::outbound
+            && !(_ringtoneService && _ringtoneService->currentType() == RingtoneType::outgoing))
+            playRingtone(RingtoneType::outgoing);
+        break;
+    case CallStatus::active:
+    case CallStatus::ended:
+        stopRingtone();
+        break;
+    case CallStatus::held:
+    case CallStatus::transferring:
+        break;
+    }
+
+    if (session.status == CallStatus::active && isPrimary) {
+        m_answerGuardTimer.stop();
+        m_answerInFlight = false;
+        SipStateChanges changes;
+        changes.isAnswering = false;
+        update(changes);
+        if (!session.serverCallUuid && !m_fetchingServerCallUuid) {
+            auto lookup = fetchServerCallUuid(session.id);
+            Q_UNUSED(lookup);
+        }
+        if (session.direction == CallDirection::inbound) {
+            auto report = reportCallAnswered(session);
+            Q_UNUSED(report);
+        }
+        startQualityMonitoring(session);
+    }
+
+    if (session.status == CallStatus::ended) {
+        sipInfo(QStringLiteral("SIP: Call ended - sessionId: %1, isPrimary: %2, isConsult: %3")
+                    .arg(session.id, flag(isPrimary), flag(isConsult)));
+        m_answerGuardTimer.stop();
+        stopQualityMonitoring();
+        clearCallState();
+        SipStateChanges changes;
+        changes.clearConsultSession = isConsult;
+        changes.clearCurrentSession = isPrimary || (state().currentSession && state().currentSession->id == session.id);
+        update(changes);
+    }
+}
+
+void SipController::clearCallState() {
+    m_answerGuardTimer.stop();
+    stopQualityMonitoring();
+    stopRingtone();
+    _sipService->resetSpeakerOnCallEnd();
+    m_answerInFlight = false;
+    m_lastIncomingCallId.reset();
+    m_fetchingServerCallUuid = false;
+    SipStateChanges changes;
+    changes.isAnswering = false;
+    update(changes);
+}
+
+void SipController::onTransferProgress(const QString &text) {
+    SipStateChanges changes;
+    changes.isTransferring = true;
+    changes.transferStatus = text;
+    update(changes);
+}
+
+void SipController::onTransferComplete() {
+    SipStateChanges changes;
+    changes.isTransferring = false;
+    changes.clearTransferStatus = true;
+    changes.clearConsultSession = true;
+    update(changes);
+}
+
+void SipController::onTransferFailed(const QString &text) {
+    SipStateChanges changes;
+    changes.isTransferring = false;
+    changes.transferStatus = QStringLiteral("Failed: ") + text;
+    update(changes);
+    sipWarn(QStringLiteral("SIP: Transfer failed: ") + text);
+    // One timer: a newer failure text gets its full time.
+    m_transferFailureTimer.start();
+}
+
+// --- ringtone -------------------------------------------------------------------
+
+void SipController::playRingtone(RingtoneType type) {
+    if (!_ringtoneService)
+        return;
+    auto play = _ringtoneService->play(type);
+    Q_UNUSED(play);
+}
+
+void SipController::stopRingtone() {
+    if (!_ringtoneService)
+        return;
+    auto stop = _ringtoneService->stop();
+    Q_UNUSED(stop);
+}
+
+// --- answering --------------------------------------------------------------------
+
+void SipController::answer() {
+    if (m_answerInFlight || state().isAnswering)
+        return;
+    if (!state().currentSession)
+        return;
+    const CallSession &session = *state().currentSession;
+    const bool answerable = session.direction == CallDirection::inbound
+                            && (session.status == CallStatus::ringing
+                                || (session.status == CallStatus::active && !_sipService->isSipConfirmed(session.id)));
+    if (!answerable) {
+        sipInfo(QStringLiteral("SIP: Call not answerable (status: %1, direction: %2), skipping answer")
+                    .arg(toString(session.status), toString(session.direction)));
+        return;
+    }
+    const QString id = session.id;
+    sipInfo(QStringLiteral("SIP: Answering call ") + id);
+    m_answerInFlight = true;
+    SipStateChanges changes;
+    changes.isAnswering = true;
+    update(changes);
+    _sipService->answer(id);
+    m_answerGuardTimer.start();
+}
+
+void SipController::onAnswerGuardFired() {
+    m_answerInFlight = false;
+    const auto &current = state().currentSession;
+    if (state().isAnswering && (!current || current->status != CallStatus::active)) {
+        SipStateChanges changes;
+        changes.isAnswering = false;
+        update(changes);
+    }
+}
+
+// --- server reports -------------------------------------------------------------------
+
+QCoro::Task<> SipController::fetchServerCallUuid(QString callId) {
+    if (m_fetchingServerCallUuid || !_callControlApi)
+        co_return;
+    m_fetchingServerCallUuid = true;
+    const quint64 lookup = ++m_uuidLookup;
+    QPointer<SipController> self(this);
+    std::shared_ptr<CallControlApi> api = _callControlApi;
+    const auto stillCurrent = [this, &callId] {
+        return state().currentSession && state().currentSession->id == callId;
+    };
+    const int attempts = m_options.uuidAttempts;
+    const std::chrono::milliseconds firstWait = m_options.uuidFirstWait;
+    const std::chrono::milliseconds retryWait = m_options.uuidRetryWait;
+
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (!stillCurrent())
+            break;
+        if (attempt == 1) {
+            co_await QCoro::sleepFor(firstWait);
+            if (!self)
+                co_return;
+            if (!stillCurrent())
+                break;
+        }
+        std::optional<QString> uuid;
+        std::exception_ptr failure;
+        try {
+            uuid = co_await api->getActiveCallUuid();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (uuid && !uuid->isEmpty()) {
+            if (stillCurrent()) {
+                SipStateChanges changes;
+                changes.currentSession = state().currentSession->with([&uuid](CallSession &s) { s.serverCallUuid = uuid; });
+                update(changes);
+                sipInfo(QStringLiteral("SIP: Got serverCallUuid: %1 (attempt %2)").arg(*uuid).arg(attempt));
+            }
+            break;
+        }
+        if (attempt == attempts)
+            break;
+        if (failure) {
+            sipWarn(QStringLiteral("Failed to fetch serverCallUuid (attempt %1): %2").arg(attempt).arg(errorText(failure)));
+        } else {
+            sipInfo(QStringLiteral("SIP: serverCallUuid not available yet, retrying in 1s (attempt %1/%2)")
+                        .arg(attempt)
+                        .arg(attempts));
+        }
+        co_await QCoro::sleepFor(retryWait);
+        if (!self)
+            co_return;
+    }
+    if (lookup == m_uuidLookup)
+        m_fetchingServerCallUuid = false;
+}
+
+QCoro::Task<> SipController::reportCallAnswered(CallSession session) {
+    if (!_callControlApi || !_secureStorage)
+        co_return;
+    QPointer<SipController> self(this);
+    std::shared_ptr<CallControlApi> api = _callControlApi;
+    std::shared_ptr<SecureStorageService> storage = _secureStorage;
+    // The server's id when the published call already has it.
+    std::optional<QString> uuid = session.serverCallUuid;
+    if (!uuid && state().currentSession && state().currentSession->id == session.id)
+        uuid = state().currentSession->serverCallUuid;
+    const QString callId = uuid ? *uuid : session.id;
+    if (callId.isEmpty())
+        co_return;
+    try {
+        const std::optional<QString> deviceId = co_await storage->getDeviceId();
+        if (!self || !deviceId || deviceId->isEmpty())
+            co_return;
+        co_await api->reportCallAnswered(callId, *deviceId);
+        if (!self)
+            co_return;
+        sipInfo(QStringLiteral("SIP: Reported call answered to backend (callUuid: %1)").arg(callId));
+    } catch (...) {
+        if (self)
+            sipWarn(QStringLiteral("SIP: Failed to report call answered: ") + errorText(std::current_exception()));
+    }
+}
+
+void SipController::startQualityMonitoring(const CallSession &session) {
+    if (!_qualityMonitor)
+        return;
+    std::optional<QString> uuid = session.serverCallUuid;
+    if (!uuid && state().currentSession && state().currentSession->id == session.id)
+        uuid = state().currentSession->serverCallUuid;
+    const QString callId = uuid ? *uuid : session.id;
+    if (callId.isEmpty())
+        return;
+    sip::MediaSession *peerConnection = _sipService->currentPeerConnection();
+    if (!peerConnection)
+        return;
+    std::weak_ptr<CallQualityNotifier> metrics = _qualityMetrics;
+    _qualityMonitor->onMetrics = [metrics](const QualityMetrics &sample) {
+        if (auto notifier = metrics.lock())
+            notifier->update(sample);
+    };
+    _qualityMonitor->start(callId, peerConnection);
+}
+
+void SipController::stopQualityMonitoring() {
+    if (_qualityMonitor)
+        _qualityMonitor->stop();
+}
+
+// --- in-call operations ---------------------------------------------------------------
+
+void SipController::hangup(const QString &source, int incomingRejectStatusCode) {
+    const QString id = _sipService->currentCallId().value_or(QString());
+    const std::optional<SipHangupSignal> signal = _sipService->hangupCurrentCall(incomingRejectStatusCode);
+    if (!signal) {
+        sipInfo(QStringLiteral("SIP: Hangup requested from %1 but no active SIP call object was available").arg(source));
+        return;
+    }
+    sipInfo(QStringLiteral("SIP: Hangup requested from %1 for session %2 using %3")
+                .arg(source, id, toString(*signal)));
+    stopRingtone();
+}
+
+QCoro::Task<> SipController::makeCall(QString number) {
+    try {
+        _sipService->makeCall(number);
+    } catch (const AppException &e) {
+        sipWarn(QStringLiteral("Failed to make call: ") + e.message());
+        throw;
+    } catch (const std::exception &e) {
+        sipWarn(QStringLiteral("Failed to make call: ") + QString::fromUtf8(e.what()));
+        throw AppException(QString::fromUtf8(e.what()));
+    }
+    co_return;
+}
+
+void SipController::sendDtmf(const QString &key) {
+    const auto &current = state().currentSession;
+    if (!current || current->status != CallStatus::active) {
+        sipInfo(QStringLiteral("SIP: sendDtmf ignored - no active call (status: %1)")
+                    .arg(current ? toString(current->status) : QStringLiteral("none")));
+        return;
+    }
+    SipAgentCall *call = _sipService->currentCall();
+    if (!call) {
+        sipInfo(QStringLiteral("SIP: sendDtmf ignored - no active call (status: %1)").arg(toString(current->status)));
+        return;
+    }
+    const sip::OpResult sent = call->sendDtmf(key);
+    if (sent.ok) {
+        sipInfo(QStringLiteral("SIP: DTMF sent: ") + key);
+        return;
+    }
+    if (!sent.error.contains(QLatin1String("InvalidStateError"))) {
+        sipWarn(QStringLiteral("SIP: DTMF send failed for \"%1\": %2").arg(key, sent.error));
+        return;
+    }
+    sip::RequestOptions info;
+    info.extraHeaders = QStringList{QStringLiteral("Content-Type: application/dtmf-relay")};
+    info.body = QStringLiteral("Signal=%1\r\nDuration=%2").arg(key).arg(100).toUtf8();
+    const sip::OpResult viaInfo = call->sendRequest(QStringLiteral("INFO"), info);
+    if (viaInfo.ok)
+        sipInfo(QStringLiteral("SIP: DTMF sent via INFO: ") + key);
+    else
+        sipWarn(QStringLiteral("SIP: DTMF (INFO) failed for \"%1\": %2").arg(key, viaInfo.error));
+}
+
+void SipController::toggleHold() {
+    SipAgentCall *call = _sipService->currentCall();
+    const std::optional<CallSession> session = _sipService->currentSession();
+    if (!call || !session)
+        return;
+    const sip::OpResult result = session->isOnHold ? call->unhold() : call->hold();
+    if (!result.ok)
+        sipWarn(QStringLiteral("SIP: %1 failed: %2").arg(session->isOnHold ? QStringLiteral("Unhold") : QStringLiteral("Hold"),
+                                                          result.error));
+}
+
+void SipController::toggleMute() {
+    SipAgentCall *call = _sipService->currentCall();
+    const std::optional<CallSession> session = _sipService->currentSession();
+    if (!call || !session || !_sipService->currentCallId())
+        return;
+    if (session->isMuted)
+        call->unmute();
+    else
+        call->mute();
+    // The engine's muted/unmuted event may already have set it.
+    if (const auto stored = _sipService->session(session->id))
+        _sipService->storeSession(stored->with([&session](CallSession &s) { s.isMuted = !session->isMuted; }));
+}
+
+QCoro::Task<bool> SipController::toggleSpeaker() {
+    const std::optional<CallSession> session = _sipService->currentSession();
+    if (!session || !_sipService->currentCallId())
+        co_return false;
+    QPointer<SipController> self(this);
+    std::shared_ptr<SipService> engine = _sipService;
+    const QString id = session->id;
+    const bool on = !session->isSpeakerOn;
+    const std::chrono::milliseconds settle = m_options.speakerSettle;
+    const std::chrono::milliseconds retrySettle = m_options.speakerRetrySettle;
+    // Stores the new value on the engine's copy as it is after the wait (a
+    // mute or hold event may have changed it meanwhile); an ended call stays
+    // ended.
+    const auto store = [engine, id, on] {
+        if (const auto stored = engine->session(id))
+            engine->storeSession(stored->with([on](CallSession &s) { s.isSpeakerOn = on; }));
+    };
+
+    QString failure;
+    try {
+        engine->setSpeakerphone(on);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (failure.isEmpty()) {
+        co_await QCoro::sleepFor(settle);
+        if (!self)
+            co_return false;
+        store();
+        co_return true;
+    }
+
+    sipWarn(QStringLiteral("Speaker toggle failed: ") + failure);
+    QString retryFailure;
+    try {
+        engine->setSpeakerphone(!on);
+    } catch (...) {
+        retryFailure = errorText(std::current_exception());
+    }
+    if (retryFailure.isEmpty()) {
+        co_await QCoro::sleepFor(retrySettle);
+        if (!self)
+            co_return false;
+        try {
+            engine->setSpeakerphone(on);
+        } catch (...) {
+            retryFailure = errorText(std::current_exception());
+        }
+    }
+    if (!retryFailure.isEmpty()) {
+        sipWarn(QStringLiteral("Speaker toggle retry failed: ") + retryFailure);
+        co_return false;
+    }
+    store();
+    co_return true;
+}
+
+// --- transfer and conference -------------------------------------------------------------
+
+void SipController::resetTransfer() {
+    SipStateChanges changes;
+    changes.isTransferring = false;
+    changes.clearTransferStatus = true;
+    update(changes);
+}
+
+QCoro::Task<bool> SipController::blindTransfer(QString destination) {
+    if (!state().currentSession)
+        co_return false;
+    QPointer<SipController> self(this);
+    std::shared_ptr<SipService> engine = _sipService;
+    SipStateChanges changes;
+    changes.isTransferring = true;
+    changes.transferStatus = QStringLiteral("Initiating transfer...");
+    update(changes);
+    bool handedOver = false;
+    try {
+        handedOver = co_await engine->blindTransferWithFallback(destination);
+    } catch (...) {
+        if (self)
+            sipWarn(QStringLiteral("Blind transfer error: ") + errorText(std::current_exception()));
+        handedOver = false;
+    }
+    if (!self)
+        co_return false;
+    if (!handedOver)
+        resetTransfer();
+    co_return handedOver;
+}
+
+QCoro::Task<bool> SipController::initiateAttendedTransfer(QString destination) {
+    if (!state().currentSession)
+        co_return false;
+    QPointer<SipController> self(this);
+    std::shared_ptr<SipService> engine = _sipService;
+    SipStateChanges changes;
+    changes.isTransferring = true;
+    changes.transferStatus = QStringLiteral("Holding call...");
+    update(changes);
+    std::optional<QString> heldId;
+    try {
+        heldId = co_await engine->initiateAttendedTransfer(destination);
+    } catch (...) {
+        if (self)
+            sipWarn(QStringLiteral("Attended transfer initiation error: ") + errorText(std::current_exception()));
+        heldId.reset();
+    }
+    if (!self)
+        co_return false;
+    if (!heldId) {
+        resetTransfer();
+        co_return false;
+    }
+    SipStateChanges calling;
+    calling.transferStatus = QStringLiteral("Calling consultation...");
+    update(calling);
+    co_return true;
+}
+
+void SipController::setConferenceExtension(const QString &extension) {
+    SipStateChanges changes;
+    changes.conferenceExtension = extension;
+    update(changes);
+}
+
+QCoro::Task<bool> SipController::transferToConference(QString extension) {
+    if (!state().currentSession)
+        co_return false;
+    SipStateChanges changes;
+    changes.isTransferring = true;
+    changes.transferStatus = QStringLiteral("Sending to conference...");
+    update(changes);
+    bool sent = false;
+    try {
+        sent = _sipService->transferToConference(extension);
+    } catch (...) {
+        sipWarn(QStringLiteral("Conference transfer error: ") + errorText(std::current_exception()));
+        sent = false;
+    }
+    if (!sent)
+        resetTransfer();
+    co_return sent;
+}
+
+QCoro::Task<bool> SipController::mergeCallsToConference() {
+    if (!state().consultSession || !state().currentSession || !state().conferenceExtension)
+        co_return false;
+    const QString extension = *state().conferenceExtension;
+    const bool sent = co_await transferToConference(extension);
+    co_return sent;
+}
+
+QCoro::Task<bool> SipController::addToConference(QString number) {
+    if (!state().conferenceExtension && !state().conferenceRoom)
+        co_return false;
+    bool placed = true;
+    try {
+        _sipService->makeCall(number);
+    } catch (...) {
+        sipWarn(QStringLiteral("Add to conference error: ") + errorText(std::current_exception()));
+        placed = false;
+    }
+    co_return placed;
+}
+
+QCoro::Task<> SipController::dialConference(QString extension) {
+    bool placed = true;
+    try {
+        _sipService->dialConference(extension);
+    } catch (...) {
+        sipWarn(QStringLiteral("Dial conference error: ") + errorText(std::current_exception()));
+        placed = false;
+    }
+    if (!placed)
+        co_return;
+    SipStateChanges changes;
+    changes.conferenceRoom = extension;
+    update(changes);
 }
 
 } // namespace corvane

@@ -1,0 +1,44 @@
+#pragma once
+// Plays the ringtone of incoming calls and the ringback of outgoing calls on
+// one audio player. Requests are numbered: a play() that an newer play() or
+// stop() overtook while it was waiting gives up, so the last request wins.
+
+#include "core/audio/AudioPlayer.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+enum class RingtoneType { incoming, outgoing, busy, ended };
+
+QString toString(RingtoneType type);
+/// "assets/audio/ringtone.mp3" and so on.
+QString ringtoneAsset(RingtoneType type);
+bool ringtoneLoops(RingtoneType type);
+
+class RingtoneService : public QObject {
+    Q_OBJECT
+public:
+    explicit RingtoneService(std::unique_ptr<AudioPlayer> player, QObject *parent = nullptr);
+    ~RingtoneService() override;
+
+    QCoro::Task<> play(RingtoneType type);
+    QCoro::Task<> stop();
+    /// Releases the player (the container drops the service).
+    void dispose();
+
+    bool isPlaying() const;
+    std::optional<RingtoneType> currentType() const { return m_currentType; }
+    AudioPlayer *player() const { return m_player.get(); }
+
+private:
+    std::unique_ptr<AudioPlayer> m_player;
+    std::optional<RingtoneType> m_currentType;
+    quint64 m_requests = 0;
+};
+
+} // namespace corvane
