@@ -1,6 +1,7 @@
 // The bot extension of devpbx: a real corvane-sipcli on the real proxy that
-// answers with audio, hears DTMF, calls users on request, refuses a call when
-// told, hangs up when told, comes back after a crash and goes away with devpbx.
+// answers with audio, hears DTMF, calls users on request, follows a transfer,
+// refuses a call when told, hangs up when told, comes back after a crash and
+// goes away with devpbx.
 // Its calls are tracked like anyone's.
 #include "DevPbxClient.h"
 #include "DevPbxServer.h"
@@ -169,6 +170,31 @@ private slots:
         const ApiReply none = dev().post(QStringLiteral("/dev/bot/hangup"));
         QCOMPARE(none.status, 200);
         QCOMPARE(none[QStringLiteral("calls")].toInt(), 0);
+    }
+
+    void botFollowsATransfer()
+    {
+        // Ben calls the bot and transfers it to Emma: the bot calls her, and
+        // Ben hears through NOTIFY that the transfer went through.
+        SipAgentProcess emma(m_wsPort, QStringLiteral("1005"), sipPassword(user("emma")),
+                             QStringList{QStringLiteral("--auto-answer"), QStringLiteral("0")} + kMedia);
+        QTRY_VERIFY_WITH_TIMEOUT(emma.has(QStringLiteral("registered")), kWaitMs);
+        const qint64 after = lastSeq();
+        SipAgentProcess ben(m_wsPort, QStringLiteral("1002"), sipPassword(user("ben")),
+                            QStringList{QStringLiteral("--call"), kBot, QStringLiteral("--refer"), QStringLiteral("1005")} + kMedia);
+        QTRY_VERIFY_WITH_TIMEOUT(ben.has(QStringLiteral("refer"), QStringLiteral("accepted")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(emma.has(QStringLiteral("call"), QStringLiteral("confirmed")), kWaitMs);
+        QCOMPARE(emma.find(QStringLiteral("call"), QStringLiteral("call initiation"))->value(QStringLiteral("remote")).toString(), kBot);
+        bool referSeen = false;
+        for (const QJsonValue &e : botEvents(after, QStringLiteral("call"))) {
+            const QJsonObject data = e.toObject().value(QStringLiteral("data")).toObject();
+            referSeen |= data.value(QStringLiteral("type")).toString() == u"refer"
+                         && data.value(QStringLiteral("referTo")).toString().startsWith(QStringLiteral("sip:1005@"));
+        }
+        QVERIFY(referSeen);
+        emma.command("hangup");
+        ben.command("hangup");
+        QTRY_COMPARE_WITH_TIMEOUT(botStatus().value(QStringLiteral("calls")).toInt(), 0, kWaitMs);
     }
 
     void badControlRequests_data()
