@@ -10,3 +10,9 @@ qt_target_qml_sources(app QML_FILES
   ${dir}/MessageBar.qml
 )
 target_include_directories(app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+
+# The telephony connection indicators (status banner and signal bars).
+target_sources(app PRIVATE
+  ${dir}/SipStatusStyle.cpp ${dir}/SipStatusStyle.h
+  ${dir}/StatusColors.h
+)

@@ -1,0 +1,63 @@
+#include "features/audio_settings/data/MediaDevices.h"
+
+#include "core/error/AppException.h"
+
+#include <corvane/media/MediaEngine.h>
+#include <corvane/media/MediaStream.h>
+
+namespace corvane {
+
+namespace {
+
+class EngineCaptureStream : public CaptureStream {
+public:
+    explicit EngineCaptureStream(std::unique_ptr<media::MediaStream> stream) : m_stream(std::move(stream)) {}
+    ~EngineCaptureStream() override { dispose(); }
+
+    void stopTracks() override {
+        if (!m_stream)
+            return;
+        for (media::MediaStreamTrack *track : m_stream->tracks())
+            track->stop();
+    }
+
+    void dispose() override {
+        if (m_stream)
+            m_stream->dispose();
+        m_stream.reset();
+    }
+
+private:
+    std::unique_ptr<media::MediaStream> m_stream;
+};
+
+} // namespace
+
+EngineMediaDevices::EngineMediaDevices() : EngineMediaDevices(media::MediaEngineOptions{}) {}
+
+EngineMediaDevices::EngineMediaDevices(const media::MediaEngineOptions &options)
+    : m_options(std::make_unique<media::MediaEngineOptions>(options)) {}
+
+EngineMediaDevices::~EngineMediaDevices() = default;
+
+media::MediaEngine &EngineMediaDevices::engine() {
+    if (!m_engine)
+        m_engine = std::make_unique<media::MediaEngine>(*m_options);
+    return *m_engine;
+}
+
+QCoro::Task<std::unique_ptr<CaptureStream>> EngineMediaDevices::getUserMedia(QVariantMap constraints) {
+    media::UserMediaResult result = engine().getUserMedia(constraints);
+    if (!result.stream)
+        throw AppException(result.error.isEmpty() ? QStringLiteral("The input device cannot be opened") : result.error);
+    co_return std::make_unique<EngineCaptureStream>(std::move(result.stream));
+}
+
+QCoro::Task<QList<AudioDevice>> EngineMediaDevices::enumerateDevices() {
+    QList<AudioDevice> devices;
+    for (const media::MediaDeviceInfo &info : engine().enumerateDevices())
+        devices.append({info.deviceId, info.label, info.kind});
+    co_return devices;
+}
+
+} // namespace corvane
