@@ -6,14 +6,16 @@
 #include "core/platform/QObjectPtr.h"
 #include "features/audio_settings/data/MediaDevices.h"
 #include "features/audio_settings/domain/AudioDevicesNotifier.h"
+#include "features/sip/SipProviders.h"
 
 namespace corvane {
 
-/// Capture streams and the device list, from the media engine (tests put a
-/// scripted stand-in here).
+/// Capture streams and the device list, from the media engine the calls use
+/// (tests put a scripted stand-in here).
 inline const Provider<MediaDevices> mediaDevicesProvider{
-    QStringLiteral("mediaDevicesProvider"),
-    [](Ref &) -> std::shared_ptr<MediaDevices> { return std::make_shared<EngineMediaDevices>(); }};
+    QStringLiteral("mediaDevicesProvider"), [](Ref &ref) -> std::shared_ptr<MediaDevices> {
+        return std::make_shared<EngineMediaDevices>(ref.read(mediaEngineProvider));
+    }};
 
 /// Lives while a screen listens to it: when the last one lets go, the
 /// notifier ends its microphone test and releases its player.

@@ -8,6 +8,8 @@
 
 #include "features/audio_settings/domain/AudioDevicesNotifier.h"
 
+#include <corvane/media/MediaEngine.h>
+
 #include <QTest>
 
 using namespace corvane;
@@ -18,11 +20,11 @@ class TestAudioEngine : public QObject {
 
 private Q_SLOTS:
     void listsDevicesAndRunsTheMicTest() {
-        auto media = std::make_shared<EngineMediaDevices>();
+        auto devices = std::make_shared<EngineMediaDevices>(std::make_shared<media::MediaEngine>());
         auto player = std::make_shared<PlayerLog>();
         AudioDevicesOptions options;
         options.initialLoadDelayMs = -1;
-        AudioDevicesNotifier notifier(media, std::make_unique<FakeAudioPlayer>(player), options);
+        AudioDevicesNotifier notifier(devices, std::make_unique<FakeAudioPlayer>(player), options);
 
         awaitSync(notifier.loadDevices());
         QVERIFY2(!notifier.state().error, qPrintable(notifier.state().error.value_or(QString())));
@@ -50,15 +52,15 @@ private Q_SLOTS:
     }
 
     void captureStreamOpensAndCloses() {
-        EngineMediaDevices media;
+        EngineMediaDevices devices(std::make_shared<media::MediaEngine>());
         std::unique_ptr<CaptureStream> stream =
-            awaitSync(media.getUserMedia(QVariantMap{{"audio", true}, {"video", false}}));
+            awaitSync(devices.getUserMedia(QVariantMap{{"audio", true}, {"video", false}}));
         QVERIFY(stream);
         stream->stopTracks();
         stream->dispose();
         stream->dispose();
         // Refused constraints come back as an error, not a crash.
-        QVERIFY_THROWS_EXCEPTION(AppException, awaitSync(media.getUserMedia(QVariantMap{{"video", true}})));
+        QVERIFY_THROWS_EXCEPTION(AppException, awaitSync(devices.getUserMedia(QVariantMap{{"video", true}})));
     }
 };
 

@@ -33,21 +33,12 @@ private:
 
 } // namespace
 
-EngineMediaDevices::EngineMediaDevices() : EngineMediaDevices(media::MediaEngineOptions{}) {}
-
-EngineMediaDevices::EngineMediaDevices(const media::MediaEngineOptions &options)
-    : m_options(std::make_unique<media::MediaEngineOptions>(options)) {}
+EngineMediaDevices::EngineMediaDevices(std::shared_ptr<media::MediaEngine> engine) : m_engine(std::move(engine)) {}
 
 EngineMediaDevices::~EngineMediaDevices() = default;
 
-media::MediaEngine &EngineMediaDevices::engine() {
-    if (!m_engine)
-        m_engine = std::make_unique<media::MediaEngine>(*m_options);
-    return *m_engine;
-}
-
 QCoro::Task<std::unique_ptr<CaptureStream>> EngineMediaDevices::getUserMedia(QVariantMap constraints) {
-    media::UserMediaResult result = engine().getUserMedia(constraints);
+    media::UserMediaResult result = m_engine->getUserMedia(constraints);
     if (!result.stream)
         throw AppException(result.error.isEmpty() ? QStringLiteral("The input device cannot be opened") : result.error);
     co_return std::make_unique<EngineCaptureStream>(std::move(result.stream));
@@ -55,7 +46,7 @@ QCoro::Task<std::unique_ptr<CaptureStream>> EngineMediaDevices::getUserMedia(QVa
 
 QCoro::Task<QList<AudioDevice>> EngineMediaDevices::enumerateDevices() {
     QList<AudioDevice> devices;
-    for (const media::MediaDeviceInfo &info : engine().enumerateDevices())
+    for (const media::MediaDeviceInfo &info : m_engine->enumerateDevices())
         devices.append({info.deviceId, info.label, info.kind});
     co_return devices;
 }

@@ -14,8 +14,6 @@ namespace corvane {
 
 namespace media {
 class MediaEngine;
-struct MediaEngineOptions;
-class MediaStream;
 } // namespace media
 
 /// An open capture stream.
@@ -40,23 +38,17 @@ public:
     virtual QCoro::Task<QList<AudioDevice>> enumerateDevices() = 0;
 };
 
-/// The seam over the WebRTC media engine. The engine starts on first use.
+/// The seam over the WebRTC media engine (the one the calls use).
 class EngineMediaDevices : public MediaDevices {
 public:
-    /// With the engine's default options (the environment may switch it to
-    /// generated audio).
-    EngineMediaDevices();
-    explicit EngineMediaDevices(const media::MediaEngineOptions &options);
+    explicit EngineMediaDevices(std::shared_ptr<media::MediaEngine> engine);
     ~EngineMediaDevices() override;
 
     QCoro::Task<std::unique_ptr<CaptureStream>> getUserMedia(QVariantMap constraints) override;
     QCoro::Task<QList<AudioDevice>> enumerateDevices() override;
 
 private:
-    media::MediaEngine &engine();
-
-    std::unique_ptr<media::MediaEngineOptions> m_options;
-    std::unique_ptr<media::MediaEngine> m_engine;
+    std::shared_ptr<media::MediaEngine> m_engine;
 };
 
 } // namespace corvane
