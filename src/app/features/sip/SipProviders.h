@@ -38,6 +38,10 @@ inline const Provider<SipService> sipServiceProvider{
         options.agentFactory = [media]() -> std::unique_ptr<SipAgent> {
             return std::make_unique<UserAgentSipAgent>(media.get());
         };
+        // ICE limited to given local addresses (tests, local demos) keeps
+        // every packet on them: no public STUN server then.
+        if (!engine->options().iceAddresses.isEmpty())
+            options.defaultStunServer.clear();
         std::weak_ptr<media::MediaEngine> weakEngine = engine;
         options.setSpeakerphone = [weakEngine](bool on) {
             auto alive = weakEngine.lock();

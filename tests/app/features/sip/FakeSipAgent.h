@@ -5,7 +5,10 @@
 #include "features/sip/data/SipAgent.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QPointer>
+
+#include <chrono>
 
 namespace corvane::test {
 
@@ -23,9 +26,20 @@ public:
     sip::OpResult answerResult;
     sip::OpResult hangupResult;
     sip::OpResult reinviteResult;
+    sip::OpResult holdResult;
+    sip::OpResult dtmfResult;
+    sip::OpResult requestResult;
+    /// refer() gives no subscription (the REFER cannot be sent).
+    bool referRefused = false;
+    sip::MediaSession *media = nullptr;
 
-    QStringList ops;  // "answer", "hangup", "BYE", "reinvite", in order
+    /// "answer", "hangup", "BYE", "INFO", "reinvite", "hold", "unhold",
+    /// "mute", "unmute", "dtmf:<tones>", "refer:<target>", in order
+    QStringList ops;
     sip::HangupOptions lastHangup;
+    sip::RequestOptions lastRequest;
+    QPointer<sip::ReferSubscription> subscription;  ///< of the last REFER
+    QList<std::chrono::steady_clock::time_point> dtmfAt;  ///< when each DTMF string was sent
 
     QString id() const override { return callId; }
     bool isIncoming() const override { return incoming; }
@@ -33,7 +47,7 @@ public:
     QString remoteDisplayName() const override { return displayName; }
     sip::SessionState sessionState() const override { return state; }
     std::optional<sip::TransactionState> inviteTransactionState() const override { return txState; }
-    sip::MediaSession *peerConnection() const override { return nullptr; }
+    sip::MediaSession *peerConnection() const override { return media; }
 
     sip::OpResult answer() override {
         ops << QStringLiteral("answer");
@@ -44,15 +58,36 @@ public:
         lastHangup = options;
         return hangupResult;
     }
-    sip::OpResult hold() override { return {}; }
-    sip::OpResult unhold() override { return {}; }
-    void mute() override {}
-    void unmute() override {}
-    sip::OpResult sendDtmf(const QString &) override { return {}; }
-    sip::ReferSubscription *refer(const QString &) override { return nullptr; }
-    sip::OpResult sendRequest(const QString &method, const sip::RequestOptions &) override {
-        ops << method;
+    sip::OpResult hold() override {
+        ops << QStringLiteral("hold");
+        return holdResult;
+    }
+    sip::OpResult unhold() override {
+        ops << QStringLiteral("unhold");
         return {};
+    }
+    void mute() override { ops << QStringLiteral("mute"); }
+    void unmute() override { ops << QStringLiteral("unmute"); }
+    sip::OpResult sendDtmf(const QString &tones) override {
+        ops << QStringLiteral("dtmf:") + tones;
+        dtmfAt << std::chrono::steady_clock::now();
+        return dtmfResult;
+    }
+    sip::ReferSubscription *refer(const QString &target) override {
+        ops << QStringLiteral("refer:") + target;
+        if (referRefused)
+            return nullptr;
+        subscription = new sip::ReferSubscription(this);
+        return subscription;
+    }
+    /// The far end's answer to the last REFER.
+    void referEvent(sip::ReferEventType type, const QString &cause = QString()) {
+        Q_EMIT subscription->event(type, cause, 0);
+    }
+    sip::OpResult sendRequest(const QString &method, const sip::RequestOptions &options) override {
+        ops << method;
+        lastRequest = options;
+        return requestResult;
     }
     sip::OpResult acceptReinvite() override {
         ops << QStringLiteral("reinvite");
@@ -75,7 +110,23 @@ public:
         return startResult;
     }
     void stop() override { stopped = true; }
-    SipAgentCall *call(const QString &, QString *) override { return nullptr; }
+    /// Targets of the calls placed, in order; each gets an outgoing call
+    /// "out-1", "out-2", ... unless `callError` is set.
+    QStringList placed;
+    std::optional<QString> callError;
+    QList<QPointer<FakeSipCall>> placedCalls;
+
+    SipAgentCall *call(const QString &target, QString *error) override {
+        placed << target;
+        if (callError) {
+            if (error)
+                *error = *callError;
+            return nullptr;
+        }
+        FakeSipCall *c = addCall(QStringLiteral("out-%1").arg(placed.size()), false, target.section(u':', 1).section(u'@', 0, 0));
+        placedCalls << c;
+        return c;
+    }
     bool isConnected() const override { return connected; }
 
     FakeSipCall *addCall(const QString &id, bool isIncoming, const QString &identity = QStringLiteral("2002")) {
@@ -93,6 +144,31 @@ public:
         e.stream = stream;
         Q_EMIT callEvent(call, e);
     }
+};
+
+/// Media of a call whose statistics the test scripts. getStats() answers on
+/// the next event-loop turn, as the real session does.
+class FakeMediaSession : public sip::MediaSession {
+    Q_OBJECT
+public:
+    using sip::MediaSession::MediaSession;
+
+    QList<sip::StatsReport> reports;
+    int statsRequests = 0;
+
+    void createOffer(sip::MediaDirection, sip::SdpCallback) override {}
+    void createAnswer(const QString &, sip::MediaDirection, sip::SdpCallback) override {}
+    void setRemoteAnswer(const QString &, sip::SdpCallback) override {}
+    void setMuted(bool) override {}
+    bool isMuted() const override { return false; }
+    bool sendDtmf(const QString &, int, int) override { return true; }
+    void getStats(sip::StatsCallback done) override {
+        ++statsRequests;
+        QMetaObject::invokeMethod(
+            this, [this, done] { done(reports); }, Qt::QueuedConnection);
+    }
+    State state() const override { return State::Connected; }
+    void close() override {}
 };
 
 } // namespace corvane::test

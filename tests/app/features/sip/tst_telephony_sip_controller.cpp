@@ -92,7 +92,7 @@ private Q_SLOTS:
     void initializeFailureIsPublished() {
         Harness h;
         h.repository->failure = QStringLiteral("Server unavailable");
-        QTest::ignoreMessage(QtWarningMsg, "SIP: Failed to initialize SIP: Server unavailable");
+        QTest::ignoreMessage(QtWarningMsg, "Failed to initialize SIP: Server unavailable");
         awaitSync(h.controller->initialize());
         QCOMPARE(h.published, QStringList{"error/Server unavailable"});
         QVERIFY(!h.controller->state().isAnswering);
@@ -157,7 +157,7 @@ private Q_SLOTS:
         Q_EMIT h.agent()->registered();
         // A later configuration fetch fails while the engine stays registered.
         h.repository->failure = QStringLiteral("Timeout");
-        QTest::ignoreMessage(QtWarningMsg, "SIP: Failed to initialize SIP: Timeout");
+        QTest::ignoreMessage(QtWarningMsg, "Failed to initialize SIP: Timeout");
         awaitSync(h.controller->initialize());
         QCOMPARE(h.published.last(), QStringLiteral("error/Timeout"));
         const int fetches = h.repository->fetches;

@@ -5,6 +5,7 @@
 #include "AwaitSync.h"
 #include "FakeSipAgent.h"
 
+#include "core/error/AppException.h"
 #include "core/utils/JsonReader.h"
 #include "features/sip/data/SipService.h"
 
@@ -577,6 +578,95 @@ private Q_SLOTS:
         c->state = sip::SessionState::Confirmed;
         c->hangupResult = sip::OpResult::failure(QStringLiteral("InvalidStateError: gone"));
         QCOMPARE(h.service->hangupCurrentCall(486), std::nullopt);
+    }
+
+    // --- dialling, transfer and conference ----------------------------------------
+
+    void dialling() {
+        Harness h;
+        QVERIFY_THROWS_EXCEPTION(AppException, h.service->dialConference("8000"));  // no agent yet
+        h.start();
+        try {
+            h.service->makeCall("2002");
+            QFAIL("expected a failure");
+        } catch (const AppException &e) {
+            QCOMPARE(e.message(), QStringLiteral("SIP not registered"));
+        }
+        h.service->dialConference("8000");  // the agent is enough
+        Q_EMIT h.agent()->registered();
+        h.service->makeCall("2002");
+        QCOMPARE(h.agent()->placed, (QStringList{"sip:8000@pbx.test", "sip:2002@pbx.test"}));
+        h.agent()->callError = QStringLiteral("TypeError: invalid target: sip:@pbx.test");
+        try {
+            h.service->makeCall("");
+            QFAIL("expected a failure");
+        } catch (const AppException &e) {
+            QCOMPARE(e.message(), QStringLiteral("TypeError: invalid target: sip:@pbx.test"));
+        }
+    }
+
+    void referOutcome_data() {
+        QTest::addColumn<bool>("conference");
+        QTest::addColumn<QList<int>>("events");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QStringList>("statuses");   // of the session after each event
+        QTest::addColumn<QStringList>("callbacks");
+        using R = sip::ReferEventType;
+        QTest::newRow("transferred") << false << QList<int>{int(R::Trying), int(R::Progress), int(R::Accepted)} << ""
+                                     << QStringList{"transferring", "transferring", "transferring"}
+                                     << QStringList{"progress:Trying...", "progress:In progress...", "complete"};
+        QTest::newRow("refused") << false << QList<int>{int(R::Trying), int(R::Failed)} << "Busy Here"
+                                 << QStringList{"transferring", "active"}
+                                 << QStringList{"progress:Trying...", "failed:Busy Here"};
+        QTest::newRow("refused without a cause") << false << QList<int>{int(R::Failed)} << ""
+                                                 << QStringList{"active"} << QStringList{"failed:Transfer failed"};
+        QTest::newRow("conference joined") << true << QList<int>{int(R::Trying), int(R::Accepted)} << ""
+                                           << QStringList{"active", "active"} << QStringList{"complete"};
+        QTest::newRow("conference refused") << true << QList<int>{int(R::Trying), int(R::Failed)} << "Not Found"
+                                            << QStringList{"active", "active"}
+                                            << QStringList{"failed:Conference transfer failed"};
+    }
+    void referOutcome() {
+        QFETCH(bool, conference);
+        QFETCH(QList<int>, events);
+        QFETCH(QString, cause);
+        QFETCH(QStringList, statuses);
+        QFETCH(QStringList, callbacks);
+        Harness h;
+        QStringList seen;
+        h.service->onTransferProgress = [&seen](const QString &t) { seen << "progress:" + t; };
+        h.service->onTransferComplete = [&seen] { seen << "complete"; };
+        h.service->onTransferFailed = [&seen](const QString &t) { seen << "failed:" + t; };
+        QVERIFY(!h.service->blindTransfer("2003"));  // no settings, no call
+        h.start();
+        FakeSipCall *c = h.call("c", false, {T::CallInitiation, T::Confirmed});
+        QVERIFY(conference ? h.service->transferToConference("8000") : h.service->blindTransfer("2003"));
+        QCOMPARE(c->ops.last(), conference ? QStringLiteral("refer:sip:8000@pbx.test") : QStringLiteral("refer:sip:2003@pbx.test"));
+        QStringList after;
+        for (int e : events) {
+            c->referEvent(sip::ReferEventType(e), sip::ReferEventType(e) == sip::ReferEventType::Failed ? cause : QString());
+            after << toString(h.service->currentSession()->status);
+        }
+        QCOMPARE(after, statuses);
+        QCOMPARE(seen, callbacks);
+
+        // A REFER that cannot be sent.
+        seen.clear();
+        c->referRefused = true;
+        QVERIFY(!(conference ? h.service->transferToConference("8000") : h.service->blindTransfer("2003")));
+        QCOMPARE(seen, QStringList{conference ? "failed:Failed to transfer to conference" : "failed:Failed to initiate transfer"});
+    }
+
+    void dtmfTransferPauses() {
+        Harness h;
+        h.start();
+        awaitSync(h.service->blindTransferDtmf("2003"));  // no call: nothing to send
+        FakeSipCall *c = h.call("c", false, {T::CallInitiation, T::Confirmed});
+        c->referRefused = true;
+        QVERIFY(awaitSync(h.service->blindTransferWithFallback("2003")));
+        QCOMPARE(c->ops, (QStringList{"refer:sip:2003@pbx.test", "dtmf:*1", "dtmf:2003", "dtmf:#"}));
+        QVERIFY(c->dtmfAt[1] - c->dtmfAt[0] >= 500ms);
+        QVERIFY(c->dtmfAt[2] - c->dtmfAt[1] >= 300ms);
     }
 
     void resetSpeakerFailureIsSwallowed() {

@@ -4,7 +4,6 @@
 #include "core/utils/Logging.h"
 
 #include <QCoroSignal>
-#include <QCoroTimer>
 
 #include <array>
 #include <exception>
@@ -14,6 +13,15 @@ namespace corvane {
 namespace {
 
 constexpr std::array<int, SipService::kMaxRetries> kRetryTableSeconds{2, 4, 8, 16, 32};
+
+/// Waits on a precise timer: the PBX reads the pauses of a DTMF transfer.
+QCoro::Task<> pause(std::chrono::milliseconds length) {
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(length);
+    co_await qCoro(&timer, &QTimer::timeout);
+}
 
 void sipLog(const QString &text) { qCInfo(lcSip).noquote() << QLatin1String(kSipPrefix) + text; }
 void sipWarn(const QString &text) { qCWarning(lcSip).noquote() << QLatin1String(kSipPrefix) + text; }
@@ -120,7 +128,9 @@ void SipService::connectFailed(const QString &error) {
 }
 
 QList<sip::IceServer> SipService::_buildIceServers() const {
-    const QList<sip::IceServer> fallback{sip::IceServer{m_options.defaultStunServer, {}, {}}};
+    QList<sip::IceServer> fallback;
+    if (!m_options.defaultStunServer.isEmpty())
+        fallback.append(sip::IceServer{m_options.defaultStunServer, {}, {}});
     if (!m_iceServers || m_iceServers->isEmpty())
         return fallback;
     QList<sip::IceServer> out;
@@ -665,10 +675,10 @@ QCoro::Task<> SipService::blindTransferDtmf(QString destination) {
     const std::chrono::milliseconds numberPause = m_options.dtmfTransferNumberPause;
     if (!send(QStringLiteral("*1")))
         co_return;
-    co_await QCoro::sleepFor(prefixPause);
+    co_await pause(prefixPause);
     if (!self || !send(destination))
         co_return;
-    co_await QCoro::sleepFor(numberPause);
+    co_await pause(numberPause);
     if (!self)
         co_return;
     send(QStringLiteral("#"));

@@ -30,7 +30,7 @@ struct SipServiceOptions {
     SipAgentFactory agentFactory;
     /// Length of one second of the retry table (2, 4, 8, 16, 32 s); tests shorten it.
     std::chrono::milliseconds retrySecond{1000};
-    /// Used when the configuration gives no usable ICE server.
+    /// Used when the configuration gives no usable ICE server; empty: none.
     QString defaultStunServer = QStringLiteral("stun:stun.l.google.com:19302");
     /// Fixed Origin header of the WebSocket handshake.
     QString origin = QStringLiteral("https://corvane.app");

@@ -171,9 +171,14 @@ void SipController::onIncomingCall(const CallSession &session) {
     playRingtone(RingtoneType::incoming);
 }
 
-void SipController::onCallStateChanged(const CallSession &session) {
-    const bool isPrimary = _sipService->currentCallId() == session.id;
-    const bool isConsult = !isPrimary && _sipService->consultCallId() == session.id;
+void SipController::onCallStateChanged(const CallSession &engineSession) {
+    const bool isPrimary = _sipService->currentCallId() == engineSession.id;
+    const bool isConsult = !isPrimary && _sipService->consultCallId() == engineSession.id;
+    // The server's id is known here only: keep it for the call's later
+    // notifications, so they are reported under it and do not look it up again.
+    CallSession session = engineSession;
+    if (!session.serverCallUuid && state().currentSession && state().currentSession->id == session.id)
+        session.serverCallUuid = state().currentSession->serverCallUuid;
     if (isPrimary || isConsult) {
         SipStateChanges changes;
         if (isPrimary)
@@ -355,10 +360,20 @@ QCoro::Task<> SipController::fetchServerCallUuid(QString callId) {
             co_return;
         if (uuid && !uuid->isEmpty()) {
             if (stillCurrent()) {
+                const CallSession known =
+                    state().currentSession->with([&uuid](CallSession &s) { s.serverCallUuid = uuid; });
                 SipStateChanges changes;
-                changes.currentSession = state().currentSession->with([&uuid](CallSession &s) { s.serverCallUuid = uuid; });
+                changes.currentSession = known;
                 update(changes);
                 sipInfo(QStringLiteral("SIP: Got serverCallUuid: %1 (attempt %2)").arg(*uuid).arg(attempt));
+                // What was reported under the SIP call id goes to the server's id from now on.
+                if (known.status == CallStatus::active && _sipService->currentCallId() == known.id) {
+                    if (known.direction == CallDirection::inbound) {
+                        auto report = reportCallAnswered(known);
+                        Q_UNUSED(report);
+                    }
+                    startQualityMonitoring(known);
+                }
             }
             break;
         }
@@ -385,11 +400,7 @@ QCoro::Task<> SipController::reportCallAnswered(CallSession session) {
     QPointer<SipController> self(this);
     std::shared_ptr<CallControlApi> api = _callControlApi;
     std::shared_ptr<SecureStorageService> storage = _secureStorage;
-    // The server's id when the published call already has it.
-    std::optional<QString> uuid = session.serverCallUuid;
-    if (!uuid && state().currentSession && state().currentSession->id == session.id)
-        uuid = state().currentSession->serverCallUuid;
-    const QString callId = uuid ? *uuid : session.id;
+    const QString callId = session.serverCallUuid ? *session.serverCallUuid : session.id;
     if (callId.isEmpty())
         co_return;
     try {
@@ -409,10 +420,7 @@ QCoro::Task<> SipController::reportCallAnswered(CallSession session) {
 void SipController::startQualityMonitoring(const CallSession &session) {
     if (!_qualityMonitor)
         return;
-    std::optional<QString> uuid = session.serverCallUuid;
-    if (!uuid && state().currentSession && state().currentSession->id == session.id)
-        uuid = state().currentSession->serverCallUuid;
-    const QString callId = uuid ? *uuid : session.id;
+    const QString callId = session.serverCallUuid ? *session.serverCallUuid : session.id;
     if (callId.isEmpty())
         return;
     sip::MediaSession *peerConnection = _sipService->currentPeerConnection();

@@ -116,7 +116,7 @@ private:
     void onStatusChanged(SipConnectionStatus status, std::optional<QString> errorText);
     void publishStatus(SipConnectionStatus status, std::optional<QString> errorText);
     void onIncomingCall(const CallSession &session);
-    void onCallStateChanged(const CallSession &session);
+    void onCallStateChanged(const CallSession &engineSession);
     void onTransferProgress(const QString &text);
     void onTransferComplete();
     void onTransferFailed(const QString &text);

@@ -1,0 +1,511 @@
+// The call controller against the engine over a scripted agent: incoming
+// calls and their duplicates, the answer guard, ringtones, the server call
+// uuid lookup and the reports, hang-up, dialling, DTMF, hold, mute, speaker,
+// and the transfer and conference operations with their progress texts.
+
+#include "AwaitSync.h"
+#include "CallFakes.h"
+#include "FakeSipAgent.h"
+
+#include "core/error/AppException.h"
+#include "core/storage/SecureStorageService.h"
+#include "features/sip/data/SipService.h"
+#include "features/sip/presentation/SipController.h"
+#include "features/sip/services/CallQualityMonitor.h"
+#include "features/sip/services/RingtoneService.h"
+
+#include <QJsonObject>
+#include <QTest>
+
+using namespace corvane;
+using namespace std::chrono_literals;
+using test::awaitSync;
+using test::FakeSipAgent;
+using test::FakeSipCall;
+using T = sip::CallEventType;
+
+namespace {
+
+constexpr auto kGuard = 150ms;
+constexpr auto kFailureShown = 150ms;
+
+struct Harness {
+    QList<QPointer<FakeSipAgent>> agents;
+    std::shared_ptr<SipService> service;
+    std::shared_ptr<test::FakeCallControlApi> api = std::make_shared<test::FakeCallControlApi>();
+    std::shared_ptr<MemorySecretBackend> secrets = std::make_shared<MemorySecretBackend>();
+    std::shared_ptr<SecureStorageService> storage = std::make_shared<SecureStorageService>(secrets);
+    test::ScriptedPlayer *player = new test::ScriptedPlayer;
+    std::shared_ptr<RingtoneService> ringtones = std::make_shared<RingtoneService>(std::unique_ptr<AudioPlayer>(player));
+    std::shared_ptr<CallQualityMonitor> monitor =
+        std::make_shared<CallQualityMonitor>(api, CallQualityMonitorOptions{20ms, 40ms});
+    std::shared_ptr<CallQualityNotifier> metrics = std::make_shared<CallQualityNotifier>();
+    std::shared_ptr<SipController> controller;
+    QList<bool> speaker;         ///< every speakerphone switch
+    QList<bool> speakerOutcomes;  ///< scripted: false = that switch fails (then all succeed)
+
+    Harness() {
+        SipServiceOptions o;
+        o.agentFactory = [this]() -> std::unique_ptr<SipAgent> {
+            auto agent = std::make_unique<FakeSipAgent>();
+            agents << agent.get();
+            return agent;
+        };
+        o.retrySecond = 1ms;
+        o.holdTimeout = 60ms;
+        o.setSpeakerphone = [this](bool on) {
+            speaker << on;
+            if (!speakerOutcomes.isEmpty() && !speakerOutcomes.takeFirst())
+                throw AppException(QStringLiteral("route busy"));
+        };
+        service = std::make_shared<SipService>(std::move(o));
+
+        SipControllerDeps deps;
+        deps.sipService = service;
+        deps.ringtoneService = ringtones;
+        deps.callControlApi = api;
+        deps.qualityMonitor = monitor;
+        deps.secureStorage = storage;
+        deps.qualityMetrics = metrics;
+        SipControllerOptions c;
+        c.answerGuard = kGuard;
+        c.transferFailureShown = kFailureShown;
+        c.uuidFirstWait = 5ms;
+        c.uuidRetryWait = 5ms;
+        c.speakerSettle = 1ms;
+        c.speakerRetrySettle = 1ms;
+        controller = std::make_shared<SipController>(std::move(deps), std::move(c));
+
+        const SipSettings settings = SipSettings::fromJson(
+            QJsonObject{{"username", "1001"}, {"password", "pw"}, {"domain", "pbx.test"}});
+        awaitSync(service->initialize({}, settings, QStringLiteral("wss://pbx.test/ws")));
+    }
+    ~Harness() {
+        controller.reset();
+        QTest::qWait(5);  // let the player's last steps finish
+    }
+
+    FakeSipAgent *agent() const { return agents.last(); }
+    const SipState &state() const { return controller->state(); }
+    void registered() { Q_EMIT agent()->registered(); }
+    FakeSipCall *incoming(const QString &id) {
+        FakeSipCall *c = agent()->addCall(id, true);
+        c->state = sip::SessionState::WaitingForAnswer;
+        agent()->event(c, T::Progress);
+        return c;
+    }
+    FakeSipCall *outgoing(const QString &number = QStringLiteral("2002")) {
+        registered();
+        awaitSync(controller->makeCall(number));
+        FakeSipCall *c = agent()->placedCalls.last();
+        agent()->event(c, T::CallInitiation);
+        agent()->event(c, T::Connecting);
+        return c;
+    }
+    FakeSipCall *activeOutgoing(const QString &number = QStringLiteral("2002")) {
+        FakeSipCall *c = outgoing(number);
+        c->state = sip::SessionState::Confirmed;
+        agent()->event(c, T::Confirmed);
+        return c;
+    }
+    int played(const QString &asset) const { return player->calls.count(QStringLiteral("asset:assets/audio/") + asset); }
+    QString currentStatus() const {
+        return state().currentSession ? toString(state().currentSession->status) : QStringLiteral("none");
+    }
+};
+
+} // namespace
+
+class TestCallController : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void incomingCalls() {
+        Harness h;
+        h.registered();
+        FakeSipCall *first = h.incoming("in1");
+        h.agent()->event(first, T::Progress);
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in1"));
+        QCOMPARE(h.currentStatus(), QStringLiteral("ringing"));
+        QTRY_VERIFY(h.player->playing);
+        QCOMPARE(h.played("ringtone.mp3"), 1);
+
+        // The same call announced again (e.g. after a reconnect) rings once.
+        QTest::ignoreMessage(QtInfoMsg, "CallKit: Ignoring duplicate incoming call: in1");
+        h.service->onIncomingCall(*h.service->session("in1"));
+        QTest::qWait(10);
+        QCOMPARE(h.played("ringtone.mp3"), 1);
+
+        // A second call during an active one is shown at once and rings.
+        h.controller->answer();
+        first->state = sip::SessionState::Confirmed;
+        h.agent()->event(first, T::Confirmed);
+        QTRY_VERIFY(!h.player->playing);
+        h.incoming("in2");
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in2"));
+        QCOMPARE(h.state().consultSession->id, QStringLiteral("in2"));
+        QTRY_VERIFY(h.player->playing);
+        QCOMPARE(h.played("ringtone.mp3"), 2);
+    }
+
+    void twoQuickAnswersSendOne() {
+        Harness h;
+        h.registered();
+        FakeSipCall *c = h.incoming("in1");
+        h.controller->answer();
+        h.controller->answer();
+        QCOMPARE(c->ops, QStringList{"answer"});
+        QVERIFY(h.state().isAnswering);
+
+        c->state = sip::SessionState::Confirmed;
+        h.agent()->event(c, T::Accepted);
+        QVERIFY(!h.state().isAnswering);
+        QVERIFY(!h.controller->answerInFlight());
+        h.controller->answer();  // active and SIP-confirmed: nothing to answer
+        QCOMPARE(c->ops, QStringList{"answer"});
+    }
+
+    void answerGuardReleasesAStuckAnswer() {
+        Harness h;
+        h.registered();
+        FakeSipCall *c = h.incoming("in1");
+        h.controller->answer();
+        QTest::qWait(int(kGuard.count() / 2));
+        QVERIFY(h.state().isAnswering);
+        h.controller->answer();  // still guarded
+        QCOMPARE(c->ops, QStringList{"answer"});
+        QTRY_VERIFY_WITH_TIMEOUT(!h.state().isAnswering, 2000);
+        QVERIFY(!h.controller->answerInFlight());
+        h.controller->answer();  // released: a new attempt goes out
+        QCOMPARE(c->ops, (QStringList{"answer", "answer"}));
+    }
+
+    void outgoingCallIsNotAnswered() {
+        Harness h;
+        FakeSipCall *c = h.outgoing();
+        QTest::ignoreMessage(QtInfoMsg, "SIP: Call not answerable (status: ringing, direction: outbound), skipping answer");
+        h.controller->answer();
+        QVERIFY(c->ops.isEmpty());
+        QVERIFY(!h.state().isAnswering);
+    }
+
+    void ringbackAndCallEnd() {
+        Harness h;
+        FakeSipCall *c = h.outgoing();
+        h.agent()->event(c, T::Progress);
+        h.agent()->event(c, T::Progress);
+        QTRY_VERIFY(h.player->playing);
+        QCOMPARE(h.played("ringback.mp3"), 1);  // not restarted by later ringing notifications
+        QCOMPARE(h.ringtones->currentType(), std::optional(RingtoneType::outgoing));
+
+        h.agent()->event(c, T::Confirmed);
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        QTRY_VERIFY(!h.player->playing);
+
+        h.agent()->event(c, T::Ended);
+        QVERIFY(!h.state().currentSession);
+        QCOMPARE(h.speaker, QList<bool>{false});  // speakerphone reset
+        QVERIFY(!h.state().hasActiveCall());
+    }
+
+    void serverCallUuidAndReports() {
+        Harness h;
+        awaitSync(h.storage->saveDeviceId(QStringLiteral("dev-7")));
+        h.api->uuidAnswers = {std::optional<QString>(), test::FakeCallControlApi::Failure{"boom"},
+                              std::optional<QString>("uuid-42")};
+        test::FakeMediaSession media;
+        media.reports = {sip::StatsReport{"in", "inbound-rtp", {{"kind", "audio"}, {"packetsReceived", 100}}}};
+        h.registered();
+        FakeSipCall *c = h.incoming("in1");
+        c->media = &media;
+        h.controller->answer();
+        c->state = sip::SessionState::Confirmed;
+        QTest::ignoreMessage(QtWarningMsg, "Failed to fetch serverCallUuid (attempt 2): boom");
+        h.agent()->event(c, T::Confirmed);
+
+        QTRY_COMPARE(h.state().currentSession->serverCallUuid, std::optional<QString>("uuid-42"));
+        QCOMPARE(h.api->uuidLookups, 3);
+        QTRY_VERIFY(!h.controller->fetchingServerCallUuid());
+        // Answered before the uuid was known: reported with the SIP call id,
+        // and again with the server's id once it is known.
+        QTRY_COMPARE(h.api->answered, (QList<std::pair<QString, QString>>{{"in1", "dev-7"}, {"uuid-42", "dev-7"}}));
+        QCOMPARE(h.monitor->callId(), std::optional<QString>("uuid-42"));
+
+        // Later notifications of the call keep the uuid and look nothing up.
+        h.agent()->event(c, T::Muted);
+        QCOMPARE(h.state().currentSession->serverCallUuid, std::optional<QString>("uuid-42"));
+        QTest::qWait(20);
+        QCOMPARE(h.api->uuidLookups, 3);
+
+        // Quality samples are published while the call is active...
+        QTRY_VERIFY(h.monitor->lastSample().mosScore > 4.0);
+        QCOMPARE(h.metrics->state().mosScore, h.monitor->lastSample().mosScore);
+        QVERIFY(h.monitor->isMonitoring());
+        // ...and the last one is reported when it ends.
+        const int reports = h.api->quality.size();
+        h.agent()->event(c, T::Ended);
+        QVERIFY(!h.monitor->isMonitoring());
+        QCOMPARE(h.api->quality.size(), reports + 1);
+        QCOMPARE(h.api->quality.last().first, QStringLiteral("uuid-42"));
+    }
+
+    void lookupStopsWhenTheCallChanges() {
+        Harness h;  // the server never knows the call; no device id
+        FakeSipCall *c = h.activeOutgoing();
+        QTRY_VERIFY(h.api->uuidLookups >= 1);
+        h.agent()->event(c, T::Ended);
+        const int lookups = h.api->uuidLookups;
+        QTest::qWait(60);
+        QVERIFY(h.api->uuidLookups <= lookups + 1);
+        QVERIFY(h.api->uuidLookups < 5);
+        QVERIFY(h.api->answered.isEmpty());  // outbound: never reported answered
+        QVERIFY(!h.controller->fetchingServerCallUuid());
+    }
+
+    void noDeviceIdNoAnsweredReport() {
+        Harness h;
+        h.registered();
+        FakeSipCall *c = h.incoming("in1");
+        c->state = sip::SessionState::Confirmed;
+        h.agent()->event(c, T::Confirmed);
+        QTest::qWait(30);
+        QVERIFY(h.api->answered.isEmpty());
+    }
+
+    void hangup() {
+        Harness h;
+        h.registered();
+        QTest::ignoreMessage(QtInfoMsg,
+                             "SIP: Hangup requested from active_call_button but no active SIP call object was available");
+        h.controller->hangup(QStringLiteral("active_call_button"));
+
+        FakeSipCall *c = h.incoming("in1");
+        QTRY_VERIFY(h.player->playing);
+        QTest::ignoreMessage(QtInfoMsg, "SIP: Hangup requested from incoming_call_decline_button for session in1 using reject");
+        h.controller->hangup(QStringLiteral("incoming_call_decline_button"), 603);
+        QCOMPARE(c->lastHangup.statusCode, 603);
+        QTRY_VERIFY(!h.player->playing);
+    }
+
+    void makeCallNeedsRegistration() {
+        Harness h;
+        try {
+            awaitSync(h.controller->makeCall(QStringLiteral("5551234")));
+            QFAIL("expected a failure");
+        } catch (const AppException &e) {
+            QCOMPARE(e.message(), QStringLiteral("SIP not registered"));
+        }
+        QVERIFY(h.agent()->placed.isEmpty());
+        h.registered();
+        awaitSync(h.controller->makeCall(QStringLiteral("+1 (555) 123")));
+        QCOMPARE(h.agent()->placed, QStringList{"sip:+1 (555) 123@pbx.test"});  // the number is not altered
+
+        h.agent()->callError = QStringLiteral("InvalidStateError: the user agent is not started");
+        QVERIFY_THROWS_EXCEPTION(AppException, awaitSync(h.controller->makeCall(QStringLiteral("2002"))));
+    }
+
+    void dtmf_data() {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("rtpError");
+        QTest::addColumn<QStringList>("ops");
+        QTest::newRow("sent as telephone event") << false << QString() << QStringList{"dtmf:5"};
+        QTest::newRow("not sent while held") << true << QString() << QStringList{};
+        QTest::newRow("INFO when the sender is not ready")
+            << false << "InvalidStateError: the DTMF sender is not ready" << QStringList{"dtmf:5", "INFO"};
+        QTest::newRow("other failures are only logged") << false << "TypeError: invalid DTMF tones" << QStringList{"dtmf:5"};
+    }
+    void dtmf() {
+        QFETCH(bool, held);
+        QFETCH(QString, rtpError);
+        QFETCH(QStringList, ops);
+        Harness h;
+        FakeSipCall *c = h.activeOutgoing();
+        if (held)
+            h.agent()->event(c, T::Hold);
+        c->ops.clear();
+        if (!rtpError.isEmpty())
+            c->dtmfResult = sip::OpResult::failure(rtpError);
+        h.controller->sendDtmf(QStringLiteral("5"));
+        QCOMPARE(c->ops, ops);
+        if (ops.contains("INFO")) {
+            QCOMPARE(c->lastRequest.extraHeaders, QStringList{"Content-Type: application/dtmf-relay"});
+            QCOMPARE(c->lastRequest.body, QByteArray("Signal=5\r\nDuration=100"));
+        }
+    }
+
+    void holdAndMute() {
+        Harness h;
+        FakeSipCall *c = h.activeOutgoing();
+        c->ops.clear();
+        h.controller->toggleHold();
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));  // changes with the event only
+        h.agent()->event(c, T::Hold);
+        QCOMPARE(h.currentStatus(), QStringLiteral("held"));
+        h.controller->toggleHold();
+        QCOMPARE(c->ops, (QStringList{"hold", "unhold"}));
+
+        h.controller->toggleMute();
+        QVERIFY(h.state().currentSession->isMuted);  // at once
+        h.agent()->event(c, T::Muted);
+        QVERIFY(h.state().currentSession->isMuted);
+        h.controller->toggleMute();
+        QVERIFY(!h.state().currentSession->isMuted);
+        QCOMPARE(c->ops.mid(2), (QStringList{"mute", "unmute"}));
+    }
+
+    void speaker_data() {
+        QTest::addColumn<QList<bool>>("outcomes");
+        QTest::addColumn<QList<bool>>("switches");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("switched") << QList<bool>{} << QList<bool>{true} << true;
+        QTest::newRow("retried after a failure") << QList<bool>{false} << QList<bool>{true, false, true} << true;
+        QTest::newRow("retry fails too") << QList<bool>{false, true, false} << QList<bool>{true, false, true} << false;
+        QTest::newRow("going back fails") << QList<bool>{false, false} << QList<bool>{true, false} << false;
+    }
+    void speaker() {
+        QFETCH(QList<bool>, outcomes);
+        QFETCH(QList<bool>, switches);
+        QFETCH(bool, result);
+        Harness h;
+        h.activeOutgoing();
+        h.speakerOutcomes = outcomes;
+        QCOMPARE(awaitSync(h.controller->toggleSpeaker()), result);
+        QCOMPARE(h.speaker, switches);
+        QCOMPARE(h.state().currentSession->isSpeakerOn, result);
+    }
+
+    void speakerWithoutCall() {
+        Harness h;
+        QCOMPARE(awaitSync(h.controller->toggleSpeaker()), false);
+        QVERIFY(h.speaker.isEmpty());
+    }
+
+    void blindTransferRefused() {
+        Harness h;
+        FakeSipCall *c = h.activeOutgoing();
+        auto transfer = h.controller->blindTransfer(QStringLiteral("2003"));
+        QVERIFY(transfer.isReady());
+        QVERIFY(awaitSync(std::move(transfer)));
+        QCOMPARE(c->ops.last(), QStringLiteral("refer:sip:2003@pbx.test"));
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Initiating transfer..."));
+        QVERIFY(h.state().isTransferring);
+
+        c->referEvent(sip::ReferEventType::Trying);
+        QCOMPARE(h.currentStatus(), QStringLiteral("transferring"));
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Trying..."));
+        QTest::ignoreMessage(QtWarningMsg, "SIP: Transfer failed: Busy Here");
+        c->referEvent(sip::ReferEventType::Failed, QStringLiteral("Busy Here"));
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Busy Here"));
+        QVERIFY(!h.state().isTransferring);
+        QTest::qWait(int(kFailureShown.count() / 2));
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Busy Here"));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.state().transferStatus, 2000);
+    }
+
+    void failureTextReplacedIsKept() {
+        Harness h;
+        FakeSipCall *c = h.activeOutgoing();
+        QVERIFY(awaitSync(h.controller->blindTransfer(QStringLiteral("2003"))));
+        c->referEvent(sip::ReferEventType::Failed);
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Transfer failed"));
+        QVERIFY(awaitSync(h.controller->blindTransfer(QStringLiteral("2004"))));
+        QTest::qWait(int(kFailureShown.count() * 2));
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Initiating transfer..."));
+
+        c->referEvent(sip::ReferEventType::Progress);
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("In progress..."));
+        c->referEvent(sip::ReferEventType::Accepted);
+        QVERIFY(!h.state().isTransferring);
+        QVERIFY(!h.state().transferStatus);
+    }
+
+    void blindTransferFallsBackToDtmf() {
+        Harness h;
+        QVERIFY(!awaitSync(h.controller->blindTransfer(QStringLiteral("2003"))));  // no call
+        FakeSipCall *c = h.activeOutgoing();
+        c->referRefused = true;
+        c->ops.clear();
+        QStringList texts;
+        connect(h.controller.get(), &StateNotifierBase::stateChanged, this,
+                [&] { texts << h.state().transferStatus.value_or(QStringLiteral("-")); });
+        QVERIFY(awaitSync(h.controller->blindTransfer(QStringLiteral("2003"))));
+        QCOMPARE(c->ops, (QStringList{"refer:sip:2003@pbx.test", "dtmf:*1", "dtmf:2003", "dtmf:#"}));
+        QCOMPARE(texts.mid(0, 2), (QStringList{"Initiating transfer...", "Failed: Failed to initiate transfer"}));
+        QTRY_VERIFY(!h.state().transferStatus);
+        QVERIFY(!h.state().isTransferring);
+    }
+
+    void attendedTransfer() {
+        Harness h;
+        FakeSipCall *held = h.activeOutgoing();
+        auto started = h.controller->initiateAttendedTransfer(QStringLiteral("2003"));
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Holding call..."));
+        QCOMPARE(held->ops.last(), QStringLiteral("hold"));
+        QVERIFY(h.agent()->placed.size() == 1);  // nothing placed before the hold is confirmed
+        h.agent()->event(held, T::Hold);
+        QVERIFY(awaitSync(std::move(started)));
+        QCOMPARE(h.agent()->placed.last(), QStringLiteral("sip:2003@pbx.test"));
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Calling consultation..."));
+        QVERIFY(h.state().isTransferring);
+
+        FakeSipCall *consult = h.agent()->placedCalls.last();
+        h.agent()->event(consult, T::CallInitiation);
+        QCOMPARE(h.state().consultSession->id, consult->callId);
+        QCOMPARE(h.currentStatus(), QStringLiteral("held"));
+
+        // Ending the consultation call clears the call state; the held call stays.
+        h.speaker.clear();
+        h.agent()->event(consult, T::Ended);
+        QVERIFY(!h.state().consultSession);
+        QCOMPARE(h.state().currentSession->id, held->callId);
+        QCOMPARE(h.speaker, QList<bool>{false});
+    }
+
+    void attendedTransferHoldTimeout() {
+        Harness h;
+        FakeSipCall *c = h.activeOutgoing();
+        c->ops.clear();
+        QTest::ignoreMessage(QtWarningMsg, "SIP: Failed to initiate attended transfer: Hold timeout");
+        QVERIFY(!awaitSync(h.controller->initiateAttendedTransfer(QStringLiteral("2003"))));
+        QCOMPARE(c->ops, (QStringList{"hold", "unhold"}));
+        QCOMPARE(h.agent()->placed.size(), 1);  // only the first call
+        QVERIFY(!h.state().isTransferring);
+        QVERIFY(!h.state().transferStatus);
+    }
+
+    void conference() {
+        Harness h;
+        // "Join" needs the agent only, not the registration.
+        Q_EMIT h.agent()->transportConnected();
+        awaitSync(h.controller->dialConference(QStringLiteral("8000")));
+        QCOMPARE(h.agent()->placed, QStringList{"sip:8000@pbx.test"});
+        QCOMPARE(h.state().conferenceRoom, std::optional<QString>("8000"));
+        QVERIFY(!awaitSync(h.controller->addToConference(QStringLiteral("2005"))));  // not registered
+
+        FakeSipCall *c = h.activeOutgoing(QStringLiteral("2002"));
+        QVERIFY(!awaitSync(h.controller->mergeCallsToConference()));  // no consultation call, no extension
+        h.controller->setConferenceExtension(QStringLiteral("8001"));
+        QVERIFY(awaitSync(h.controller->addToConference(QStringLiteral("2005"))));
+        FakeSipCall *consult = h.agent()->placedCalls.last();
+        h.agent()->event(consult, T::CallInitiation);
+        QVERIFY(h.state().consultSession);
+
+        QVERIFY(awaitSync(h.controller->mergeCallsToConference()));
+        QCOMPARE(c->ops.last(), QStringLiteral("refer:sip:8001@pbx.test"));
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Sending to conference..."));
+        QTest::ignoreMessage(QtWarningMsg, "SIP: Conference transfer failed: Not Found");
+        c->referEvent(sip::ReferEventType::Failed, QStringLiteral("Not Found"));
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Conference transfer failed"));
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));  // untouched
+
+        // Without an agent the join is only logged.
+        awaitSync(h.service->disconnect());
+        QTest::ignoreMessage(QtWarningMsg, "Dial conference error: SIP not ready");
+        awaitSync(h.controller->dialConference(QStringLiteral("8002")));
+        QCOMPARE(h.state().conferenceRoom, std::optional<QString>("8000"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCallController)
+#include "tst_telephony_call_controller.moc"
