@@ -64,6 +64,12 @@ PasswordResetController *CorvaneApp::passwordReset() {
     return m_passwordReset.get();
 }
 
+CallScreens *CorvaneApp::callScreens() {
+    if (!m_callScreens)
+        m_callScreens = new CallScreens(m_container, [this] { return router(); }, this);
+    return m_callScreens;
+}
+
 AppRouter *CorvaneApp::router() {
     if (!m_router) {
         m_routerSubscription = m_container.listen(routerProvider, [this](const std::shared_ptr<AppRouter> &router) {

@@ -8,6 +8,7 @@
 #include "features/app_shell/router/AppRouter.h"
 #include "features/auth/presentation/AuthController.h"
 #include "features/auth/presentation/PasswordResetController.h"
+#include "features/call_screens/presentation/CallScreens.h"
 #include "core/storage/Preferences.h"
 #include "shared/theme/AppTheme.h"
 
@@ -43,6 +44,8 @@ class CorvaneApp : public QObject {
     Q_PROPERTY(corvane::AppRouter *router READ router NOTIFY routerChanged)
     /// The signed-in frame while a section location is shown, else null.
     Q_PROPERTY(corvane::AppShellController *shell READ shell NOTIFY shellChanged)
+    /// Builds the state objects of the call screens and the dialer.
+    Q_PROPERTY(corvane::CallScreens *callScreens READ callScreens CONSTANT)
 
 public:
     CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent = nullptr);
@@ -64,6 +67,7 @@ public:
     PasswordResetController *passwordReset();
     AppRouter *router();
     AppShellController *shell() const { return m_shell.get(); }
+    CallScreens *callScreens();
     /// The top-level window, for the frame's window sizes.
     void setWindow(QWindow *window) { m_window = window; }
 
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<AppShellController> m_shell;
     Subscription m_callStateBinding;  ///< telephony state -> the frame's call feed
     QPointer<QWindow> m_window;
+    CallScreens *m_callScreens = nullptr;
 
     void setRouter(std::shared_ptr<AppRouter> router);
     void updateShell(bool routerReplaced);

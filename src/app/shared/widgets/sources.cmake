@@ -11,6 +11,15 @@ qt_target_qml_sources(app QML_FILES
 )
 target_include_directories(app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
 
+# Icons, round actions and initials avatars of the call screens and dial pads.
+target_sources(app PRIVATE
+  ${dir}/VectorIcon.cpp ${dir}/VectorIcon.h
+)
+qt_target_qml_sources(app QML_FILES
+  ${dir}/InitialsAvatar.qml
+  ${dir}/RoundActionButton.qml
+)
+
 # The telephony connection indicators (status banner and signal bars).
 target_sources(app PRIVATE
   ${dir}/SipStatusStyle.cpp ${dir}/SipStatusStyle.h

@@ -11,6 +11,7 @@ FocusScope {
     required property CorvaneApp app
     required property AppTheme theme
     required property Item backdrop
+    required property MessageBarController messageBar
     required property string page
     readonly property AppRouter router: app.router
     readonly property string layout: app.shell ? app.shell.layout : "loading"
@@ -190,11 +191,22 @@ FocusScope {
                 borderRadius: 24
                 blur: frame.theme.glassList.blur
                 fillOpacity: frame.theme.glassList.opacity
-                child: SectionPlaceholder {
-                    theme: frame.theme
-                    page: frame.page
+                child: Loader {
+                    sourceComponent: frame.page === "phone" ? phoneScreen : placeholder
                 }
             }
+        }
+    }
+
+    Component {
+        id: phoneScreen
+        PhoneScreen { app: frame.app; theme: frame.theme; messageBar: frame.messageBar }
+    }
+    Component {
+        id: placeholder
+        SectionPlaceholder {
+            theme: frame.theme
+            page: frame.page
         }
     }
 }

@@ -27,6 +27,8 @@ Item {
             case "forgotPassword": return forgot
             case "resetPassword": return resetPassword
             case "shell": return shell
+            case "call": return activeCall
+            case "incomingCall": return incomingCall
             default: return notFound
             }
         }
@@ -51,8 +53,15 @@ Item {
     }
     Component {
         id: shell
-        AppShellFrame { app: view.app; theme: view.theme; backdrop: view.backdrop; page: view.page }
+        AppShellFrame {
+            app: view.app; theme: view.theme; backdrop: view.backdrop; messageBar: view.messageBar; page: view.page
+        }
     }
+    Component {
+        id: activeCall
+        ActiveCallScreen { app: view.app; theme: view.theme; messageBar: view.messageBar }
+    }
+    Component { id: incomingCall; IncomingCallScreen { app: view.app; theme: view.theme } }
     Component {
         id: notFound
         Item {

@@ -1,0 +1,81 @@
+#include "features/call_screens/domain/DialpadCallNotifier.h"
+
+#include "core/error/AppException.h"
+#include "core/utils/Logging.h"
+#include "features/call_screens/domain/DialpadUtils.h"
+#include "features/calls/data/CallsRepository.h"
+#include "shared/widgets/MessageBarController.h"
+
+namespace corvane {
+
+QString toString(MakeCallResult value) {
+    switch (value) {
+    case MakeCallResult::success: return QStringLiteral("success");
+    case MakeCallResult::emptyNumber: return QStringLiteral("emptyNumber");
+    case MakeCallResult::filledLastCalled: return QStringLiteral("filledLastCalled");
+    case MakeCallResult::sipNotConnected: return QStringLiteral("sipNotConnected");
+    case MakeCallResult::callFailed: return QStringLiteral("callFailed");
+    }
+    return {};
+}
+
+namespace {
+
+QString failureText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+void show(const QPointer<MessageBarController> &messages, const QString &text, bool isError) {
+    if (messages)
+        messages->show(text, isError, DialpadCallNotifier::messageDuration);
+}
+
+} // namespace
+
+DialpadCallNotifier::DialpadCallNotifier(std::shared_ptr<CallOperations> calls,
+                                         std::shared_ptr<CallsRepository> calls_repository, QObject *parent)
+    : QObject(parent), m_calls(std::move(calls)), m_repository(std::move(calls_repository)) {}
+
+QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(QString text, QPointer<MessageBarController> messages,
+                                                         FieldSetter field) {
+    const QString raw = DialpadUtils::getRawDigits(text.trimmed());
+    if (raw.isEmpty()) {
+        const std::optional<QString> last = m_repository ? m_repository->getLastCalledNumber() : std::nullopt;
+        if (last && !last->isEmpty() && field) {
+            field(DialpadUtils::formatUSPhone(*last));
+            co_return MakeCallResult::filledLastCalled;
+        }
+        show(messages, QStringLiteral("Please enter a number"), false);
+        co_return MakeCallResult::emptyNumber;
+    }
+    if (!m_calls || m_calls->state().status != SipConnectionStatus::registered) {
+        show(messages, QStringLiteral("SIP not connected"), true);
+        co_return MakeCallResult::sipNotConnected;
+    }
+    if (m_repository)
+        m_repository->saveLastCalledNumber(raw);
+    // The controller outlives every screen; the messages target is guarded.
+    const std::shared_ptr<CallOperations> calls = m_calls;
+    std::exception_ptr failure;
+    try {
+        co_await calls->makeCall(raw);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return MakeCallResult::success;
+    const QString reason = failureText(failure);
+    qCWarning(lcSip).noquote() << QStringLiteral("Dial pad call failed: ") + reason;
+    show(messages, QStringLiteral("Call failed: ") + reason, true);
+    co_return MakeCallResult::callFailed;
+}
+
+} // namespace corvane

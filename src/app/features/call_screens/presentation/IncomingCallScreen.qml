@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.App
+
+// The ringing inbound call: who calls, Decline and Answer.
+Rectangle {
+    id: screen
+    objectName: "incomingCallScreen"
+
+    required property CorvaneApp app
+    required property AppTheme theme
+    readonly property IncomingCallController controller: app.callScreens.incomingCall(screen)
+    readonly property bool compact: app.compactView.compact
+    readonly property bool ringing: controller.content === "incoming"
+
+    // The ringing colour: deep blue, lighter towards the top.
+    gradient: Gradient {
+        GradientStop { position: 0; color: Qt.lighter("#1e3a8a", 1.25) }
+        GradientStop { position: 1; color: "#0f1d4a" }
+    }
+
+    focus: true
+    Keys.onEscapePressed: if (screen.ringing) screen.controller.decline()
+
+    BusyIndicator {
+        objectName: "incomingCallProgress"
+        anchors.centerIn: parent
+        visible: !screen.ringing
+        running: visible
+        palette.dark: "white"
+    }
+
+    Flickable {
+        id: body
+        anchors.fill: parent
+        visible: screen.ringing
+        contentHeight: Math.max(height, column.implicitHeight + 2 * margin)
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height
+        ScrollBar.vertical: ScrollBar {}
+        readonly property real margin: screen.compact ? 20 : 48
+
+        ColumnLayout {
+            id: column
+            width: body.width
+            height: Math.max(implicitHeight, body.height - 2 * body.margin)
+            y: body.margin
+            spacing: screen.compact ? 10 : 18
+
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Incoming Call"
+                color: Qt.rgba(1, 1, 1, 0.8)
+                font.pixelSize: screen.compact ? 15 : 18
+                font.weight: Font.Medium
+                font.letterSpacing: 0.5
+            }
+            Item { Layout.fillHeight: true; Layout.minimumHeight: screen.compact ? 4 : 16 }
+
+            // A soft halo behind the avatar while it rings.
+            Item {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: avatar.size * 1.5
+                implicitHeight: avatar.size * 1.5
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: avatar.size * halo.grow
+                    height: width
+                    radius: width / 2
+                    color: "white"
+                    opacity: 0.10 * (1.5 - halo.grow) * 2
+                    QtObject { id: halo; property real grow: 1.0 }
+                    SequentialAnimation {
+                        running: screen.ringing
+                        loops: Animation.Infinite
+                        NumberAnimation { target: halo; property: "grow"; from: 1.0; to: 1.45; duration: 1400; easing.type: Easing.OutCubic }
+                        PauseAnimation { duration: 200 }
+                    }
+                }
+                InitialsAvatar {
+                    id: avatar
+                    anchors.centerIn: parent
+                    size: screen.compact ? 76 : 120
+                    initials: screen.controller.initials
+                }
+            }
+            Label {
+                objectName: "incomingCallName"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: screen.width - 48
+                text: screen.controller.shownName
+                color: "white"
+                elide: Text.ElideRight
+                font.pixelSize: screen.compact ? 24 : 32
+                font.weight: Font.DemiBold
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                visible: text.length > 0
+                text: screen.controller.shownNumber
+                color: Qt.rgba(1, 1, 1, 0.75)
+                font.pixelSize: screen.compact ? 14 : 17
+            }
+            Item { Layout.fillHeight: true; Layout.minimumHeight: screen.compact ? 12 : 32 }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: screen.compact ? 8 : 24
+                spacing: screen.compact ? 64 : 112
+
+                RoundActionButton {
+                    objectName: "declineButton"
+                    iconName: "call_end"
+                    label: "Decline"
+                    diameter: screen.compact ? 60 : 76
+                    circleColor: screen.theme.error
+                    onClicked: screen.controller.decline()
+                }
+                RoundActionButton {
+                    objectName: "answerButton"
+                    iconName: "call"
+                    label: "Answer"
+                    diameter: screen.compact ? 60 : 76
+                    circleColor: screen.theme.call
+                    focus: true
+                    onClicked: screen.controller.answer()
+                }
+            }
+        }
+    }
+}

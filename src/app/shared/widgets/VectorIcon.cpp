@@ -1,0 +1,320 @@
+#include "shared/widgets/VectorIcon.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+
+namespace corvane {
+
+namespace {
+
+struct PathReader {
+    const QString &text;
+    qsizetype pos = 0;
+
+    void skipSeparators() {
+        while (pos < text.size() && (text[pos].isSpace() || text[pos] == QLatin1Char(',')))
+            ++pos;
+    }
+    bool atNumber() {
+        skipSeparators();
+        if (pos >= text.size())
+            return false;
+        const QChar c = text[pos];
+        return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('+');
+    }
+    std::optional<qreal> number() {
+        skipSeparators();
+        const qsizetype start = pos;
+        if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+')))
+            ++pos;
+        bool dot = false;
+        while (pos < text.size() && (text[pos].isDigit() || (!dot && text[pos] == QLatin1Char('.')))) {
+            dot = dot || text[pos] == QLatin1Char('.');
+            ++pos;
+        }
+        bool ok = false;
+        const qreal value = text.mid(start, pos - start).toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        return value;
+    }
+};
+
+} // namespace
+
+QPainterPath parseIconPath(const QString &data) {
+    QPainterPath path;
+    PathReader r{data};
+    QPointF current;
+    QPointF start;
+    QChar command;
+    auto fail = [] { return QPainterPath(); };
+    while (true) {
+        r.skipSeparators();
+        if (r.pos >= data.size())
+            break;
+        if (data[r.pos].isLetter()) {
+            command = data[r.pos];
+            ++r.pos;
+        } else if (command.isNull()) {
+            return fail();
+        }
+        const bool rel = command.isLower();
+        const QPointF base = rel ? current : QPointF();
+        auto point = [&r, &base]() -> std::optional<QPointF> {
+            const auto x = r.number();
+            const auto y = r.number();
+            if (!x || !y)
+                return std::nullopt;
+            return QPointF(*x, *y) + base;
+        };
+        switch (command.toUpper().unicode()) {
+        case 'M': {
+            const auto p = point();
+            if (!p)
+                return fail();
+            path.moveTo(*p);
+            current = start = *p;
+            command = rel ? QLatin1Char('l') : QLatin1Char('L');  // further pairs are lines
+            break;
+        }
+        case 'L': {
+            const auto p = point();
+            if (!p)
+                return fail();
+            path.lineTo(*p);
+            current = *p;
+            break;
+        }
+        case 'H': {
+            const auto x = r.number();
+            if (!x)
+                return fail();
+            current.setX(rel ? current.x() + *x : *x);
+            path.lineTo(current);
+            break;
+        }
+        case 'V': {
+            const auto y = r.number();
+            if (!y)
+                return fail();
+            current.setY(rel ? current.y() + *y : *y);
+            path.lineTo(current);
+            break;
+        }
+        case 'C': {
+            const auto c1 = point();
+            const auto c2 = point();
+            const auto p = point();
+            if (!c1 || !c2 || !p)
+                return fail();
+            path.cubicTo(*c1, *c2, *p);
+            current = *p;
+            break;
+        }
+        case 'Q': {
+            const auto c = point();
+            const auto p = point();
+            if (!c || !p)
+                return fail();
+            path.quadTo(*c, *p);
+            current = *p;
+            break;
+        }
+        case 'O': {
+            const auto c = point();
+            const auto radius = r.number();
+            if (!c || !radius)
+                return fail();
+            path.addEllipse(*c, *radius, *radius);
+            break;
+        }
+        case 'Z':
+            path.closeSubpath();
+            current = start;
+            command = QChar();
+            break;
+        default: return fail();
+        }
+        if (!command.isNull() && !r.atNumber() && r.pos < data.size() && !data[r.pos].isLetter())
+            return fail();
+    }
+    return path;
+}
+
+namespace {
+
+const QString handset = QStringLiteral(
+    "M6.6 10.8 C8 13.6 10.4 16 13.2 17.4 L15.4 15.2 C15.7 14.9 16.1 14.8 16.4 15 C17.5 15.4 18.7 15.6 20 15.6 "
+    "C20.6 15.6 21 16 21 16.6 L21 20 C21 20.6 20.6 21 20 21 C10.6 21 3 13.4 3 4 C3 3.4 3.4 3 4 3 L7.5 3 "
+    "C8.1 3 8.5 3.4 8.5 4 C8.5 5.3 8.7 6.5 9.1 7.6 C9.2 7.9 9.1 8.3 8.8 8.6 Z");
+const QString microphone = QStringLiteral(
+    "M12 14 C13.7 14 15 12.7 15 11 L15 5 C15 3.3 13.7 2 12 2 C10.3 2 9 3.3 9 5 L9 11 C9 12.7 10.3 14 12 14 Z "
+    "M17.3 11 C17.3 14 14.8 16.1 12 16.1 C9.2 16.1 6.7 14 6.7 11 L5 11 C5 14.4 7.7 17.2 11 17.7 L11 21 L13 21 "
+    "L13 17.7 C16.3 17.2 19 14.4 19 11 Z");
+const QString speakerCone = QStringLiteral("M3 9 L3 15 L7 15 L12 19.5 L12 4.5 L7 9 Z");
+const QString twoPeople = QStringLiteral(
+    "O9 8 3.2 M2.5 19.5 C2.5 15.8 5.5 13.6 9 13.6 C12.5 13.6 15.5 15.8 15.5 19.5 Z "
+    "O16.6 8.6 2.6 M16.9 13.7 C19.6 14 21.8 15.8 21.8 19.5 L17.3 19.5 C17.3 17.2 16.8 15.2 15.4 13.9 Z");
+
+const QString cloud = QStringLiteral(
+    "M7 19 H17.5 C20 19 22 17.1 22 14.7 C22 12.4 20.2 10.5 17.9 10.4 C17.2 7.6 14.8 5.5 11.9 5.5 "
+    "C9.2 5.5 7 7.3 6.3 9.8 C3.9 10.1 2 12.1 2 14.5 C2 17 4.2 19 7 19 Z");
+
+const QHash<QString, QList<IconPart>> &iconTable() {
+    static const QHash<QString, QList<IconPart>> table = [] {
+        QHash<QString, QList<IconPart>> t;
+        using Kind = IconPart::Kind;
+        auto add = [&t](const char *name, std::initializer_list<std::pair<QString, Kind>> parts) {
+            QList<IconPart> list;
+            for (const auto &[data, kind] : parts) {
+                QPainterPath path = parseIconPath(data);
+                path.setFillRule(Qt::WindingFill);
+                list.append({path, kind});
+            }
+            t.insert(QString::fromLatin1(name), list);
+        };
+        add("call", {{handset, Kind::fill}});
+        add("call_end", {{QStringLiteral(
+            "M12 9 C8.4 9 5.1 10.2 2.6 12.3 C2.2 12.6 2 13.1 2.1 13.6 L2.6 16 C2.7 16.5 3.2 16.9 3.7 16.8 "
+            "L7.2 16.2 C7.7 16.1 8 15.7 8 15.2 L8 13 C9.3 12.6 10.6 12.4 12 12.4 C13.4 12.4 14.7 12.6 16 13 "
+            "L16 15.2 C16 15.7 16.3 16.1 16.8 16.2 L20.3 16.8 C20.8 16.9 21.3 16.5 21.4 16 L21.9 13.6 "
+            "C22 13.1 21.8 12.6 21.4 12.3 C18.9 10.2 15.6 9 12 9 Z"), Kind::fill}});
+        add("mic", {{microphone, Kind::fill}});
+        add("mic_off", {{microphone, Kind::fill},
+                        {QStringLiteral("M4 3.5 L20.5 20"), Kind::cut},
+                        {QStringLiteral("M4 3.5 L20.5 20"), Kind::stroke}});
+        add("dialpad", {{QStringLiteral("O6 4.5 1.7 O12 4.5 1.7 O18 4.5 1.7 O6 9.5 1.7 O12 9.5 1.7 O18 9.5 1.7 "
+                                        "O6 14.5 1.7 O12 14.5 1.7 O18 14.5 1.7 O12 19.5 1.7"), Kind::fill}});
+        add("volume_up", {{speakerCone, Kind::fill},
+                          {QStringLiteral("M15.5 8.8 Q17.6 12 15.5 15.2"), Kind::stroke},
+                          {QStringLiteral("M18.2 6 Q22.4 12 18.2 18"), Kind::stroke}});
+        add("volume_down", {{speakerCone, Kind::fill}, {QStringLiteral("M15.5 8.8 Q17.6 12 15.5 15.2"), Kind::stroke}});
+        add("pause", {{QStringLiteral("M6 5 H10 V19 H6 Z M14 5 H18 V19 H14 Z"), Kind::fill}});
+        add("play", {{QStringLiteral("M7 4.5 L19.5 12 L7 19.5 Z"), Kind::fill}});
+        add("phone_forwarded", {{handset, Kind::fill}, {QStringLiteral("M13.5 6 H20.5 M17.5 3 L20.5 6 L17.5 9"), Kind::stroke}});
+        add("group", {{twoPeople, Kind::fill}});
+        add("people", {{twoPeople, Kind::fill}});
+        add("backspace", {{QStringLiteral("M8.5 5 H20.5 Q21.5 5 21.5 6 V18 Q21.5 19 20.5 19 H8.5 L2.5 12 Z"), Kind::stroke},
+                          {QStringLiteral("M11.5 9 L17.5 15 M17.5 9 L11.5 15"), Kind::stroke}});
+        add("paste", {{QStringLiteral("M8.5 4.5 H6.5 Q5 4.5 5 6 V19.5 Q5 21 6.5 21 H17.5 Q19 21 19 19.5 V6 "
+                                      "Q19 4.5 17.5 4.5 H15.5"), Kind::stroke},
+                      {QStringLiteral("M9 2.5 H15 V7 H9 Z"), Kind::fill},
+                      {QStringLiteral("M8.5 12 H15.5 M8.5 16 H13"), Kind::stroke}});
+        add("close", {{QStringLiteral("M6 6 L18 18 M18 6 L6 18"), Kind::stroke}});
+        add("person_add", {{QStringLiteral("O10 8 3.6 M3 20 C3 16.2 6.4 14 10 14 C13.6 14 17 16.2 17 20 Z"), Kind::fill},
+                           {QStringLiteral("M19.5 7 V13 M16.5 10 H22.5"), Kind::stroke}});
+        add("merge", {{QStringLiteral("M6 3 C6 9 12 10 12 15 M18 3 C18 9 12 10 12 15 M12 15 V21 "
+                                      "M8.8 17.8 L12 21 L15.2 17.8"), Kind::stroke}});
+        add("meeting_room", {{QStringLiteral("M6 21 V3.5 H15 V21 M3 21 H21 M15 6 H18 V21"), Kind::stroke},
+                             {QStringLiteral("O12.2 12.5 1.1"), Kind::fill}});
+        // Audio settings and the connection indicators.
+        add("refresh", {{QStringLiteral("M18.95 10.14 C19.98 13.98 17.70 17.93 13.86 18.95 C10.02 19.98 6.07 17.70 "
+                                        "5.05 13.86 C4.02 10.02 6.30 6.07 10.14 5.05"), Kind::stroke},
+                        {QStringLiteral("M13.23 4.22 L8.83 2.50 L10.28 7.91 Z"), Kind::fill}});
+        add("stop", {{QStringLiteral("M7 6 H17 Q18 6 18 7 V17 Q18 18 17 18 H7 Q6 18 6 17 V7 Q6 6 7 6 Z"), Kind::fill}});
+        add("graphic_eq", {{QStringLiteral("M4 10 V14 M8 7 V17 M12 4 V20 M16 7 V17 M20 10 V14"), Kind::stroke}});
+        add("cloud_off", {{cloud, Kind::stroke},
+                          {QStringLiteral("M3.5 3.5 L20.5 20.5"), Kind::cut},
+                          {QStringLiteral("M3.5 3.5 L20.5 20.5"), Kind::stroke}});
+        add("cloud_sync", {{cloud, Kind::stroke},
+                           {QStringLiteral("M9 11.6 H15 M13.3 9.9 L15 11.6 M15 14.6 H9 M10.7 16.3 L9 14.6"), Kind::stroke}});
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QList<IconPart> iconParts(const QString &name) { return iconTable().value(name); }
+
+QImage renderIcon(const QString &name, const QColor &color, int side) {
+    QImage image(qMax(side, 1), qMax(side, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QList<IconPart> parts = iconParts(name);
+    if (parts.isEmpty() || side <= 0)
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 24.0, side / 24.0);
+    const QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen cutPen(Qt::transparent, 5.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    for (const IconPart &part : parts) {
+        painter.setCompositionMode(part.kind == IconPart::Kind::cut ? QPainter::CompositionMode_Clear
+                                                                      : QPainter::CompositionMode_SourceOver);
+        switch (part.kind) {
+        case IconPart::Kind::fill:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            break;
+        case IconPart::Kind::stroke:
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        case IconPart::Kind::cut:
+            painter.setPen(cutPen);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        }
+        painter.drawPath(part.path);
+    }
+    return image;
+}
+
+VectorIcon::VectorIcon(QQuickItem *parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents, true);
+    setImplicitSize(24, 24);
+}
+
+void VectorIcon::setName(const QString &name) {
+    if (name == m_name)
+        return;
+    m_name = name;
+    m_dirty = true;
+    update();
+    Q_EMIT nameChanged();
+}
+
+void VectorIcon::setColor(const QColor &color) {
+    if (color == m_color)
+        return;
+    m_color = color;
+    m_dirty = true;
+    update();
+    Q_EMIT colorChanged();
+}
+
+void VectorIcon::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_dirty = true;
+        update();
+    }
+}
+
+QSGNode *VectorIcon::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    const qreal side = qMin(width(), height());
+    if (side <= 0 || m_name.isEmpty() || !window()) {
+        delete old;
+        return nullptr;
+    }
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (!node || m_dirty) {
+        // A new image gets a new node: the old node goes with its own texture.
+        delete old;
+        const qreal ratio = window()->effectiveDevicePixelRatio();
+        QImage image = renderIcon(m_name, m_color, qRound(side * ratio));
+        image.setDevicePixelRatio(ratio);
+        node = window()->createImageNode();
+        node->setTexture(window()->createTextureFromImage(image));
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        m_dirty = false;
+    }
+    node->setRect(QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+    return node;
+}
+
+} // namespace corvane
