@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QQmlEngine>
 #include <QStyleHints>
 
 namespace corvane {
@@ -39,6 +40,12 @@ void CorvaneApp::setThemeMode(const QString &mode) {
     preferences->setThemeMode(m_themeMode);
     preferences->sync();
     Q_EMIT themeChanged();
+}
+
+AudioSettingsController *CorvaneApp::audioSettings(QObject *owner) {
+    auto *controller = new AudioSettingsController(m_container, owner);
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    return controller;
 }
 
 CompactViewNotifier *CorvaneApp::compactView() {

@@ -3,6 +3,7 @@
 // the title, and the state holders the root view binds to.
 
 #include "core/platform/Container.h"
+#include "features/audio_settings/presentation/AudioSettingsController.h"
 #include "features/app_shell/presentation/AppShellController.h"
 #include "features/app_shell/presentation/CompactViewNotifier.h"
 #include "features/app_shell/router/AppRouter.h"
@@ -61,6 +62,9 @@ public:
 
     /// Sets and stores the theme mode ("light", "dark", "system").
     Q_INVOKABLE void setThemeMode(const QString &mode);
+    /// The audio settings screen's state object. It belongs to `owner` (the
+    /// screen) and keeps the audio devices alive while the screen exists.
+    Q_INVOKABLE corvane::AudioSettingsController *audioSettings(QObject *owner);
 
     CompactViewNotifier *compactView();
     AuthController *auth();

@@ -7,5 +7,8 @@ target_sources(app PRIVATE
   ${dir}/domain/AudioDevicesNotifier.cpp ${dir}/domain/AudioDevicesNotifier.h
   ${dir}/presentation/AudioSettingsController.cpp ${dir}/presentation/AudioSettingsController.h
 )
+qt_target_qml_sources(app QML_FILES
+  ${dir}/presentation/AudioSettingsScreen.qml
+)
 target_include_directories(app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/presentation)
 target_link_libraries(app PUBLIC corvane_media)

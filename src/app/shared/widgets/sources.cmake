@@ -25,3 +25,7 @@ target_sources(app PRIVATE
   ${dir}/SipStatusStyle.cpp ${dir}/SipStatusStyle.h
   ${dir}/StatusColors.h
 )
+qt_target_qml_sources(app QML_FILES
+  ${dir}/SignalQualityIndicator.qml
+  ${dir}/SipStatusBanner.qml
+)

@@ -192,7 +192,8 @@ FocusScope {
                 blur: frame.theme.glassList.blur
                 fillOpacity: frame.theme.glassList.opacity
                 child: Loader {
-                    sourceComponent: frame.page === "phone" ? phoneScreen : placeholder
+                    sourceComponent: frame.page === "phone" ? phoneScreen
+                                     : frame.page === "audioSettings" ? audioSettingsScreen : placeholder
                 }
             }
         }
@@ -201,6 +202,15 @@ FocusScope {
     Component {
         id: phoneScreen
         PhoneScreen { app: frame.app; theme: frame.theme; messageBar: frame.messageBar }
+    }
+    Component {
+        id: audioSettingsScreen
+        AudioSettingsScreen {
+            id: audioSettings
+            theme: frame.theme
+            backdrop: frame.backdrop
+            controller: frame.app.audioSettings(audioSettings)
+        }
     }
     Component {
         id: placeholder

@@ -9,6 +9,7 @@
 #include "features/call_screens/presentation/IncomingCallController.h"
 #include "features/call_screens/presentation/PhoneController.h"
 #include "features/call_screens/presentation/TransferDialogController.h"
+#include "shared/widgets/MessageBarController.h"  // a parameter type of the invokables: moc needs it whole
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -18,7 +19,6 @@
 namespace corvane {
 
 class AppRouter;
-class MessageBarController;
 
 class CallScreens : public QObject {
     Q_OBJECT
