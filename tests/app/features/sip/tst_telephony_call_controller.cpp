@@ -287,6 +287,18 @@ private Q_SLOTS:
         QTRY_VERIFY(!h.player->playing);
     }
 
+    void disconnectEndsTheCallState() {
+        Harness h;
+        h.registered();
+        h.incoming("in1");
+        QTRY_VERIFY(h.player->playing);
+        awaitSync(h.controller->disconnect());  // e.g. sign-out while it rings
+        QCOMPARE(toString(h.state().status), QStringLiteral("disconnected"));
+        QVERIFY(!h.state().currentSession);
+        QTRY_VERIFY(!h.player->playing);
+        QVERIFY(!h.monitor->isMonitoring());
+    }
+
     void makeCallNeedsRegistration() {
         Harness h;
         try {

@@ -62,8 +62,6 @@ SipController::SipController(std::shared_ptr<SipService> sipService, std::shared
                     std::move(options), parent) {}
 
 SipController::~SipController() {
-    if (_qualityMonitor)
-        _qualityMonitor->onMetrics = nullptr;
     if (_sipService->callbackOwner != this)
         return;  // a newer controller took the engine over
     _sipService->callbackOwner = nullptr;
@@ -138,7 +136,20 @@ QCoro::Task<> SipController::ensureConnected() {
     co_await initialize();
 }
 
-QCoro::Task<> SipController::disconnect() { co_await _sipService->disconnect(); }
+QCoro::Task<> SipController::disconnect() {
+    QPointer<SipController> self(this);
+    std::shared_ptr<SipService> engine = _sipService;
+    co_await engine->disconnect();
+    if (!self)
+        co_return;
+    // The engine drops its calls without reporting their end: nothing may go
+    // on ringing, sampling or showing a call that is gone.
+    clearCallState();
+    SipStateChanges changes;
+    changes.clearCurrentSession = true;
+    changes.clearConsultSession = true;
+    update(changes);
+}
 
 void SipController::onStatusChanged(SipConnectionStatus status, std::optional<QString> errorText) {
     if (m_silentReconnect) {
