@@ -3,84 +3,14 @@
 // into the restored session. Runs on the offscreen platform with the private
 // test keyring as the secure store.
 
-#include "CorvaneApp.h"
-#include "core/CoreProviders.h"
+#include "ClientRun.h"
 #include "shared/widgets/MessageBarController.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QtGui/QWindow>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QtTest/qtestkeyboard.h>
 
 using namespace corvane;
-
-namespace {
-
-QString devpbxBaseUrl() {
-    QFile ready(qEnvironmentVariable("CORVANE_DEVPBX_READY_FILE"));
-    if (!ready.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(ready.readAll()).object().value(QStringLiteral("base_url")).toString();
-}
-
-/// One run of the client: container, root object and views.
-struct ClientRun {
-    Container container;
-    std::unique_ptr<CorvaneApp> app;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-
-    ClientRun(const QString &baseUrl, const QString &prefsPath) {
-        container.overrideValue(envConfigProvider, std::make_shared<EnvConfig>(
-            QMap<QString, QString>{{QStringLiteral("API_BASE_URL"), baseUrl}}));
-        container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(prefsPath));
-        app = std::make_unique<CorvaneApp>(container, std::nullopt);
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(app.get())}});
-        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Corvane/App/Main.qml")));
-        if (auto *w = window()) {
-            w->resize(950, 700);
-            w->show();
-            app->setWindow(w);
-        }
-    }
-    ~ClientRun() {
-        // As the real client ends: the window goes, the script engine is left
-        // to the end of the process (see main), the root object and the
-        // container's entries are destroyed.
-        delete window();
-        (void)engine.release();
-        app.reset();
-    }
-    QQuickWindow *window() const {
-        return engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-    }
-    QQuickItem *item(const char *name) const { return window()->findChild<QQuickItem *>(QLatin1String(name)); }
-    QString location() { return app->router() ? app->router()->location() : QString(); }
-
-    void type(const char *fieldName, const QString &text) {
-        auto *input = item(fieldName)->property("inputItem").value<QQuickItem *>();
-        QVERIFY(input);
-        input->setProperty("text", QString());
-        input->forceActiveFocus();
-        for (const QChar c : text)
-            QTest::keyClick(window(), c.toLatin1());
-    }
-    void click(const char *name) {
-        QQuickItem *button = item(name);
-        QVERIFY(button);
-        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-        QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
-    }
-};
-
-} // namespace
+using test::ClientRun;
+using test::devpbxBaseUrl;
 
 class TestE2eSignIn : public QObject {
     Q_OBJECT

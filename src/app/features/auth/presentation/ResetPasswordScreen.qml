@@ -12,7 +12,8 @@ AuthPageFrame {
     property string token
     property string email
     readonly property PasswordResetController reset: app.passwordReset
-    readonly property string shown: reset.resetScreenContent(token, email)
+    // Re-read whenever the controller's state changes, not only the link.
+    readonly property string shown: reset.status, reset.resetScreenContent(token, email)
     readonly property bool busy: reset.busy
 
     function toLogin() {
@@ -26,12 +27,16 @@ AuthPageFrame {
     }
 
     onBack: toLogin()
-    Component.onCompleted: Qt.callLater(function() {
+    function checkLink() {
         if (screen.token.length > 0 && screen.email.length > 0)
             screen.reset.checkToken(screen.token, screen.email)
         else
             screen.reset.reset()
-    })
+    }
+    // Also when another link is opened while this page is showing.
+    Component.onCompleted: Qt.callLater(checkLink)
+    onTokenChanged: Qt.callLater(checkLink)
+    onEmailChanged: Qt.callLater(checkLink)
 
     Connections {
         target: screen.reset
