@@ -77,7 +77,7 @@ AuthPageFrame {
             StatusHeader {
                 Layout.fillWidth: true
                 theme: screen.theme
-                icon: "\u{1F512}"
+                icon: "\u26B7"  // a key: present in the common system fonts
                 title: "Forgot Password?"
                 body: "Enter your email address and we'll send you a secure link to reset your password."
             }

@@ -119,7 +119,7 @@ AuthPageFrame {
             StatusHeader {
                 Layout.fillWidth: true
                 theme: screen.theme
-                icon: "\u{1F513}"
+                icon: "\u26B7"  // a key: present in the common system fonts
                 title: "Set New Password"
                 body: "Create a secure password to protect your account."
             }
