@@ -1,5 +1,6 @@
 #include "GstSupport.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLoggingCategory>
 
@@ -47,6 +48,12 @@ void prepareDtlsCertificate()
         CertificateThread &worker = certificateWorker();
         if (!ensureGstreamer())
             return;
+        // OpenSSL tears itself down in an exit handler that runs before the
+        // worker's static destructor, so a process ending during the key
+        // generation would crash in it. With an application object, the
+        // worker is joined when that object goes, before any exit handler.
+        if (QCoreApplication::instance())
+            qAddPostRoutine(finishDtlsCertificate);
         // dtlsdec creates (and caches for the whole process) the default
         // certificate when it is made.
         worker.thread = std::thread([] {
