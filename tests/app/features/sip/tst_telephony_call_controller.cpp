@@ -141,11 +141,18 @@ private Q_SLOTS:
         first->state = sip::SessionState::Confirmed;
         h.agent()->event(first, T::Confirmed);
         QTRY_VERIFY(!h.player->playing);
-        h.incoming("in2");
+        FakeSipCall *second = h.incoming("in2");
         QCOMPARE(h.state().currentSession->id, QStringLiteral("in2"));
         QCOMPARE(h.state().consultSession->id, QStringLiteral("in2"));
         QTRY_VERIFY(h.player->playing);
         QCOMPARE(h.played("ringtone.mp3"), 2);
+
+        // Declining it rejects that call, not the connected one.
+        first->ops.clear();
+        h.controller->hangup(QStringLiteral("incoming_call_decline_button"), 603);
+        QCOMPARE(second->ops, QStringList{"hangup"});
+        QCOMPARE(second->lastHangup.statusCode, 603);
+        QVERIFY(first->ops.isEmpty());
     }
 
     void twoQuickAnswersSendOne() {

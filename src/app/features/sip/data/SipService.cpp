@@ -505,11 +505,17 @@ void SipService::answer(const QString &callId) {
 }
 
 std::optional<SipHangupSignal> SipService::hangupCurrentCall(int incomingRejectStatusCode) {
-    QPointer<SipAgentCall> call = currentCall();
+    if (!m_currentCallId)
+        return std::nullopt;
+    return hangupCall(*m_currentCallId, incomingRejectStatusCode);
+}
+
+std::optional<SipHangupSignal> SipService::hangupCall(const QString &callId, int incomingRejectStatusCode) {
+    QPointer<SipAgentCall> call = this->call(callId);
     if (!call)
         return std::nullopt;
-    const QString id = *m_currentCallId;
-    const std::optional<CallSession> current = currentSession();
+    const QString id = callId;
+    const std::optional<CallSession> current = session(callId);
     const sip::SessionState state = call->sessionState();
     const bool incoming = call->isIncoming();
     const bool wasConfirmed = m_confirmedCallIds.contains(id);

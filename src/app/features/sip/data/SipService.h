@@ -104,6 +104,8 @@ public:
     void answer(const QString &callId);
     /// The signal sent, or none when there is no current call or sending failed.
     std::optional<SipHangupSignal> hangupCurrentCall(int incomingRejectStatusCode);
+    /// The same for one tracked call (e.g. a second call still ringing).
+    std::optional<SipHangupSignal> hangupCall(const QString &callId, int incomingRejectStatusCode);
     void _updateSessionStatus(const QString &callId, CallStatus status);
     /// Replaces a tracked session and notifies; an untracked one is dropped.
     void storeSession(const CallSession &session);

@@ -453,8 +453,15 @@ void SipController::stopQualityMonitoring() {
 // --- in-call operations ---------------------------------------------------------------
 
 void SipController::hangup(const QString &source, int incomingRejectStatusCode) {
-    const QString id = _sipService->currentCallId().value_or(QString());
-    const std::optional<SipHangupSignal> signal = _sipService->hangupCurrentCall(incomingRejectStatusCode);
+    // The call the screens show: a second call announced while another one is
+    // connected is shown (and declined) although it is not the engine's
+    // current call.
+    const auto &shown = state().currentSession;
+    const bool shownIsOther = shown && shown->id != _sipService->currentCallId() && _sipService->call(shown->id);
+    const QString id = shownIsOther ? shown->id : _sipService->currentCallId().value_or(QString());
+    const std::optional<SipHangupSignal> signal =
+        shownIsOther ? _sipService->hangupCall(id, incomingRejectStatusCode)
+                     : _sipService->hangupCurrentCall(incomingRejectStatusCode);
     if (!signal) {
         sipInfo(QStringLiteral("SIP: Hangup requested from %1 but no active SIP call object was available").arg(source));
         return;
