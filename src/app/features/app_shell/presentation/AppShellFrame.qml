@@ -78,7 +78,8 @@ FocusScope {
                 delegate: ItemDelegate {
                     id: railItem
                     required property var modelData
-                    readonly property bool selected: frame.router.inSection(modelData.path)
+                    // Re-read on every move, not only when the entry changes.
+                    readonly property bool selected: frame.router.location, frame.router.inSection(modelData.path)
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 68
                     Layout.preferredHeight: 60
