@@ -143,33 +143,32 @@ Rectangle {
             }
             Item { Layout.fillHeight: true; Layout.minimumHeight: screen.compact ? 6 : 20 }
 
-            // Control rows.
-            ColumnLayout {
+            // Control rows: six fixed buttons, each reading its place in the
+            // controller's rows, so a change of state only rebinds them.
+            GridLayout {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: false
                 visible: !screen.controller.keypadVisible
-                spacing: screen.compact ? 10 : 22
+                columns: 3
+                rowSpacing: screen.compact ? 10 : 22
+                columnSpacing: screen.compact ? 28 : 44
                 Repeater {
-                    model: screen.controller.controlRows
-                    delegate: RowLayout {
-                        id: controlRow
-                        required property var modelData
-                        Layout.alignment: Qt.AlignHCenter
-                        spacing: screen.compact ? 28 : 44
-                        Repeater {
-                            model: controlRow.modelData
-                            delegate: RoundActionButton {
-                                required property var modelData
-                                objectName: "control_" + modelData.key
-                                Layout.preferredWidth: screen.controlSize + 12
-                                iconName: modelData.icon
-                                label: modelData.label
-                                highlighted: modelData.highlighted
-                                diameter: screen.controlSize
-                                labelSize: screen.compact ? 12 : 13
-                                onClicked: screen.controller.activate(modelData.key)
-                            }
+                    model: 6
+                    delegate: RoundActionButton {
+                        required property int index
+                        readonly property var spec: {
+                            const rows = screen.controller.controlRows
+                            const row = rows[Math.floor(index / 3)]
+                            return row ? row[index % 3] : undefined
                         }
+                        objectName: spec ? "control_" + spec.key : ""
+                        Layout.preferredWidth: screen.controlSize + 12
+                        iconName: spec ? spec.icon : ""
+                        label: spec ? spec.label : ""
+                        highlighted: spec ? spec.highlighted : false
+                        diameter: screen.controlSize
+                        labelSize: screen.compact ? 12 : 13
+                        onClicked: if (spec) screen.controller.activate(spec.key)
                     }
                 }
             }

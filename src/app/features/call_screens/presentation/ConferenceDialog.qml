@@ -145,7 +145,7 @@ CallSheet {
         CallKeyPad {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: sheet.theme.spacingXs
-            keySize: 46
+            keySize: sheet.app.compactView.compact ? 38 : 46
             keyColor: sheet.theme.chip
             keyHoverColor: sheet.theme.primaryContainer
             textColor: sheet.theme.textPrimary

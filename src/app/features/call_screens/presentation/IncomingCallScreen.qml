@@ -21,7 +21,6 @@ Rectangle {
     }
 
     focus: true
-    Keys.onEscapePressed: if (screen.ringing) screen.controller.decline()
 
     BusyIndicator {
         objectName: "incomingCallProgress"

@@ -14,10 +14,6 @@ FocusScope {
     readonly property PhoneController controller: app.callScreens.phone(screen, messageBar)
     // The recent-calls panel goes here.
     property alias recentCallsPanel: recentsSlot.data
-    // The connection banner (shown while not registered) goes here.
-    property alias connectionBanner: bannerSlot.data
-    // The connection-quality bars go here.
-    property alias qualityIndicator: callerIdBar.trailing
 
     objectName: "phoneScreen"
     focus: true
@@ -45,6 +41,11 @@ FocusScope {
             Layout.fillWidth: true
             theme: screen.theme
             controller: screen.controller
+            trailing: SignalQualityIndicator {
+                objectName: "connectionQuality"
+                status: screen.controller.sipStatus
+                size: 18
+            }
         }
         Rectangle {
             Layout.fillWidth: true
@@ -76,11 +77,11 @@ FocusScope {
                     width: Math.min(400, parent.width)
                     spacing: screen.theme.spacingLg
 
-                    Item {
-                        id: bannerSlot
+                    SipStatusBanner {
+                        objectName: "connectionBanner"
                         Layout.fillWidth: true
-                        implicitHeight: childrenRect.height
-                        visible: screen.controller.sipStatus !== "registered"
+                        status: screen.controller.sipStatus
+                        errorText: screen.controller.sipError
                     }
 
                     TextField {

@@ -44,7 +44,7 @@ CallSheet {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: sheet.theme.spacingXs
         enabled: !sheet.busy
-        keySize: 52
+        keySize: sheet.app.compactView.compact ? 40 : 52
         keyColor: sheet.theme.chip
         keyHoverColor: sheet.theme.primaryContainer
         textColor: sheet.theme.textPrimary

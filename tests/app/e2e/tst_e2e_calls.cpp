@@ -1,0 +1,313 @@
+// Calls through the real client's screens against devpbx with its SIP proxy
+// and bot extension (1999, "Echo Bot"): dial the bot from the dial pad, watch
+// the elapsed time, send keypad digits, hold and resume, hang up; take the
+// bot's call from the incoming-call screen and decline another; hand a call
+// on to a third agent with a blind transfer. The client runs offscreen with
+// generated audio on loopback; the bot tells what it heard.
+
+#include "ClientRun.h"
+#include "DevPbxClient.h"
+#include "SipAgentProcess.h"
+
+#include "features/call_screens/presentation/ActiveCallController.h"
+#include "features/sip/SipProviders.h"
+#include "shared/widgets/MessageBarController.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace corvane;
+using test::ClientRun;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+const QString kBot = QStringLiteral("1999");
+
+/// A devpbx of its own, with the SIP proxy and the bot.
+class DevPbxProcess {
+public:
+    bool start(QString *error) {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(qEnvironmentVariable("CORVANE_DEVPBX"),
+                        {QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--seed"),
+                         QStringLiteral("demo"), QStringLiteral("--dev-controls"), QStringLiteral("--http-port"),
+                         QStringLiteral("0"), QStringLiteral("--pusher-port"), QStringLiteral("0"),
+                         QStringLiteral("--sip-ws-port"), QStringLiteral("0"), QStringLiteral("--sip-udp-port"),
+                         QStringLiteral("0")});
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning)
+                break;
+            m_log += m_process.readAll();
+            const qsizetype at = m_log.indexOf("DEVPBX_READY ");
+            const qsizetype end = at < 0 ? -1 : m_log.indexOf('\n', at);
+            if (end > 0) {
+                ready = QJsonDocument::fromJson(m_log.mid(at + 13, end - at - 13)).object();
+                return true;
+            }
+        }
+        *error = QStringLiteral("devpbx did not start: ") + QString::fromUtf8(m_log);
+        return false;
+    }
+    ~DevPbxProcess() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+        }
+    }
+    QJsonObject ready;
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+} // namespace
+
+class TestE2eCalls : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    DevPbxProcess m_devpbx;
+    std::unique_ptr<DevPbxClient> m_dev;
+    std::unique_ptr<ClientRun> m_run;
+    MessageBarController *m_bar = nullptr;
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty())
+            QSKIP("kamailio is needed");
+        if (SipAgentProcess::program().isEmpty() || !SipAgentProcess::hasMedia())
+            QSKIP("corvane-sipcli with the media engine is needed");
+        QString error;
+        QVERIFY2(m_devpbx.start(&error), qPrintable(error));
+        QVERIFY2(m_devpbx.ready.value(QStringLiteral("sip")).toBool(), "devpbx runs without its SIP proxy");
+        m_dev = std::make_unique<DevPbxClient>(QUrl(m_devpbx.ready.value(QStringLiteral("base_url")).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(botStatus().value(QStringLiteral("registered")).toBool(), kWaitMs);
+
+        // Sign in as Alice (1001) through the form.
+        {
+            SecureStorageService store(std::make_shared<KeychainSecretBackend>());
+            auto task = store.clearAll();
+            QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 10000);
+        }
+        const QString baseUrl = m_devpbx.ready.value(QStringLiteral("base_url")).toString();
+        const QString prefs = m_dir.filePath(QStringLiteral("prefs.ini"));
+        {
+            ClientRun signIn(baseUrl, prefs);
+            QTRY_COMPARE_WITH_TIMEOUT(signIn.location(), QStringLiteral("/login"), 10000);
+            signIn.type("emailField", QStringLiteral("alice@northwind.test"));
+            signIn.type("passwordField", QStringLiteral("corvane-demo"));
+            signIn.click("signInButton");
+            QTRY_COMPARE_WITH_TIMEOUT(signIn.location(), QStringLiteral("/phone"), 10000);
+        }
+        // The calls run in a second start that restores the session. Qt 6.4's
+        // script engine keeps text typed into the sign-in form without a
+        // reference; once the form is gone, a later garbage collection in
+        // that engine reads freed memory. The first run's engine is left idle.
+        m_run = std::make_unique<ClientRun>(baseUrl, prefs);
+        m_run->window()->resize(1100, 780);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), 10000);
+        m_bar = m_run->window()->property("messageBar").value<MessageBarController *>();
+        QVERIFY(m_bar);
+        // Registered: the call button turns green.
+        QTRY_VERIFY_WITH_TIMEOUT(phoneProperty("canCall").toBool(), kWaitMs);
+    }
+
+    void cleanupTestCase() {
+        m_run.reset();
+    }
+
+    // Dial the bot from the pad; elapsed time, DTMF, hold and resume, hang up.
+    void dialTheBot() {
+        const qint64 after = lastSeq();
+        for (const char *key : {"dialKey_1", "dialKey_9", "dialKey_9", "dialKey_9"})
+            click(key);
+        QCOMPARE(phoneProperty("text").toString(), QStringLiteral("(199) 9"));
+        click("callButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/call"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(botHasCall(after, QStringLiteral("confirmed"), QString()), kWaitMs);
+
+        // Keypad digits reach the bot as DTMF; the typed line shows them.
+        click("control_keypad");
+        for (const char *key : {"padKey_4", "padKey_2"})
+            click(key);
+        QTRY_COMPARE(itemProperty("typedKeys", "text").toString(), QStringLiteral("42"));
+        QTRY_COMPARE_WITH_TIMEOUT(botDtmf(after), QStringLiteral("42"), kWaitMs);
+        click("closeKeypadButton");
+
+        // Hold: "On Hold" and "Resume"; resume: the time again.
+        click("control_hold");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(), QStringLiteral("On Hold"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("control_hold", "label").toString(), QStringLiteral("Resume"), kWaitMs);
+        click("control_hold");
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+
+        click("hangupButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(botHasCall(after, QStringLiteral("ended"), QStringLiteral("remote")), kWaitMs);
+    }
+
+    // The bot calls: the incoming screen with the caller, Answer, audio both ways.
+    void answerTheBot() {
+        const qint64 after = botCallsAlice();
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/incoming-call"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!itemProperty("incomingCallName", "text").toString().isEmpty(), kWaitMs);
+        const QString caller = itemProperty("incomingCallName", "text").toString();
+        QVERIFY2(caller == QStringLiteral("Echo Bot") || caller == kBot, qPrintable(caller));
+        click("answerButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/call"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+
+        // Audio: the bot receives the client's, the client the bot's.
+        QTRY_VERIFY_WITH_TIMEOUT(botStats(after).value(QStringLiteral("packets_received")).toInteger() > 25, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_run->container.read(callQualityMetricsProvider)->state().packetsReceived > 25, kWaitMs);
+
+        click("hangupButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+    }
+
+    // Decline answers the bot's call with 603.
+    void declineTheBot() {
+        const qint64 after = botCallsAlice();
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/incoming-call"), kWaitMs);
+        click("declineButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(botFailureStatus(after), 603, kWaitMs);
+    }
+
+    // A blind transfer from the sheet hands the bot on to Ben's agent.
+    void blindTransferToAThirdAgent() {
+        DevPbxClient ben(QUrl(m_devpbx.ready.value(QStringLiteral("base_url")).toString()));
+        QVERIFY(!ben.login(QStringLiteral("ben@northwind.test")).isEmpty());
+        const QString benPassword = ben.get(QStringLiteral("/api/v1/mobile/telephony/config"))[QStringLiteral("sip_config")]
+                                        .toObject().value(QStringLiteral("sip")).toObject()
+                                        .value(QStringLiteral("password")).toString();
+        SipAgentProcess agent(quint16(m_devpbx.ready.value(QStringLiteral("sip_ws_port")).toInt()),
+                              QStringLiteral("1002"), benPassword,
+                              {QStringLiteral("--auto-answer"), QStringLiteral("0"), QStringLiteral("--test-tone"),
+                               QStringLiteral("--ice-address"), QStringLiteral("127.0.0.1")});
+        QTRY_VERIFY_WITH_TIMEOUT(agent.has(QStringLiteral("registered")), kWaitMs);
+
+        click("dialKey_1");
+        for (int i = 0; i < 3; ++i)
+            click("dialKey_9");
+        click("callButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/call"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+
+        // The destination keyed in on the sheet's pad.
+        click("control_transfer");
+        for (const char *key : {"padKey_1", "padKey_0", "padKey_0", "padKey_2"})
+            click(key);
+        QTRY_COMPARE(itemProperty("transferDestination", "text").toString(), QStringLiteral("1002"));
+        click("blindTransferButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_bar->text(), QStringLiteral("Call transferred to 1002"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("blindTransferButton"), kWaitMs);  // the sheet closed
+
+        // The bot follows the REFER and calls Ben.
+        QTRY_VERIFY_WITH_TIMEOUT(agent.has(QStringLiteral("call"), QStringLiteral("confirmed")), kWaitMs);
+        QCOMPARE(agent.find(QStringLiteral("call"), QStringLiteral("call initiation"))->value(QStringLiteral("remote")).toString(),
+                 kBot);
+        // Neither the bot nor the client ends Alice's leg after the NOTIFY
+        // 200: she leaves it herself.
+        click("hangupButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+        agent.command("hangup");
+    }
+
+private:
+    /// A visible item by object name, looked up through the visual tree
+    /// (delegates and sheet contents are not object children of the window).
+    static QQuickItem *findVisible(QQuickItem *root, const QString &name) {
+        if (!root || !root->isVisible())
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = findVisible(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *item(const char *name) { return findVisible(m_run->window()->contentItem(), QLatin1String(name)); }
+    void click(const char *name) {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((target = item(name)) != nullptr, kWaitMs);
+        m_run->clickItem(target);
+    }
+    void type(const char *fieldName, const QString &text) {
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((field = item(fieldName)) != nullptr, kWaitMs);
+        m_run->typeInto(field->property("inputItem").value<QQuickItem *>(), text);
+    }
+    QVariant itemProperty(const char *name, const char *property) {
+        QQuickItem *found = item(name);
+        return found ? found->property(property) : QVariant();
+    }
+    QVariant phoneProperty(const char *name) {
+        QQuickItem *screen = item("phoneScreen");
+        QObject *controller = screen ? screen->property("controller").value<QObject *>() : nullptr;
+        return controller ? controller->property(name) : QVariant();
+    }
+    QString statusLine() {
+        QQuickItem *line = item("callStatusLine");
+        return line ? line->property("text").toString() : QString();
+    }
+    static bool isElapsedTime(const QString &text) {
+        static const QRegularExpression time(QStringLiteral("^(\\d\\d:)?\\d\\d:\\d\\d$"));
+        return time.match(text).hasMatch();
+    }
+    qint64 botCallsAlice() {
+        const ApiReply r = m_dev->post(QStringLiteral("/dev/bot/call"),
+                                       {{QStringLiteral("email"), QStringLiteral("alice@northwind.test")}});
+        if (r.status != 202)
+            qWarning() << "bot call refused:" << r.status << r.body;
+        return qint64(r[QStringLiteral("after_seq")].toDouble());
+    }
+    QJsonObject botStatus() { return m_dev->get(QStringLiteral("/dev/state"))[QStringLiteral("bot")].toObject(); }
+    QJsonArray botEvents(qint64 after, const QString &event) {
+        return m_dev->get(QStringLiteral("/dev/bot/events?after_seq=%1&event=%2").arg(after).arg(event))
+            [QStringLiteral("data")].toArray();
+    }
+    qint64 lastSeq() {
+        const QJsonArray all = m_dev->get(QStringLiteral("/dev/bot/events"))[QStringLiteral("data")].toArray();
+        return all.isEmpty() ? 0 : qint64(all.last().toObject().value(QStringLiteral("seq")).toDouble());
+    }
+    bool botHasCall(qint64 after, const QString &type, const QString &originator) {
+        for (const QJsonValue &e : botEvents(after, QStringLiteral("call"))) {
+            const QJsonObject data = e.toObject().value(QStringLiteral("data")).toObject();
+            if (data.value(QStringLiteral("type")).toString() == type
+                && (originator.isEmpty() || data.value(QStringLiteral("originator")).toString() == originator))
+                return true;
+        }
+        return false;
+    }
+    int botFailureStatus(qint64 after) {
+        for (const QJsonValue &e : botEvents(after, QStringLiteral("call"))) {
+            const QJsonObject data = e.toObject().value(QStringLiteral("data")).toObject();
+            if (data.value(QStringLiteral("type")).toString() == QLatin1String("failed"))
+                return data.value(QStringLiteral("status")).toInt();
+        }
+        return 0;
+    }
+    QString botDtmf(qint64 after) {
+        QString tones;
+        for (const QJsonValue &e : botEvents(after, QStringLiteral("dtmf")))
+            tones += e.toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("tone")).toString();
+        return tones;
+    }
+    QJsonObject botStats(qint64 after) {
+        const QJsonArray stats = botEvents(after, QStringLiteral("stats"));
+        return stats.isEmpty() ? QJsonObject() : stats.last().toObject().value(QStringLiteral("data")).toObject();
+    }
+};
+
+QTEST_MAIN(TestE2eCalls)
+#include "tst_e2e_calls.moc"
