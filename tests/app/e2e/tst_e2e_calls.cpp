@@ -6,6 +6,7 @@
 // generated audio on loopback; the bot tells what it heard.
 
 #include "ClientRun.h"
+#include "DevPbxProcess.h"
 #include "DevPbxClient.h"
 #include "SipAgentProcess.h"
 
@@ -19,53 +20,14 @@
 #include <QTemporaryDir>
 
 using namespace corvane;
-using test::ClientRun;
+using ::test::ClientRun;
 
 namespace {
 
 constexpr int kWaitMs = 20000;
 const QString kBot = QStringLiteral("1999");
 
-/// A devpbx of its own, with the SIP proxy and the bot.
-class DevPbxProcess {
-public:
-    bool start(QString *error) {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(qEnvironmentVariable("CORVANE_DEVPBX"),
-                        {QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--seed"),
-                         QStringLiteral("demo"), QStringLiteral("--dev-controls"), QStringLiteral("--http-port"),
-                         QStringLiteral("0"), QStringLiteral("--pusher-port"), QStringLiteral("0"),
-                         QStringLiteral("--sip-ws-port"), QStringLiteral("0"), QStringLiteral("--sip-udp-port"),
-                         QStringLiteral("0")});
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kWaitMs) {
-            if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning)
-                break;
-            m_log += m_process.readAll();
-            const qsizetype at = m_log.indexOf("DEVPBX_READY ");
-            const qsizetype end = at < 0 ? -1 : m_log.indexOf('\n', at);
-            if (end > 0) {
-                ready = QJsonDocument::fromJson(m_log.mid(at + 13, end - at - 13)).object();
-                return true;
-            }
-        }
-        *error = QStringLiteral("devpbx did not start: ") + QString::fromUtf8(m_log);
-        return false;
-    }
-    ~DevPbxProcess() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-        }
-    }
-    QJsonObject ready;
-
-private:
-    QProcess m_process;
-    QByteArray m_log;
-};
+using corvane::test::DevPbxProcess;
 
 } // namespace
 

@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "DevPbxProcess.h"
+
 #include <QTest>
 #include <QUrlQuery>
 
@@ -40,43 +42,7 @@ void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &t
         g_previous(type, context, text);
 }
 
-/// A devpbx with its SIP proxy and bot, on free ports, stopped at the end.
-class DevPbxProcess {
-public:
-    bool start(QString *error) {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(qEnvironmentVariable("CORVANE_DEVPBX"),
-                        {"--db", ":memory:", "--seed", "demo", "--dev-controls", "--http-port", "0", "--pusher-port",
-                         "0", "--sip-ws-port", "0", "--sip-udp-port", "0"});
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kWaitMs) {
-            if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning)
-                break;
-            m_log += m_process.readAll();
-            const qsizetype at = m_log.indexOf("DEVPBX_READY ");
-            const qsizetype end = at < 0 ? -1 : m_log.indexOf('\n', at);
-            if (end > 0) {
-                ready = QJsonDocument::fromJson(m_log.mid(at + 13, end - at - 13)).object();
-                return true;
-            }
-        }
-        *error = QStringLiteral("devpbx did not start: ") + QString::fromUtf8(m_log);
-        return false;
-    }
-    ~DevPbxProcess() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-        }
-    }
-    QJsonObject ready;
-
-private:
-    QProcess m_process;
-    QByteArray m_log;
-};
+using corvane::test::DevPbxProcess;
 
 class FixedRepository : public WebrtcRepository {
 public:
