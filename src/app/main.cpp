@@ -95,30 +95,25 @@ extern "C" Q_DECL_EXPORT int corvane_app_main(int argc, char **argv, const char 
     };
 
     // 5. The container's root scope and the root object; from here on
-    //    everything is event-driven. At exit the view goes first, then the
-    //    root object, then the container's entries.
+    //    everything is event-driven. Destruction runs in reverse: the view
+    //    first, then the root object, then the container's entries.
     Container container;
     container.overrideValue(envConfigProvider, std::make_shared<EnvConfig>(*env.config));
     container.overrideValue(preferencesProvider, preferences);
     CorvaneApp root(container, savedTheme);
     rootObject = &root;
 
-    // The script engine is not destroyed at exit: Qt 6.4 reads freed text
-    // from its heap when it is torn down after text fields were edited, and
-    // the process is ending anyway. The window and its items are deleted
-    // while the root object and the container still exist.
-    auto *engine = new QQmlApplicationEngine;
-    QObject::connect(engine, &QQmlApplicationEngine::objectCreated, &app,
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
                      [&onRootCreated](QObject *object, const QUrl &) { onRootCreated(object); });
-    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine->setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
-    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Corvane/App/Main.qml")));
-    if (engine->rootObjects().isEmpty()) {
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Corvane/App/Main.qml")));
+    if (engine.rootObjects().isEmpty()) {
         std::fprintf(stderr, "Corvane cannot start: the main view failed to load\n");
         return 1;
     }
     const int status = QGuiApplication::exec();
     root.setWindow(nullptr);
-    qDeleteAll(engine->rootObjects());
     return status;
 }

@@ -89,7 +89,8 @@ QCoro::Task<> printHistory(Container &container, int rows) {
 }
 
 QCoro::Task<> printContacts(Container &container, int rows) {
-    auto list = co_await settled(container.read(contactsListProvider(ContactsListParams{std::nullopt, 50})));
+    const ContactsListParams params{std::nullopt, 50};
+    auto list = co_await settled(container.read(contactsListProvider(params)));
     out() << "\n== Contacts: ";
     if (list.hasError()) {
         out() << "error: " << list.error << "\n";

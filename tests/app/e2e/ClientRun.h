@@ -51,12 +51,10 @@ struct ClientRun {
         }
     }
     ~ClientRun() {
-        // As the real client ends: the window goes, the script engine is left
-        // to the end of the process (see main), the root object and the
-        // container's entries are destroyed.
+        // As the real client ends: the view first, then the root object, then
+        // the container's entries.
         app->setWindow(nullptr);
-        delete window();
-        (void)engine.release();
+        engine.reset();
         app.reset();
     }
     QQuickWindow *window() const {

@@ -39,8 +39,12 @@ struct MultipartForm {
 /// A request body: none, JSON, or a multipart form.
 using RequestBody = std::variant<std::monostate, QJsonValue, MultipartForm>;
 
-/// Per-request options.
+/// Per-request options. The constructor keeps it from being an aggregate:
+/// g++ 12 destroys an aggregate temporary twice when it sits in a statement
+/// with co_await, as the defaulted argument of DioClient::post does.
 struct RequestOptions {
+    RequestOptions() = default;
+
     QString contentType;                       ///< overrides "Content-Type" when set
     QList<QPair<QByteArray, QByteArray>> headers;
 };

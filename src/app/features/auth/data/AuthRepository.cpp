@@ -14,7 +14,10 @@ AuthRepository::AuthRepository(std::shared_ptr<AuthApi> api, std::shared_ptr<Sec
 QCoro::Task<LoginResponse> AuthRepository::login(QString deviceName, QString email, QString password) {
     std::exception_ptr failure;
     try {
-        const LoginResponse response = co_await m_api->login(LoginRequest{email, password, deviceName});
+        // Named, not a temporary in the co_await statement: g++ 12 destroys
+        // such an aggregate twice, and the password's text with it.
+        LoginRequest request{email, password, deviceName};
+        const LoginResponse response = co_await m_api->login(std::move(request));
         if (response.isSuccess()) {
             co_await m_storage->saveToken(*response.token);
             if (response.user)
