@@ -59,8 +59,10 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/phone"), 10000);
             QVERIFY(!run.item("signInButton"));
             QCOMPARE(run.app->auth()->extensionNumber(), QStringLiteral("1001"));
-            run.app->auth()->signOut();
+            QTRY_VERIFY(run.control(QStringLiteral("Sign Out")));
+            run.clickItem(run.control(QStringLiteral("Sign Out")));
             QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/login"), 10000);
+            QTRY_VERIFY(run.item("emailField"));
         }
     }
 };
