@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Finds aggregate temporaries in full-expressions that contain co_await.
 
-g++ 12 destroys an aggregate-initialised temporary twice when it lives in a
-full-expression with a co_await (a braced or parenthesised aggregate, a
-braced list handed to an aggregate parameter, or a defaulted aggregate
-parameter of a coroutine). A QString member then loses a reference and its
-text is freed while still in use. Name such values in a statement of their
-own, or give the type a constructor.
+g++ 12 destroys some temporaries twice when they live in a full-expression
+with a co_await: an aggregate built in place (braced or parenthesised), a
+braced list handed to an aggregate parameter, a defaulted aggregate parameter
+of a coroutine, and the result of a conditional operator with class-type
+operands. A QString inside then loses a reference and its text is freed while
+still in use. Name such values in a statement of their own, or give the type
+a constructor. (Conditional operators are reported whatever their operand
+types.)
 
 Usage: coawait_temporaries.py ROOT [ROOT...]   exit 1 when something is found
 """
@@ -88,7 +90,7 @@ def statements_with_co_await(text):
             elif ch == ';' and depth == 0:
                 break
             i += 1
-        yield match.start(), text[match.start():i]
+        yield match.start(), text[start:i]
 
 
 def main(roots):
@@ -97,6 +99,7 @@ def main(roots):
     agg_alt = '|'.join(sorted(map(re.escape, aggregates))) or r'(?!)'
     agg_init = re.compile(r'(?<![\w:.>])(?:\w+::)*(' + agg_alt + r')\s*[{(]')
     braced_arg = re.compile(r'[(,]\s*\{')
+    ternary = re.compile(r'\?[^?;]*:')
     defaulted = re.compile(r'QCoro::Task<[^;{()]*>\s*[\w:~]+\s*\(((?:[^;{}()]|\{\s*\}|\([^()]*\))*)\)')
     findings = []
     for path, text in texts.items():
@@ -106,6 +109,8 @@ def main(roots):
                 findings.append(f'{path}:{line}: aggregate temporary {m.group(1)} beside co_await')
             if braced_arg.search(stmt):
                 findings.append(f'{path}:{line}: braced list argument beside co_await')
+            if ternary.search(stmt.replace('::', '  ')):
+                findings.append(f'{path}:{line}: conditional operator beside co_await')
         for m in defaulted.finditer(text):
             for param in m.group(1).split(','):
                 pm = re.match(r'\s*(?:const\s+)?(?:\w+::)*(\w+)\s+\w+\s*=\s*\{\s*\}', param)
