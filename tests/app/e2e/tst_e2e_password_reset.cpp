@@ -1,6 +1,7 @@
 // The password reset through the real client's views against devpbx: ask for
 // a reset link from the sign-in screen, follow a forged link (invalid), then
-// the link devpbx "sent" (form, success); devpbx then takes the new password.
+// the link devpbx "sent" (form, success); devpbx then takes the new password,
+// also through the sign-in form.
 // With CORVANE_SCREENSHOT_DIR set, every screen is also saved in both themes.
 
 #include "ClientRun.h"
@@ -125,6 +126,14 @@ private Q_SLOTS:
         QCOMPARE(signInStatus(baseUrl, kEmail, QStringLiteral("corvane-demo")), 401);
         run.clickItem(run.control(QStringLiteral("Return to Login")));
         QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/login"), 5000);
+
+        // And it signs in through the form, in the same run as the forms above.
+        QTRY_VERIFY(run.item("emailField"));
+        run.type("emailField", kEmail);
+        run.type("passwordField", kNewPassword);
+        run.click("signInButton");
+        QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/phone"), 10000);
+        QCOMPARE(run.app->auth()->userEmail(), kEmail);
     }
 };
 
