@@ -59,20 +59,12 @@ private Q_SLOTS:
         }
         const QString baseUrl = m_devpbx.ready.value(QStringLiteral("base_url")).toString();
         const QString prefs = m_dir.filePath(QStringLiteral("prefs.ini"));
-        {
-            ClientRun signIn(baseUrl, prefs);
-            QTRY_COMPARE_WITH_TIMEOUT(signIn.location(), QStringLiteral("/login"), 10000);
-            signIn.type("emailField", QStringLiteral("alice@northwind.test"));
-            signIn.type("passwordField", QStringLiteral("corvane-demo"));
-            signIn.click("signInButton");
-            QTRY_COMPARE_WITH_TIMEOUT(signIn.location(), QStringLiteral("/phone"), 10000);
-        }
-        // The calls run in a second start that restores the session. Qt 6.4's
-        // script engine keeps text typed into the sign-in form without a
-        // reference; once the form is gone, a later garbage collection in
-        // that engine reads freed memory. The first run's engine is left idle.
         m_run = std::make_unique<ClientRun>(baseUrl, prefs);
         m_run->window()->resize(1100, 780);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), 10000);
+        m_run->type("emailField", QStringLiteral("alice@northwind.test"));
+        m_run->type("passwordField", QStringLiteral("corvane-demo"));
+        m_run->click("signInButton");
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), 10000);
         m_bar = m_run->window()->property("messageBar").value<MessageBarController *>();
         QVERIFY(m_bar);
