@@ -306,6 +306,33 @@ private Q_SLOTS:
         QVERIFY(!h.monitor->isMonitoring());
     }
 
+    // The connection drops and the engine is replaced: the calls it carried
+    // are gone, so the call state clears and a ringtone stops.
+    void lostConnectionEndsTheCallState_data() {
+        QTest::addColumn<bool>("ringing");
+        QTest::newRow("ringing incoming") << true;
+        QTest::newRow("active outgoing") << false;
+    }
+    void lostConnectionEndsTheCallState() {
+        QFETCH(bool, ringing);
+        Harness h;
+        if (ringing) {
+            h.registered();
+            h.incoming("in1");
+            QTRY_VERIFY(h.player->playing);
+        } else {
+            h.activeOutgoing();
+            QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        }
+        const auto agentsBefore = h.agents.size();
+        Q_EMIT h.agent()->transportDisconnected();
+        QTRY_COMPARE(h.agents.size(), agentsBefore + 1);
+        QVERIFY(!h.state().currentSession);
+        QVERIFY(!h.state().hasActiveCall());
+        QTRY_VERIFY(!h.player->playing);
+        QVERIFY(!h.monitor->isMonitoring());
+    }
+
     void makeCallNeedsRegistration() {
         Harness h;
         try {

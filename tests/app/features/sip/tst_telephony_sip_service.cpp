@@ -275,6 +275,37 @@ private Q_SLOTS:
         }
     }
 
+    // A lost connection replaces the agent and its calls with it: each tracked
+    // call is reported ended once, so the call screen does not stay up.
+    void callsEndWithTheReplacedAgent() {
+        Harness h;
+        h.start();
+        h.call("out1", false, {T::CallInitiation, T::Connecting, T::Confirmed});
+        h.call("in2", true, {T::Progress});
+        QCOMPARE(toString(h.changes.last().status), toString(CallStatus::ringing));
+        const auto before = h.changes.size();
+
+        h.now = h.now.addSecs(30);
+        Q_EMIT h.agent()->transportDisconnected();
+        QTRY_COMPARE(h.agents.size(), 2);
+        QCOMPARE(h.changes.size(), before + 2);
+        QStringList ended;
+        for (qsizetype i = before; i < h.changes.size(); ++i) {
+            QCOMPARE(toString(h.changes[i].status), toString(CallStatus::ended));
+            QCOMPARE(h.changes[i].endTime, std::optional<QDateTime>(h.now));
+            ended << h.changes[i].id;
+        }
+        ended.sort();
+        QCOMPARE(ended, (QStringList{"in2", "out1"}));
+        QVERIFY(!h.service->session("out1") && !h.service->session("in2"));
+        QVERIFY(!h.service->currentCallId());
+
+        // Without calls, the next replacement reports nothing.
+        Q_EMIT h.agent()->transportDisconnected();
+        QTRY_COMPARE(h.agents.size(), 3);
+        QCOMPARE(h.changes.size(), before + 2);
+    }
+
     void initializeAgain_data() {
         QTest::addColumn<bool>("registered");
         QTest::addColumn<QString>("user");

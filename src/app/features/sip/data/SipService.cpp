@@ -83,6 +83,7 @@ void SipService::_connect() {
     // This attempt is the one a pending retry would have made.
     m_retryTimer.stop();
     m_pendingRetrySeconds = 0;
+    endCallsOfReplacedAgent();
     clearCallTables();
     _setStatus(SipConnectionStatus::connecting);
 
@@ -237,6 +238,23 @@ void SipService::clearCallTables() {
     m_currentCallId.reset();
     m_consultCallId.reset();
     m_holdCompleter = nullptr;
+}
+
+// The calls of an agent being replaced end with it, and the old agent is no
+// longer heard: each tracked session is reported ended here, so that no
+// screen keeps showing a call that is gone.
+void SipService::endCallsOfReplacedAgent() {
+    if (m_sessions.isEmpty())
+        return;
+    const QDateTime now = m_options.clock();
+    const QStringList ids = m_sessions.keys();
+    for (const QString &id : ids) {
+        sipWarn(QStringLiteral("Call ended with the connection: ") + id);
+        storeAndNotify(m_sessions.value(id).with([&now](CallSession &s) {
+            s.status = CallStatus::ended;
+            s.endTime = now;
+        }));
+    }
 }
 
 void SipService::storeCall(const QString &id, SipAgentCall *call) {

@@ -164,6 +164,7 @@ private:
     void listenTo(SipAgent *agent);
     void dropAgent(bool stopListeningFirst);
     void clearCallTables();
+    void endCallsOfReplacedAgent();
     void storeCall(const QString &id, SipAgentCall *call);
     void removeCall(const QString &id);
     CallSession newSession(SipAgentCall *call, const QString &id, CallDirection direction) const;
