@@ -192,8 +192,12 @@ private slots:
                          && data.value(QStringLiteral("referTo")).toString().startsWith(QStringLiteral("sip:1005@"));
         }
         QVERIFY(referSeen);
+        // Emma answered: the bot ends Ben's call, as a PBX does, and keeps Emma's.
+        QTRY_VERIFY_WITH_TIMEOUT(ben.has(QStringLiteral("call"), QStringLiteral("ended")), kWaitMs);
+        QCOMPARE(ben.find(QStringLiteral("call"), QStringLiteral("ended"))->value(QStringLiteral("originator")).toString(),
+                 QStringLiteral("remote"));
+        QVERIFY(!emma.has(QStringLiteral("call"), QStringLiteral("ended")));
         emma.command("hangup");
-        ben.command("hangup");
         QTRY_COMPARE_WITH_TIMEOUT(botStatus().value(QStringLiteral("calls")).toInt(), 0, kWaitMs);
     }
 

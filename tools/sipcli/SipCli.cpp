@@ -150,11 +150,31 @@ void SipCli::onCallEvent(Call *call, const CallEvent &e)
             }
         }
         break;
+    case CallEventType::Refer:
+        if (e.originator == Originator::Remote)
+            m_transferor = call;
+        break;
+    case CallEventType::Accepted:
+        // The REFER's target answered: the NOTIFY 200 goes out first, then
+        // the transferor's call ends, as a PBX ends it.
+        if (m_options.endAfterTransfer && m_transferor && m_transferor != call
+            && call->direction() == CallDirection::Outgoing) {
+            QPointer<Call> transferor = std::exchange(m_transferor, nullptr);
+            QTimer::singleShot(300, this, [transferor] {
+                if (transferor)
+                    transferor->hangup();
+            });
+        }
+        break;
     case CallEventType::Confirmed:
         onConfirmed(call);
         break;
     case CallEventType::Ended:
     case CallEventType::Failed:
+        // The transferor's call is gone, or the REFER's target never answered:
+        // nothing is left to end.
+        if (m_transferor && (call == m_transferor || call->direction() == CallDirection::Outgoing))
+            m_transferor = nullptr;
         if (m_agent.calls().size() <= 1)
             m_statsTimer.stop();
         if (m_options.exitAfterCall && m_agent.calls().size() <= 1)

@@ -23,6 +23,7 @@ struct SipCliOptions {
     int holdAfterMs = -1;      ///< hold this long after a call is confirmed
     QString dtmfOnConfirm;     ///< tones sent once a call is confirmed
     QString referOnConfirm;    ///< blind-transfer target once a call is confirmed
+    bool endAfterTransfer = false;  ///< after following a REFER, end the transferor's call once the target answers
     int statsIntervalMs = 0;   ///< print statistics this often during calls; 0: never
     bool exitAfterCall = false;
     bool readStdin = true;
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_stdin;
     bool m_called = false;
     int m_rejectNext = 0;  ///< status for the next incoming call only; 0: none
+    QPointer<sip::Call> m_transferor;  ///< the call whose REFER is being followed
 };
 
 } // namespace corvane::sipcli

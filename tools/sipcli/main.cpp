@@ -43,6 +43,8 @@ int main(int argc, char **argv)
     const QCommandLineOption holdAfter("hold-after", "Hold MS after a call is confirmed.", "ms");
     const QCommandLineOption dtmf("dtmf", "Send these tones once a call is confirmed.", "tones");
     const QCommandLineOption refer("refer", "Blind-transfer a confirmed call to this target.", "target");
+    const QCommandLineOption endAfterTransfer(
+        "end-after-transfer", "After following a REFER, end the transferor's call once the target answers, as a PBX does.");
     const QCommandLineOption stats("stats", "Print statistics every MS during calls.", "ms");
     const QCommandLineOption exitAfterCall("exit-after-call", "Quit when the call ends.");
     const QCommandLineOption testTone("test-tone", "Send a generated tone instead of the microphone; fake speakers.");
@@ -50,7 +52,7 @@ int main(int argc, char **argv)
     const QCommandLineOption iceAddress("ice-address", "Gather ICE host candidates on this address only.", "addr");
     const QCommandLineOption stubMedia("stub-media", "Signalling only: no audio.");
     p.addOptions({ws, user, domain, passwordEnv, display, call, autoAnswer, reject, hangupAfter, holdAfter, dtmf,
-                  refer, stats, exitAfterCall, testTone, echo, iceAddress, stubMedia});
+                  refer, endAfterTransfer, stats, exitAfterCall, testTone, echo, iceAddress, stubMedia});
     p.process(app);
     if (!p.isSet(ws) || !p.isSet(user)) {
         std::fputs("corvane-sipcli: --ws and --user are required\n", stderr);
@@ -73,6 +75,7 @@ int main(int argc, char **argv)
     o.holdAfterMs = p.isSet(holdAfter) ? p.value(holdAfter).toInt() : -1;
     o.dtmfOnConfirm = p.value(dtmf);
     o.referOnConfirm = p.value(refer);
+    o.endAfterTransfer = p.isSet(endAfterTransfer);
     o.statsIntervalMs = p.value(stats).toInt();
     o.exitAfterCall = p.isSet(exitAfterCall);
 

@@ -60,12 +60,14 @@ private Q_SLOTS:
         const QString baseUrl = m_devpbx.ready.value(QStringLiteral("base_url")).toString();
         const QString prefs = m_dir.filePath(QStringLiteral("prefs.ini"));
         m_run = std::make_unique<ClientRun>(baseUrl, prefs);
-        m_run->window()->resize(1100, 780);
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), 10000);
+        QTRY_VERIFY(m_run->item("signInButton"));
         m_run->type("emailField", QStringLiteral("alice@northwind.test"));
         m_run->type("passwordField", QStringLiteral("corvane-demo"));
         m_run->click("signInButton");
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), 10000);
+        // The call screens are looked at in a larger window than the form.
+        m_run->window()->resize(1100, 780);
         m_bar = m_run->window()->property("messageBar").value<MessageBarController *>();
         QVERIFY(m_bar);
         // Registered: the call button turns green.
@@ -169,9 +171,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(agent.has(QStringLiteral("call"), QStringLiteral("confirmed")), kWaitMs);
         QCOMPARE(agent.find(QStringLiteral("call"), QStringLiteral("call initiation"))->value(QStringLiteral("remote")).toString(),
                  kBot);
-        // Neither the bot nor the client ends Alice's leg after the NOTIFY
-        // 200: she leaves it herself.
-        click("hangupButton");
+        // Once Ben answers, the bot ends Alice's leg, as a PBX does: her call
+        // screen closes by itself.
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
         agent.command("hangup");
     }

@@ -51,6 +51,8 @@ void EchoBot::launch()
                      QStringLiteral("--domain"), m_options.domain,
                      QStringLiteral("--display"), m_options.displayName,
                      QStringLiteral("--auto-answer"), QString::number(m_options.answerDelayMs),
+                     // After a blind transfer the caller's leg ends, as the hosted PBX ends it.
+                     QStringLiteral("--end-after-transfer"),
                      // No sound card, and media on loopback only.
                      QStringLiteral("--test-tone"),
                      QStringLiteral("--ice-address"), QStringLiteral("127.0.0.1")};

@@ -234,9 +234,8 @@ private Q_SLOTS:
         QCOMPARE(agent->find("call", "confirmed")->value("remote").toString(), kBot);
         QTRY_VERIFY_WITH_TIMEOUT(!state().isTransferring && !state().transferStatus, kWaitMs);
         QVERIFY(logged("SIP: Transfer failed") == 0);
-        // The bot keeps our leg up after following the REFER (a PBX would end
-        // it); we end it ourselves.
-        endTheCall();
+        // Once Ben answers, the bot ends our leg, as a PBX does.
+        QTRY_VERIFY_WITH_TIMEOUT(!state().currentSession, kWaitMs);
         agent->command("hangup all");
         QTest::qWait(200);
     }
