@@ -2,7 +2,7 @@
 //
 //   corvane-sipcli --ws ws://127.0.0.1:8080 --user alice [--password-env VAR] [--call bob]
 //                  [--auto-answer MS] [--reject CODE] [--hangup-after MS] [--hold-after MS]
-//                  [--dtmf TONES] [--refer TARGET] [--stats MS] [--exit-after-call]
+//                  [--dtmf TONES] [--refer TARGET] [--end-after-transfer] [--stats MS] [--exit-after-call]
 //                  [--test-tone] [--echo] [--ice-address ADDR] [--stub-media]
 // Commands on stdin: call T, answer, reject [CODE], reject-next CODE,
 // hangup [ID|all], hold, unhold, mute, unmute, dtmf TONES, info TEXT, refer T,
