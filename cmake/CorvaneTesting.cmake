@@ -1,17 +1,18 @@
 # corvane_add_test(NAME <name> SOURCES <files...> LIBS <targets...>
 #                  LABELS <labels...> [FIXTURES <fixtures...>] [TIMEOUT <s>]
-#                  [ENVIRONMENT <VAR=value...>] [MEMCHECK])
+#                  [ENVIRONMENT <VAR=value...>] [RESOURCE_LOCK <lock>] [MEMCHECK])
 #
 # Builds one Qt Test executable and registers it with CTest. Fixtures are the
 # names set up in tests/CMakeLists.txt (keyring, devpbx, kamailio, ...): CTest
 # starts them before the test and stops them after the last test that needs them.
+# RESOURCE_LOCK keeps tests sharing one resource (a keyring session) apart.
 # MEMCHECK registers the same executable a second time as <name>_memcheck,
 # run under valgrind's memcheck (when installed), which fails on any invalid
 # read or write. The script and regular-expression JITs are off there: code
 # they generate has no symbols, and memcheck cannot judge it.
 find_program(CORVANE_VALGRIND valgrind)
 function(corvane_add_test)
-  cmake_parse_arguments(T "MEMCHECK" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "MEMCHECK" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test corvane_warnings ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
@@ -31,6 +32,9 @@ function(corvane_add_test)
   if(T_FIXTURES)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
+  if(T_RESOURCE_LOCK)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
   if(T_MEMCHECK AND CORVANE_VALGRIND)
     set(memcheck ${T_NAME}_memcheck)
     add_test(NAME ${memcheck}
@@ -41,6 +45,9 @@ function(corvane_add_test)
       LABELS "${T_LABELS};memcheck" TIMEOUT ${memcheck_timeout} ENVIRONMENT "${env};QV4_FORCE_INTERPRETER=1;QT_ENABLE_REGEXP_JIT=0")
     if(T_FIXTURES)
       set_tests_properties(${memcheck} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+    endif()
+    if(T_RESOURCE_LOCK)
+      set_tests_properties(${memcheck} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
     endif()
   endif()
 endfunction()

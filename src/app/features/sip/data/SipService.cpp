@@ -250,10 +250,7 @@ void SipService::endCallsOfReplacedAgent() {
     const QStringList ids = m_sessions.keys();
     for (const QString &id : ids) {
         sipWarn(QStringLiteral("Call ended with the connection: ") + id);
-        storeAndNotify(m_sessions.value(id).with([&now](CallSession &s) {
-            s.status = CallStatus::ended;
-            s.endTime = now;
-        }));
+        notifyEnded(m_sessions.value(id), now);
     }
 }
 
@@ -331,6 +328,13 @@ void SipService::storeAndNotify(const CallSession &session) {
 void SipService::storeSession(const CallSession &session) {
     if (m_sessions.contains(session.id))
         storeAndNotify(session);
+}
+
+void SipService::notifyEnded(const CallSession &session, const QDateTime &at) {
+    storeAndNotify(session.with([&at](CallSession &s) {
+        s.status = CallStatus::ended;
+        s.endTime = at;
+    }));
 }
 
 void SipService::_updateSessionStatus(const QString &callId, CallStatus status) {
@@ -425,12 +429,8 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
     case T::Ended:
     case T::Failed:
         m_confirmedCallIds.remove(id);
-        if (stored) {
-            storeAndNotify(stored->with([&now](CallSession &s) {
-                s.status = CallStatus::ended;
-                s.endTime = now;
-            }));
-        }
+        if (stored)
+            notifyEnded(*stored, now);
         m_sessions.remove(id);
         removeCall(id);
         if (m_currentCallId == id) {

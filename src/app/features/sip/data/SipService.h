@@ -165,6 +165,7 @@ private:
     void dropAgent(bool stopListeningFirst);
     void clearCallTables();
     void endCallsOfReplacedAgent();
+    void notifyEnded(const CallSession &session, const QDateTime &at);
     void storeCall(const QString &id, SipAgentCall *call);
     void removeCall(const QString &id);
     CallSession newSession(SipAgentCall *call, const QString &id, CallDirection direction) const;
