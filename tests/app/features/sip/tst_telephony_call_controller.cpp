@@ -12,6 +12,7 @@
 #include "features/sip/data/SipService.h"
 #include "features/sip/presentation/SipController.h"
 #include "features/sip/services/CallQualityMonitor.h"
+#include "features/sip/services/CallServerReports.h"
 #include "features/sip/services/RingtoneService.h"
 
 #include <QJsonObject>
@@ -41,6 +42,7 @@ struct Harness {
         std::make_shared<CallQualityMonitor>(api, CallQualityMonitorOptions{20ms, 40ms});
     std::shared_ptr<CallQualityNotifier> metrics = std::make_shared<CallQualityNotifier>();
     std::shared_ptr<SipController> controller;
+    std::shared_ptr<CallServerReports> reports;
     QList<bool> speaker;         ///< every speakerphone switch
     QList<bool> speakerOutcomes;  ///< scripted: false = that switch fails (then all succeed)
 
@@ -53,6 +55,8 @@ struct Harness {
         };
         o.retrySecond = 1ms;
         o.holdTimeout = 60ms;
+        o.speakerSettle = 1ms;
+        o.speakerRetrySettle = 1ms;
         o.setSpeakerphone = [this](bool on) {
             speaker << on;
             if (!speakerOutcomes.isEmpty() && !speakerOutcomes.takeFirst())
@@ -63,24 +67,22 @@ struct Harness {
         SipControllerDeps deps;
         deps.sipService = service;
         deps.ringtoneService = ringtones;
-        deps.callControlApi = api;
-        deps.qualityMonitor = monitor;
-        deps.secureStorage = storage;
-        deps.qualityMetrics = metrics;
         SipControllerOptions c;
         c.answerGuard = kGuard;
         c.transferFailureShown = kFailureShown;
-        c.uuidFirstWait = 5ms;
-        c.uuidRetryWait = 5ms;
-        c.speakerSettle = 1ms;
-        c.speakerRetrySettle = 1ms;
         controller = std::make_shared<SipController>(std::move(deps), std::move(c));
+        CallServerReportsOptions r;
+        r.uuidFirstWait = 5ms;
+        r.uuidRetryWait = 5ms;
+        reports = std::make_shared<CallServerReports>(
+            CallServerReportsDeps{controller, service, api, storage, monitor, metrics}, r);
 
         const SipSettings settings = SipSettings::fromJson(
             QJsonObject{{"username", "1001"}, {"password", "pw"}, {"domain", "pbx.test"}});
         awaitSync(service->initialize({}, settings, QStringLiteral("wss://pbx.test/ws")));
     }
     ~Harness() {
+        reports.reset();
         controller.reset();
         QTest::qWait(5);  // let the player's last steps finish
     }
@@ -132,7 +134,7 @@ private Q_SLOTS:
 
         // The same call announced again (e.g. after a reconnect) rings once.
         QTest::ignoreMessage(QtInfoMsg, "CallKit: Ignoring duplicate incoming call: in1");
-        h.service->onIncomingCall(*h.service->session("in1"));
+        Q_EMIT h.service->incomingCall(*h.service->session("in1"));
         QTest::qWait(10);
         QCOMPARE(h.played("ringtone.mp3"), 1);
 
@@ -232,7 +234,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(h.state().currentSession->serverCallUuid, std::optional<QString>("uuid-42"));
         QCOMPARE(h.api->uuidLookups, 3);
-        QTRY_VERIFY(!h.controller->fetchingServerCallUuid());
+        QTRY_VERIFY(!h.reports->fetchingServerCallUuid());
         // Answered before the uuid was known: reported with the SIP call id,
         // and again with the server's id once it is known.
         QTRY_COMPARE(h.api->answered, (QList<std::pair<QString, QString>>{{"in1", "dev-7"}, {"uuid-42", "dev-7"}}));
@@ -266,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(h.api->uuidLookups <= lookups + 1);
         QVERIFY(h.api->uuidLookups < 5);
         QVERIFY(h.api->answered.isEmpty());  // outbound: never reported answered
-        QVERIFY(!h.controller->fetchingServerCallUuid());
+        QVERIFY(!h.reports->fetchingServerCallUuid());
     }
 
     void noDeviceIdNoAnsweredReport() {

@@ -66,9 +66,10 @@ struct Harness {
             throw std::runtime_error("no audio device");
         };
         service = std::make_unique<SipService>(std::move(o));
-        service->onStatusChanged = [this](SipConnectionStatus s, std::optional<QString> e) { statuses << Status{s, e}; };
-        service->onCallStateChanged = [this](const CallSession &s) { changes << s; };
-        service->onIncomingCall = [this](const CallSession &s) { incoming << s; };
+        QObject::connect(service.get(), &SipService::statusChanged, service.get(),
+                         [this](SipConnectionStatus s, std::optional<QString> e) { statuses << Status{s, e}; });
+        QObject::connect(service.get(), &SipService::sessionChanged, service.get(), [this](const CallSession &s) { changes << s; });
+        QObject::connect(service.get(), &SipService::incomingCall, service.get(), [this](const CallSession &s) { incoming << s; });
     }
     void start(const QString &user = QStringLiteral("1001"), QList<IceServerEntry> ice = {},
                const QString &url = QStringLiteral("wss://pbx.test/ws")) {
@@ -665,9 +666,10 @@ private Q_SLOTS:
         QFETCH(QStringList, callbacks);
         Harness h;
         QStringList seen;
-        h.service->onTransferProgress = [&seen](const QString &t) { seen << "progress:" + t; };
-        h.service->onTransferComplete = [&seen] { seen << "complete"; };
-        h.service->onTransferFailed = [&seen](const QString &t) { seen << "failed:" + t; };
+        SipService *service = h.service.get();
+        QObject::connect(service, &SipService::transferProgress, service, [&seen](const QString &t) { seen << "progress:" + t; });
+        QObject::connect(service, &SipService::transferCompleted, service, [&seen] { seen << "complete"; });
+        QObject::connect(service, &SipService::transferFailed, service, [&seen](const QString &t) { seen << "failed:" + t; });
         QVERIFY(!h.service->blindTransfer("2003"));  // no settings, no call
         h.start();
         FakeSipCall *c = h.call("c", false, {T::CallInitiation, T::Confirmed});

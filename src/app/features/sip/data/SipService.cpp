@@ -168,8 +168,7 @@ std::optional<int> SipService::pendingRetrySeconds() const {
 void SipService::_setStatus(SipConnectionStatus status, std::optional<QString> errorText) {
     m_status = status;
     m_errorMessage = errorText;
-    if (onStatusChanged)
-        onStatusChanged(status, errorText);
+    Q_EMIT statusChanged(status, errorText);
 }
 
 void SipService::listenTo(SipAgent *agent) {
@@ -321,8 +320,7 @@ CallSession SipService::newSession(SipAgentCall *call, const QString &id, CallDi
 
 void SipService::storeAndNotify(const CallSession &session) {
     m_sessions.insert(session.id, session);
-    if (onCallStateChanged)
-        onCallStateChanged(m_sessions.value(session.id));
+    Q_EMIT sessionChanged(m_sessions.value(session.id));
 }
 
 void SipService::storeSession(const CallSession &session) {
@@ -380,11 +378,10 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
         if (!stored) {
             const CallSession created = newSession(call, id, incoming ? CallDirection::inbound : CallDirection::outbound);
             m_sessions.insert(id, created);
-            if (incoming && onIncomingCall)
-                onIncomingCall(created);
+            if (incoming)
+                Q_EMIT incomingCall(created);
         }
-        if (onCallStateChanged)
-            onCallStateChanged(m_sessions.value(id));
+        Q_EMIT sessionChanged(m_sessions.value(id));
         break;
     case T::Accepted:
     case T::Confirmed:
@@ -601,16 +598,131 @@ void SipService::setSpeakerphone(bool on) {
         m_options.setSpeakerphone(on);
 }
 
+// --- in-call controls ----------------------------------------------------------------
+
+void SipService::toggleHold() {
+    SipAgentCall *call = currentCall();
+    const std::optional<CallSession> session = currentSession();
+    if (!call || !session)
+        return;
+    const sip::OpResult result = session->isOnHold ? call->unhold() : call->hold();
+    if (!result.ok)
+        sipWarn(QStringLiteral("%1 failed: %2").arg(session->isOnHold ? QStringLiteral("Unhold") : QStringLiteral("Hold"),
+                                                    result.error));
+}
+
+void SipService::toggleMute() {
+    SipAgentCall *call = currentCall();
+    const std::optional<CallSession> session = currentSession();
+    if (!call || !session)
+        return;
+    if (session->isMuted)
+        call->unmute();
+    else
+        call->mute();
+    // The agent's muted/unmuted event may already have set it.
+    if (const auto stored = this->session(session->id))
+        storeSession(stored->with([&session](CallSession &s) { s.isMuted = !session->isMuted; }));
+}
+
+QCoro::Task<bool> SipService::toggleSpeaker() {
+    const std::optional<CallSession> current = currentSession();
+    if (!current)
+        co_return false;
+    QPointer<SipService> self(this);
+    const QString id = current->id;
+    const bool on = !current->isSpeakerOn;
+    const std::chrono::milliseconds settle = m_options.speakerSettle;
+    const std::chrono::milliseconds retrySettle = m_options.speakerRetrySettle;
+    const auto failureText = [](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const AppException &e) {
+            return e.message();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        } catch (...) {
+            return QStringLiteral("Unknown error");
+        }
+    };
+    // Stores the new value on the session as it is after the wait (a mute or
+    // hold event may have changed it meanwhile); an ended call stays ended.
+    const auto store = [this, id, on] {
+        if (const auto stored = this->session(id))
+            storeSession(stored->with([on](CallSession &s) { s.isSpeakerOn = on; }));
+    };
+
+    QString failure;
+    try {
+        setSpeakerphone(on);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (failure.isEmpty()) {
+        co_await pause(settle);
+        if (!self)
+            co_return false;
+        store();
+        co_return true;
+    }
+
+    qCWarning(lcSip).noquote() << QStringLiteral("Speaker toggle failed: ") + failure;
+    QString retryFailure;
+    try {
+        setSpeakerphone(!on);
+    } catch (...) {
+        retryFailure = failureText(std::current_exception());
+    }
+    if (retryFailure.isEmpty()) {
+        co_await pause(retrySettle);
+        if (!self)
+            co_return false;
+        try {
+            setSpeakerphone(on);
+        } catch (...) {
+            retryFailure = failureText(std::current_exception());
+        }
+    }
+    if (!retryFailure.isEmpty()) {
+        qCWarning(lcSip).noquote() << QStringLiteral("Speaker toggle retry failed: ") + retryFailure;
+        co_return false;
+    }
+    store();
+    co_return true;
+}
+
+void SipService::sendDtmf(const QString &key) {
+    SipAgentCall *call = currentCall();
+    if (!call) {
+        sipLog(QStringLiteral("sendDtmf ignored - no active call (status: none)"));
+        return;
+    }
+    const sip::OpResult sent = call->sendDtmf(key);
+    if (sent.ok) {
+        sipLog(QStringLiteral("DTMF sent: ") + key);
+        return;
+    }
+    if (!sent.error.contains(QLatin1String("InvalidStateError"))) {
+        sipWarn(QStringLiteral("DTMF send failed for \"%1\": %2").arg(key, sent.error));
+        return;
+    }
+    sip::RequestOptions info;
+    info.extraHeaders = QStringList{QStringLiteral("Content-Type: application/dtmf-relay")};
+    info.body = QStringLiteral("Signal=%1\r\nDuration=%2").arg(key).arg(100).toUtf8();
+    const sip::OpResult viaInfo = call->sendRequest(QStringLiteral("INFO"), info);
+    if (viaInfo.ok)
+        sipLog(QStringLiteral("DTMF sent via INFO: ") + key);
+    else
+        sipWarn(QStringLiteral("DTMF (INFO) failed for \"%1\": %2").arg(key, viaInfo.error));
+}
+
 // --- dialling, transfer and conference ------------------------------------------
 
 QString SipService::targetUri(const QString &user) const {
     return QStringLiteral("sip:") + user + QLatin1Char('@') + (m_sipSettings ? m_sipSettings->domain : QString());
 }
 
-void SipService::notifyTransferFailed(const QString &text) {
-    if (onTransferFailed)
-        onTransferFailed(text);
-}
+void SipService::notifyTransferFailed(const QString &text) { Q_EMIT transferFailed(text); }
 
 void SipService::makeCall(const QString &number) {
     if (!m_agent || m_status != SipConnectionStatus::registered || !m_sipSettings)
@@ -647,16 +759,13 @@ bool SipService::blindTransfer(const QString &destination) {
                     switch (type) {
                     case R::Trying:
                         _updateSessionStatus(callId, CallStatus::transferring);
-                        if (onTransferProgress)
-                            onTransferProgress(QStringLiteral("Trying..."));
+                        Q_EMIT transferProgress(QStringLiteral("Trying..."));
                         break;
                     case R::Progress:
-                        if (onTransferProgress)
-                            onTransferProgress(QStringLiteral("In progress..."));
+                        Q_EMIT transferProgress(QStringLiteral("In progress..."));
                         break;
                     case R::Accepted:
-                        if (onTransferComplete)
-                            onTransferComplete();
+                        Q_EMIT transferCompleted();
                         break;
                     case R::Failed:
                         sipWarn(QStringLiteral("Transfer failed: ") + cause);
@@ -769,8 +878,7 @@ bool SipService::transferToConference(const QString &extension) {
         connect(subscription, &sip::ReferSubscription::event, this,
                 [this](sip::ReferEventType type, const QString &cause, int) {
                     if (type == sip::ReferEventType::Accepted) {
-                        if (onTransferComplete)
-                            onTransferComplete();
+                        Q_EMIT transferCompleted();
                     } else if (type == sip::ReferEventType::Failed) {
                         sipWarn(QStringLiteral("Conference transfer failed: ") + cause);
                         notifyTransferFailed(QStringLiteral("Conference transfer failed"));

@@ -1,7 +1,8 @@
 #pragma once
 // The telephony engine: owns the SIP agent, keeps the extension registered
 // over SIP-over-WebSocket with a fixed back-off, and turns the agent's call
-// events into CallSession values. Only SipController talks to it.
+// events into CallSession values, published through its signals. Only
+// SipController and the call reports holder listen to it.
 //
 // Everything runs on the event loop; the engine logs and carries on, it never
 // throws to its callers.
@@ -43,6 +44,9 @@ struct SipServiceOptions {
     /// Pauses of the DTMF transfer: after "*1", and after the destination.
     std::chrono::milliseconds dtmfTransferPrefixPause{500};
     std::chrono::milliseconds dtmfTransferNumberPause{300};
+    /// Settling time after switching the speakerphone, and before its retry.
+    std::chrono::milliseconds speakerSettle{100};
+    std::chrono::milliseconds speakerRetrySettle{50};
 };
 
 /// Where the audio of one side of the current call is shown.
@@ -87,17 +91,6 @@ public:
     const MediaRenderer &localRenderer() const { return m_localRenderer; }
     const MediaRenderer &remoteRenderer() const { return m_remoteRenderer; }
 
-    // --- callbacks (set once by SipController) ----------------------------
-    std::function<void(SipConnectionStatus, std::optional<QString>)> onStatusChanged;
-    std::function<void(const CallSession &)> onIncomingCall;
-    std::function<void(const CallSession &)> onCallStateChanged;
-    std::function<void(const QString &text)> onTransferProgress;
-    std::function<void()> onTransferComplete;
-    std::function<void(const QString &text)> onTransferFailed;
-    /// The object that set the callbacks (a replaced controller must not clear
-    /// its successor's).
-    const void *callbackOwner = nullptr;
-
     // --- calls -------------------------------------------------------------
     void callStateChanged(SipAgentCall *call, const sip::CallEvent &event);
     void onNewReinvite(SipAgentCall *call);
@@ -112,6 +105,19 @@ public:
     void resetSpeakerOnCallEnd();
     /// Switches the speakerphone; throws when the media engine refuses.
     void setSpeakerphone(bool on);
+
+    // --- in-call controls of the current call ----------------------------------
+    /// Asks the agent to hold or resume; the session follows the agent's event.
+    void toggleHold();
+    /// Mutes or unmutes and stores the new value at once (the agent's event
+    /// that follows sets the same).
+    void toggleMute();
+    /// Switches the speakerphone to the other side, waits for it to settle and
+    /// stores the value; one retry through the old value when the switch
+    /// fails. True when it was switched.
+    QCoro::Task<bool> toggleSpeaker();
+    /// RTP telephone events, or SIP INFO when the media cannot send them.
+    void sendDtmf(const QString &key);
 
     // --- dialling, transfer and conference -----------------------------------
     /// Voice-only call to "sip:" + number + "@" + the configured domain.
@@ -148,6 +154,15 @@ public:
     QStringList trackedCallIds() const;
 
 Q_SIGNALS:
+    void statusChanged(corvane::SipConnectionStatus status, std::optional<QString> errorText);
+    /// A new incoming call, once per call (before its first sessionChanged).
+    void incomingCall(const corvane::CallSession &session);
+    /// A tracked session changed (it is stored before this is emitted); an
+    /// ended session is emitted once and then forgotten.
+    void sessionChanged(const corvane::CallSession &session);
+    void transferProgress(const QString &text);
+    void transferCompleted();
+    void transferFailed(const QString &text);
     /// The hold completer ran (see initiateAttendedTransfer).
     void holdCompleted();
 

@@ -1,15 +1,11 @@
 #include "features/sip/presentation/SipController.h"
 
 #include "core/error/AppException.h"
-#include "core/storage/SecureStorageService.h"
 #include "core/utils/Logging.h"
-#include "features/sip/data/CallControlApi.h"
 #include "features/sip/data/SipService.h"
-#include "features/sip/services/CallQualityMonitor.h"
 #include "features/sip/services/RingtoneService.h"
 #include "features/webrtc_config/data/WebrtcRepository.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 
 namespace corvane {
@@ -38,8 +34,6 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 SipController::SipController(SipControllerDeps deps, SipControllerOptions options, QObject *parent)
     : StateNotifier<SipState>(SipState{}, parent), _sipService(std::move(deps.sipService)),
       _webrtcRepository(std::move(deps.webrtcRepository)), _ringtoneService(std::move(deps.ringtoneService)),
-      _callControlApi(std::move(deps.callControlApi)), _qualityMonitor(std::move(deps.qualityMonitor)),
-      _secureStorage(std::move(deps.secureStorage)), _qualityMetrics(std::move(deps.qualityMetrics)),
       m_options(std::move(options)) {
     m_answerGuardTimer.setSingleShot(true);
     m_answerGuardTimer.setInterval(m_options.answerGuard);
@@ -53,37 +47,24 @@ SipController::SipController(SipControllerDeps deps, SipControllerOptions option
             update(changes);
         }
     });
-    wireEngine();
+    listenToEngine();
 }
 
 SipController::SipController(std::shared_ptr<SipService> sipService, std::shared_ptr<WebrtcRepository> webrtcRepository,
                              SipControllerOptions options, QObject *parent)
-    : SipController(SipControllerDeps{std::move(sipService), std::move(webrtcRepository), {}, {}, {}, {}, {}},
+    : SipController(SipControllerDeps{std::move(sipService), std::move(webrtcRepository), {}},
                     std::move(options), parent) {}
 
-SipController::~SipController() {
-    if (_sipService->callbackOwner != this)
-        return;  // a newer controller took the engine over
-    _sipService->callbackOwner = nullptr;
-    _sipService->onStatusChanged = nullptr;
-    _sipService->onIncomingCall = nullptr;
-    _sipService->onCallStateChanged = nullptr;
-    _sipService->onTransferProgress = nullptr;
-    _sipService->onTransferComplete = nullptr;
-    _sipService->onTransferFailed = nullptr;
-}
+SipController::~SipController() = default;
 
-void SipController::wireEngine() {
-    SipService &engine = *_sipService;
-    engine.callbackOwner = this;
-    engine.onStatusChanged = [this](SipConnectionStatus status, std::optional<QString> text) {
-        onStatusChanged(status, std::move(text));
-    };
-    engine.onIncomingCall = [this](const CallSession &session) { onIncomingCall(session); };
-    engine.onCallStateChanged = [this](const CallSession &session) { onCallStateChanged(session); };
-    engine.onTransferProgress = [this](const QString &text) { onTransferProgress(text); };
-    engine.onTransferComplete = [this] { onTransferComplete(); };
-    engine.onTransferFailed = [this](const QString &text) { onTransferFailed(text); };
+void SipController::listenToEngine() {
+    SipService *engine = _sipService.get();
+    connect(engine, &SipService::statusChanged, this, &SipController::onStatusChanged);
+    connect(engine, &SipService::incomingCall, this, &SipController::onIncomingCall);
+    connect(engine, &SipService::sessionChanged, this, &SipController::onCallStateChanged);
+    connect(engine, &SipService::transferProgress, this, &SipController::onTransferProgress);
+    connect(engine, &SipService::transferCompleted, this, &SipController::onTransferComplete);
+    connect(engine, &SipService::transferFailed, this, &SipController::onTransferFailed);
 }
 
 // --- connection ---------------------------------------------------------------
@@ -220,22 +201,12 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
         SipStateChanges changes;
         changes.isAnswering = false;
         update(changes);
-        if (!session.serverCallUuid && !m_fetchingServerCallUuid) {
-            auto lookup = fetchServerCallUuid(session.id);
-            Q_UNUSED(lookup);
-        }
-        if (session.direction == CallDirection::inbound) {
-            auto report = reportCallAnswered(session);
-            Q_UNUSED(report);
-        }
-        startQualityMonitoring(session);
     }
 
     if (session.status == CallStatus::ended) {
         sipInfo(QStringLiteral("SIP: Call ended - sessionId: %1, isPrimary: %2, isConsult: %3")
                     .arg(session.id, flag(isPrimary), flag(isConsult)));
         m_answerGuardTimer.stop();
-        stopQualityMonitoring();
         clearCallState();
         SipStateChanges changes;
         changes.clearConsultSession = isConsult;
@@ -246,12 +217,10 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
 
 void SipController::clearCallState() {
     m_answerGuardTimer.stop();
-    stopQualityMonitoring();
     stopRingtone();
     _sipService->resetSpeakerOnCallEnd();
     m_answerInFlight = false;
     m_lastIncomingCallId.reset();
-    m_fetchingServerCallUuid = false;
     SipStateChanges changes;
     changes.isAnswering = false;
     update(changes);
@@ -334,120 +303,13 @@ void SipController::onAnswerGuardFired() {
     }
 }
 
-// --- server reports -------------------------------------------------------------------
-
-QCoro::Task<> SipController::fetchServerCallUuid(QString callId) {
-    if (m_fetchingServerCallUuid || !_callControlApi)
-        co_return;
-    m_fetchingServerCallUuid = true;
-    const quint64 lookup = ++m_uuidLookup;
-    QPointer<SipController> self(this);
-    std::shared_ptr<CallControlApi> api = _callControlApi;
-    const auto stillCurrent = [this, &callId] {
-        return state().currentSession && state().currentSession->id == callId;
-    };
-    const int attempts = m_options.uuidAttempts;
-    const std::chrono::milliseconds firstWait = m_options.uuidFirstWait;
-    const std::chrono::milliseconds retryWait = m_options.uuidRetryWait;
-
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (!stillCurrent())
-            break;
-        if (attempt == 1) {
-            co_await QCoro::sleepFor(firstWait);
-            if (!self)
-                co_return;
-            if (!stillCurrent())
-                break;
-        }
-        std::optional<QString> uuid;
-        std::exception_ptr failure;
-        try {
-            uuid = co_await api->getActiveCallUuid();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (uuid && !uuid->isEmpty()) {
-            if (stillCurrent()) {
-                const CallSession known =
-                    state().currentSession->with([&uuid](CallSession &s) { s.serverCallUuid = uuid; });
-                SipStateChanges changes;
-                changes.currentSession = known;
-                update(changes);
-                sipInfo(QStringLiteral("SIP: Got serverCallUuid: %1 (attempt %2)").arg(*uuid).arg(attempt));
-                // What was reported under the SIP call id goes to the server's id from now on.
-                if (known.status == CallStatus::active && _sipService->currentCallId() == known.id) {
-                    if (known.direction == CallDirection::inbound) {
-                        auto report = reportCallAnswered(known);
-                        Q_UNUSED(report);
-                    }
-                    startQualityMonitoring(known);
-                }
-            }
-            break;
-        }
-        if (attempt == attempts)
-            break;
-        if (failure) {
-            sipWarn(QStringLiteral("Failed to fetch serverCallUuid (attempt %1): %2").arg(attempt).arg(errorText(failure)));
-        } else {
-            sipInfo(QStringLiteral("SIP: serverCallUuid not available yet, retrying in 1s (attempt %1/%2)")
-                        .arg(attempt)
-                        .arg(attempts));
-        }
-        co_await QCoro::sleepFor(retryWait);
-        if (!self)
-            co_return;
-    }
-    if (lookup == m_uuidLookup)
-        m_fetchingServerCallUuid = false;
-}
-
-QCoro::Task<> SipController::reportCallAnswered(CallSession session) {
-    if (!_callControlApi || !_secureStorage)
-        co_return;
-    QPointer<SipController> self(this);
-    std::shared_ptr<CallControlApi> api = _callControlApi;
-    std::shared_ptr<SecureStorageService> storage = _secureStorage;
-    const QString callId = session.serverCallUuid ? *session.serverCallUuid : session.id;
-    if (callId.isEmpty())
-        co_return;
-    try {
-        const std::optional<QString> deviceId = co_await storage->getDeviceId();
-        if (!self || !deviceId || deviceId->isEmpty())
-            co_return;
-        co_await api->reportCallAnswered(callId, *deviceId);
-        if (!self)
-            co_return;
-        sipInfo(QStringLiteral("SIP: Reported call answered to backend (callUuid: %1)").arg(callId));
-    } catch (...) {
-        if (self)
-            sipWarn(QStringLiteral("SIP: Failed to report call answered: ") + errorText(std::current_exception()));
-    }
-}
-
-void SipController::startQualityMonitoring(const CallSession &session) {
-    if (!_qualityMonitor)
+void SipController::setServerCallUuid(const QString &callId, const QString &uuid) {
+    const auto &current = state().currentSession;
+    if (!current || current->id != callId)
         return;
-    const QString callId = session.serverCallUuid ? *session.serverCallUuid : session.id;
-    if (callId.isEmpty())
-        return;
-    sip::MediaSession *peerConnection = _sipService->currentPeerConnection();
-    if (!peerConnection)
-        return;
-    std::weak_ptr<CallQualityNotifier> metrics = _qualityMetrics;
-    _qualityMonitor->onMetrics = [metrics](const QualityMetrics &sample) {
-        if (auto notifier = metrics.lock())
-            notifier->update(sample);
-    };
-    _qualityMonitor->start(callId, peerConnection);
-}
-
-void SipController::stopQualityMonitoring() {
-    if (_qualityMonitor)
-        _qualityMonitor->stop();
+    SipStateChanges changes;
+    changes.currentSession = current->with([&uuid](CallSession &s) { s.serverCallUuid = uuid; });
+    update(changes);
 }
 
 // --- in-call operations ---------------------------------------------------------------
@@ -491,110 +353,21 @@ void SipController::sendDtmf(const QString &key) {
                     .arg(current ? toString(current->status) : QStringLiteral("none")));
         return;
     }
-    SipAgentCall *call = _sipService->currentCall();
-    if (!call) {
+    if (!_sipService->currentCall()) {
         sipInfo(QStringLiteral("SIP: sendDtmf ignored - no active call (status: %1)").arg(toString(current->status)));
         return;
     }
-    const sip::OpResult sent = call->sendDtmf(key);
-    if (sent.ok) {
-        sipInfo(QStringLiteral("SIP: DTMF sent: ") + key);
-        return;
-    }
-    if (!sent.error.contains(QLatin1String("InvalidStateError"))) {
-        sipWarn(QStringLiteral("SIP: DTMF send failed for \"%1\": %2").arg(key, sent.error));
-        return;
-    }
-    sip::RequestOptions info;
-    info.extraHeaders = QStringList{QStringLiteral("Content-Type: application/dtmf-relay")};
-    info.body = QStringLiteral("Signal=%1\r\nDuration=%2").arg(key).arg(100).toUtf8();
-    const sip::OpResult viaInfo = call->sendRequest(QStringLiteral("INFO"), info);
-    if (viaInfo.ok)
-        sipInfo(QStringLiteral("SIP: DTMF sent via INFO: ") + key);
-    else
-        sipWarn(QStringLiteral("SIP: DTMF (INFO) failed for \"%1\": %2").arg(key, viaInfo.error));
+    _sipService->sendDtmf(key);
 }
 
-void SipController::toggleHold() {
-    SipAgentCall *call = _sipService->currentCall();
-    const std::optional<CallSession> session = _sipService->currentSession();
-    if (!call || !session)
-        return;
-    const sip::OpResult result = session->isOnHold ? call->unhold() : call->hold();
-    if (!result.ok)
-        sipWarn(QStringLiteral("SIP: %1 failed: %2").arg(session->isOnHold ? QStringLiteral("Unhold") : QStringLiteral("Hold"),
-                                                          result.error));
-}
+void SipController::toggleHold() { _sipService->toggleHold(); }
 
-void SipController::toggleMute() {
-    SipAgentCall *call = _sipService->currentCall();
-    const std::optional<CallSession> session = _sipService->currentSession();
-    if (!call || !session || !_sipService->currentCallId())
-        return;
-    if (session->isMuted)
-        call->unmute();
-    else
-        call->mute();
-    // The engine's muted/unmuted event may already have set it.
-    if (const auto stored = _sipService->session(session->id))
-        _sipService->storeSession(stored->with([&session](CallSession &s) { s.isMuted = !session->isMuted; }));
-}
+void SipController::toggleMute() { _sipService->toggleMute(); }
 
 QCoro::Task<bool> SipController::toggleSpeaker() {
-    const std::optional<CallSession> session = _sipService->currentSession();
-    if (!session || !_sipService->currentCallId())
-        co_return false;
-    QPointer<SipController> self(this);
-    std::shared_ptr<SipService> engine = _sipService;
-    const QString id = session->id;
-    const bool on = !session->isSpeakerOn;
-    const std::chrono::milliseconds settle = m_options.speakerSettle;
-    const std::chrono::milliseconds retrySettle = m_options.speakerRetrySettle;
-    // Stores the new value on the engine's copy as it is after the wait (a
-    // mute or hold event may have changed it meanwhile); an ended call stays
-    // ended.
-    const auto store = [engine, id, on] {
-        if (const auto stored = engine->session(id))
-            engine->storeSession(stored->with([on](CallSession &s) { s.isSpeakerOn = on; }));
-    };
-
-    QString failure;
-    try {
-        engine->setSpeakerphone(on);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (failure.isEmpty()) {
-        co_await QCoro::sleepFor(settle);
-        if (!self)
-            co_return false;
-        store();
-        co_return true;
-    }
-
-    sipWarn(QStringLiteral("Speaker toggle failed: ") + failure);
-    QString retryFailure;
-    try {
-        engine->setSpeakerphone(!on);
-    } catch (...) {
-        retryFailure = errorText(std::current_exception());
-    }
-    if (retryFailure.isEmpty()) {
-        co_await QCoro::sleepFor(retrySettle);
-        if (!self)
-            co_return false;
-        try {
-            engine->setSpeakerphone(on);
-        } catch (...) {
-            retryFailure = errorText(std::current_exception());
-        }
-    }
-    if (!retryFailure.isEmpty()) {
-        sipWarn(QStringLiteral("Speaker toggle retry failed: ") + retryFailure);
-        co_return false;
-    }
-    store();
-    co_return true;
+    const std::shared_ptr<SipService> engine = _sipService;
+    const bool switched = co_await engine->toggleSpeaker();
+    co_return switched;
 }
 
 // --- transfer and conference -------------------------------------------------------------

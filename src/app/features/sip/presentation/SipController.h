@@ -4,11 +4,11 @@
 // observe only its published SipState: connection status, the current and
 // consultation calls, transfer progress and the conference room.
 //
-// It wires the engine's callbacks, guards answering against repeats, starts
-// and stops the ringtones, reports answered calls and call quality to the
-// server, and offers the in-call operations. Everything runs on the GUI
-// thread; every coroutine re-checks that the controller is still alive after
-// each wait.
+// It follows the engine's signals, guards answering against repeats, starts
+// and stops the ringtones, and offers the in-call operations, which the
+// engine carries out. The server reports of a call follow the published state
+// in CallServerReports. Everything runs on the GUI thread; every coroutine
+// re-checks that the controller is still alive after each wait.
 
 #include "core/platform/StateNotifier.h"
 #include "features/sip/domain/SipState.h"
@@ -22,27 +22,17 @@
 
 namespace corvane {
 
-class CallControlApi;
 enum class RingtoneType;
-class CallQualityMonitor;
-class CallQualityNotifier;
 class RingtoneService;
-class SecureStorageService;
 class SipService;
 class WebrtcRepository;
 
 /// What the controller works with. Only the engine and the configuration
-/// repository are required; the others may be missing (tests leave out what
-/// they do not look at), and their steps are then skipped.
+/// repository are required; without ringtones nothing rings.
 struct SipControllerDeps {
     std::shared_ptr<SipService> sipService;
     std::shared_ptr<WebrtcRepository> webrtcRepository;
     std::shared_ptr<RingtoneService> ringtoneService;
-    std::shared_ptr<CallControlApi> callControlApi;
-    std::shared_ptr<CallQualityMonitor> qualityMonitor;
-    std::shared_ptr<SecureStorageService> secureStorage;
-    /// Where quality samples are published.
-    std::shared_ptr<CallQualityNotifier> qualityMetrics;
 };
 
 struct SipControllerOptions {
@@ -52,20 +42,13 @@ struct SipControllerOptions {
     std::chrono::milliseconds answerGuard{10000};
     /// How long a "Failed: ..." transfer text stays.
     std::chrono::milliseconds transferFailureShown{3000};
-    /// Server call uuid lookup: wait before the first attempt, and between attempts.
-    std::chrono::milliseconds uuidFirstWait{500};
-    std::chrono::milliseconds uuidRetryWait{1000};
-    int uuidAttempts = 5;
-    /// Settling time after switching the speakerphone, and before its retry.
-    std::chrono::milliseconds speakerSettle{100};
-    std::chrono::milliseconds speakerRetrySettle{50};
 };
 
 class SipController : public StateNotifier<SipState> {
     Q_OBJECT
 public:
     SipController(SipControllerDeps deps, SipControllerOptions options = {}, QObject *parent = nullptr);
-    /// Engine and configuration only (no ringtones, reports or quality).
+    /// Engine and configuration only (no ringtones).
     SipController(std::shared_ptr<SipService> sipService, std::shared_ptr<WebrtcRepository> webrtcRepository,
                   SipControllerOptions options = {}, QObject *parent = nullptr);
     ~SipController() override;
@@ -107,12 +90,15 @@ public:
     /// Joins the conference room; failures are logged, not thrown.
     QCoro::Task<> dialConference(QString extension);
 
+    /// Publishes the server's id of the current call, when `callId` still is
+    /// the current call; later notifications of the call keep it.
+    void setServerCallUuid(const QString &callId, const QString &uuid);
+
     bool silentReconnect() const { return m_silentReconnect; }
     bool answerInFlight() const { return m_answerInFlight; }
-    bool fetchingServerCallUuid() const { return m_fetchingServerCallUuid; }
 
 private:
-    void wireEngine();
+    void listenToEngine();
     void onStatusChanged(SipConnectionStatus status, std::optional<QString> errorText);
     void publishStatus(SipConnectionStatus status, std::optional<QString> errorText);
     void onIncomingCall(const CallSession &session);
@@ -124,28 +110,18 @@ private:
     void clearCallState();
     void playRingtone(RingtoneType type);
     void stopRingtone();
-    QCoro::Task<> fetchServerCallUuid(QString callId);
-    QCoro::Task<> reportCallAnswered(CallSession session);
-    void startQualityMonitoring(const CallSession &session);
-    void stopQualityMonitoring();
     void resetTransfer();
     void update(const SipStateChanges &changes) { setState(state().copyWith(changes)); }
 
     std::shared_ptr<SipService> _sipService;
     std::shared_ptr<WebrtcRepository> _webrtcRepository;
     std::shared_ptr<RingtoneService> _ringtoneService;
-    std::shared_ptr<CallControlApi> _callControlApi;
-    std::shared_ptr<CallQualityMonitor> _qualityMonitor;
-    std::shared_ptr<SecureStorageService> _secureStorage;
-    std::shared_ptr<CallQualityNotifier> _qualityMetrics;
     SipControllerOptions m_options;
 
     bool m_silentReconnect = false;
     bool m_answerInFlight = false;
     QTimer m_answerGuardTimer;
     std::optional<QString> m_lastIncomingCallId;
-    bool m_fetchingServerCallUuid = false;
-    quint64 m_uuidLookup = 0;  // number of the newest lookup
     QTimer m_transferFailureTimer;
 };
 
