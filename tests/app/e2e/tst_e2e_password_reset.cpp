@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -49,6 +50,34 @@ int signInStatus(const QString &baseUrl, const QString &email, const QString &pa
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+/// POSTs a JSON body to devpbx and returns the HTTP status.
+int postStatus(const QString &baseUrl, const QString &path, const QJsonObject &body) {
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(baseUrl + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+        return 0;
+    reply->deleteLater();
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+/// Puts the demo password back through devpbx's own reset flow, so the shared
+/// fixture is as other tests expect it whatever happened here.
+bool restoreDemoPassword(const QString &baseUrl, const QString &email) {
+    if (postStatus(baseUrl, QStringLiteral("/api/v1/mobile/auth/forgot-password"),
+                   {{QStringLiteral("email"), email}}) != 200)
+        return false;
+    const QString token = resetTokenFor(baseUrl, email);
+    if (token.isEmpty())
+        return false;
+    const QJsonObject reset{{QStringLiteral("token"), token}, {QStringLiteral("email"), email},
+                            {QStringLiteral("password"), QStringLiteral("corvane-demo")},
+                            {QStringLiteral("password_confirmation"), QStringLiteral("corvane-demo")}};
+    return postStatus(baseUrl, QStringLiteral("/api/v1/mobile/auth/reset-password"), reset) == 200
+           && signInStatus(baseUrl, email, QStringLiteral("corvane-demo")) == 200;
+}
+
 /// Saves what the window shows in both themes when a directory is given.
 void shoot(ClientRun &run, const QString &name) {
     const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
@@ -75,6 +104,12 @@ private Q_SLOTS:
     void resetThroughTheViews() {
         const QString baseUrl = devpbxBaseUrl();
         QVERIFY2(!baseUrl.isEmpty(), "devpbx fixture not running");
+        // The reset changes a demo user's password on the shared fixture: put
+        // it back however this test ends.
+        auto restore = qScopeGuard([&] {
+            if (!restoreDemoPassword(baseUrl, kEmail))
+                qCritical("could not restore the demo password of %s", qPrintable(kEmail));
+        });
         {
             SecureStorageService store(std::make_shared<KeychainSecretBackend>());
             auto task = store.clearAll();
@@ -134,6 +169,9 @@ private Q_SLOTS:
         run.click("signInButton");
         QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/phone"), 10000);
         QCOMPARE(run.app->auth()->userEmail(), kEmail);
+
+        restore.dismiss();
+        QVERIFY2(restoreDemoPassword(baseUrl, kEmail), "the demo password could not be put back");
     }
 };
 
