@@ -27,8 +27,12 @@ function(corvane_add_test)
       list(APPEND env ${CORVANE_FIXTURE_ENV_${f}})
     endif()
   endforeach()
+  # A test that cannot run here says so: QSKIP prints "SKIP   : ", a plain
+  # program exits 77. CTest then reports it as skipped, never as passed, and
+  # scripts/test.sh fails a run with any skipped test.
+  set(skip_props SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION "SKIP   : ")
   set_tests_properties(${T_NAME} PROPERTIES
-    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ${skip_props})
   if(T_FIXTURES)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
@@ -42,7 +46,8 @@ function(corvane_add_test)
                      --suppressions=${CMAKE_SOURCE_DIR}/tests/support/memcheck.supp $<TARGET_FILE:${T_NAME}>)
     math(EXPR memcheck_timeout "${T_TIMEOUT} * 4")
     set_tests_properties(${memcheck} PROPERTIES
-      LABELS "${T_LABELS};memcheck" TIMEOUT ${memcheck_timeout} ENVIRONMENT "${env};QV4_FORCE_INTERPRETER=1;QT_ENABLE_REGEXP_JIT=0")
+      LABELS "${T_LABELS};memcheck" TIMEOUT ${memcheck_timeout} ENVIRONMENT "${env};QV4_FORCE_INTERPRETER=1;QT_ENABLE_REGEXP_JIT=0"
+      ${skip_props})
     if(T_FIXTURES)
       set_tests_properties(${memcheck} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
     endif()
