@@ -58,8 +58,7 @@ void TstSipAgent::initTestCase()
     const auto endpoint = kamailioEndpoint();
     m_url = endpoint.value(QStringLiteral("KAMAILIO_WS_URL"));
     m_domain = endpoint.value(QStringLiteral("KAMAILIO_DOMAIN"));
-    if (m_url.isEmpty())
-        QSKIP("the Kamailio fixture did not start (CORVANE_SIP_KAMAILIO_DIR/endpoint.env missing)");
+    QVERIFY2(!m_url.isEmpty(), "the Kamailio fixture did not start (CORVANE_SIP_KAMAILIO_DIR/endpoint.env missing)");
 }
 
 std::unique_ptr<TestAgent> TstSipAgent::startAgent(const QString &user, const QString &password)
@@ -342,9 +341,21 @@ void TstSipAgent::infoMuteAndDtmf()
     QCOMPARE(alice->eventsOf(out).filter(QRegularExpression(QStringLiteral("muted"))),
              (QStringList{"muted/local", "unmuted/local"}));
 
+    // Once ended, operations report an invalid state instead of sending:
+    // tried on the ended event, while the call object still exists.
+    QStringList afterEnd;
+    connect(out.data(), &Call::event, this, [&afterEnd](Call *call, const CallEvent &e) {
+        if (e.type != CallEventType::Ended)
+            return;
+        for (const OpResult &r : {call->sendDtmf(QStringLiteral("1")), call->hold(), call->unhold(),
+                                  call->sendRequest(QStringLiteral("INFO"), RequestOptions{})})
+            afterEnd << (r.ok ? QStringLiteral("sent") : r.error.section(u':', 0, 0));
+    });
+    const int infosBefore = int(bob->infos.size());
     in->hangup();
     QTRY_VERIFY_WITH_TIMEOUT(!out, kWaitMs);
-    // Once ended, operations report an invalid state instead of sending.
+    QCOMPARE(afterEnd, QStringList(4, QStringLiteral("InvalidStateError")));
+    QCOMPARE(int(bob->infos.size()), infosBefore);
     shutdown(*alice);
     shutdown(*bob);
 }

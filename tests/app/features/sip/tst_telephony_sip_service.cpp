@@ -40,6 +40,17 @@ QList<IceServerEntry> iceEntries(const QByteArray &json) {
 QStringList messages;
 void collect(QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; }
 
+/// Swallows the deferred delete of the object it filters.
+struct KeepAlive : QObject {
+    bool swallowed = false;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::DeferredDelete)
+            return false;
+        swallowed = true;
+        return true;
+    }
+};
+
 struct Harness {
     QList<QPointer<FakeSipAgent>> agents;
     sip::OpResult nextStart;
@@ -265,14 +276,20 @@ private Q_SLOTS:
         Harness h;
         h.start();
         QPointer<FakeSipAgent> first = h.agent();
+        // Keep the replaced agent alive past its deleteLater, so that it can
+        // still speak: the service must no longer listen.
+        KeepAlive keep;
+        first->installEventFilter(&keep);
         Q_EMIT first->transportDisconnected();
         QTRY_COMPARE(h.agents.size(), 2);
-        QVERIFY(first.isNull() || first->stopped);
-        if (first) {
-            const auto before = h.statuses.size();
-            Q_EMIT first->registered();
-            QCOMPARE(h.statuses.size(), before);
-        }
+        QTest::qWait(0);  // delivers the deferred delete, which is swallowed
+        QVERIFY(keep.swallowed);
+        QVERIFY(first);
+        QVERIFY(first->stopped);
+        const auto before = h.statuses.size();
+        Q_EMIT first->registered();
+        QCOMPARE(h.statuses.size(), before);
+        delete first.data();
     }
 
     // A lost connection replaces the agent and its calls with it: each tracked
