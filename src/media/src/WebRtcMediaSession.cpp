@@ -79,9 +79,14 @@ int clockRateOf(GstPad *pad)
 
 /// What the receive side needs on webrtcbin's streaming threads.
 struct ReceiveContext {
+    ~ReceiveContext()
+    {
+        if (output.device)
+            gst_object_unref(output.device);
+    }
     AnchorPtr anchor;
     MediaEngineOptions options;
-    AudioEndpoint output;
+    AudioEndpoint output;  ///< owns its device reference
     std::function<void()> onRemoteStream;                 // posted
     std::function<void(QChar, int)> onDtmf;               // posted
 };
@@ -506,6 +511,8 @@ bool WebRtcMediaSession::build(QString *error)
     receive->output.echoProbeElement = m_echoProbeElement;
     if (m_engine.source == AudioSource::Echo)
         receive->output.channel = m_channel;
+    else
+        receive->output.device = findCallOutput(m_engine);
     receive->onRemoteStream = [this] {
         if (!m_closed)
             Q_EMIT remoteStreamAdded();
@@ -550,7 +557,10 @@ bool WebRtcMediaSession::startSending(int opusPt)
             qWarning().noquote() << "Media: cannot play" << m_engine.audioFile << "-" << error;
         }
     }
-    GstElement *capture = makeCaptureBin(m_engine, AudioEndpoint{nullptr, m_channel, m_echoProbe}, &error);
+    GstDevice *input = m_channel.isEmpty() ? findCallInput(m_engine) : nullptr;
+    GstElement *capture = makeCaptureBin(m_engine, AudioEndpoint{input, m_channel, m_echoProbe}, &error);
+    if (input)
+        gst_object_unref(input);
     GstElement *volume = gst_element_factory_make("volume", nullptr);
     GstElement *valve = gst_element_factory_make("valve", nullptr);
     GstElement *queue = gst_element_factory_make("queue", nullptr);

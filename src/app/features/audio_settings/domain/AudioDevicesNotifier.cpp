@@ -32,8 +32,12 @@ AudioDevicesNotifier::AudioDevicesNotifier(std::shared_ptr<MediaDevices> media, 
                                            AudioDevicesOptions options, QObject *parent)
     : StateNotifier(AudioDevicesState{}, parent), m_media(std::move(media)), m_player(std::move(player)),
       m_options(std::move(options)) {
-    if (!m_options.currentMillisecond)
-        m_options.currentMillisecond = [] { return QTime::currentTime().msec(); };
+    // The devices the calls use are the selection the screen shows first
+    // (the notifier lives only while a screen shows it; the engine keeps the
+    // choice in between).
+    const CallDevices used = m_media->callDevices();
+    setState(state().copyWith({.selectedInputId = used.inputId.isEmpty() ? std::nullopt : std::optional(used.inputId),
+                               .selectedOutputId = used.outputId.isEmpty() ? std::nullopt : std::optional(used.outputId)}));
     if (m_options.initialLoadDelayMs >= 0) {
         QTimer::singleShot(m_options.initialLoadDelayMs, this, [this] {
             if (!m_disposed)
@@ -43,11 +47,6 @@ AudioDevicesNotifier::AudioDevicesNotifier(std::shared_ptr<MediaDevices> media, 
 }
 
 AudioDevicesNotifier::~AudioDevicesNotifier() { dispose(); }
-
-double AudioDevicesNotifier::micLevelAt(int millisecond) {
-    const int step = ((millisecond % 10) + 10) % 10;
-    return std::clamp(0.1 + 0.06 * step, 0.0, 1.0);
-}
 
 QCoro::Task<> AudioDevicesNotifier::loadDevices() {
     if (m_disposed)
@@ -90,6 +89,7 @@ QCoro::Task<> AudioDevicesNotifier::loadDevices() {
                                    .selectedInputId = input,
                                    .selectedOutputId = output,
                                    .isLoading = false}));
+        applyToCalls();
     } catch (...) {
         const QString text = ErrorHandler::describe(std::current_exception());
         if (!self || load != m_loadSerial)
@@ -99,11 +99,16 @@ QCoro::Task<> AudioDevicesNotifier::loadDevices() {
     }
 }
 
+void AudioDevicesNotifier::applyToCalls() {
+    m_media->setCallDevices({state().selectedInputId.value_or(QString()), state().selectedOutputId.value_or(QString())});
+}
+
 QCoro::Task<> AudioDevicesNotifier::setInputDevice(QString id) {
     if (m_disposed || state().selectedInputId == id)
         co_return;
     setState(state().copyWith({.selectedInputId = id}));
     info(QStringLiteral("Selected input device: ") + id);
+    applyToCalls();
     if (state().isTestingMic || m_micStarting) {
         stopMicTest();
         co_await startMicTest();
@@ -115,6 +120,7 @@ QCoro::Task<> AudioDevicesNotifier::setOutputDevice(QString id) {
         co_return;
     setState(state().copyWith({.selectedOutputId = id}));
     info(QStringLiteral("Selected output device: ") + id);
+    applyToCalls();
     if (state().isTestingSpeakers) {
         QPointer<AudioDevicesNotifier> self(this);
         co_await stopSpeakerTest();
@@ -205,7 +211,10 @@ QCoro::Task<> AudioDevicesNotifier::startMicTest() {
 }
 
 void AudioDevicesNotifier::onMicTick() {
-    setState(state().copyWith({.micLevel = micLevelAt(m_options.currentMillisecond())}));
+    // The level of the captured sound, so that a silent or wrong microphone
+    // shows as such.
+    const double level = m_micStream ? std::clamp(m_micStream->level(), 0.0, 1.0) : 0.0;
+    setState(state().copyWith({.micLevel = level}));
 }
 
 void AudioDevicesNotifier::stopMicTest() {
