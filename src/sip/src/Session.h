@@ -1,13 +1,37 @@
 #pragma once
-// INVITE sessions: the private side of Call.
+// INVITE sessions: the private side of Call, shared by the files that each
+// handle one exchange (Session.cpp common life and dispatch, SessionOutgoing,
+// SessionIncoming, SessionModify, SessionRefer, SessionInfo).
 
 #include "Dialog.h"
 #include "UserAgentPrivate.h"
 #include "corvane/sip/Call.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 
+Q_DECLARE_LOGGING_CATEGORY(lcSipSession)
+
 namespace corvane::sip {
+
+inline const QString kAllow = QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,OPTIONS,REFER,NOTIFY,INFO");
+inline const QString kSdp = QStringLiteral("application/sdp");
+
+/// True when the message carries an SDP body.
+inline bool isSdp(const Message &m)
+{
+    return !m.body().isEmpty()
+        && m.header(QStringLiteral("Content-Type")).trimmed().startsWith(kSdp, Qt::CaseInsensitive);
+}
+
+/// A reason phrase from outside, made safe for a status line.
+inline QString sanitizedPhrase(const QString &text)
+{
+    QString out = text;
+    out.remove(u'\r');
+    out.remove(u'\n');
+    return out.trimmed();
+}
 
 /// Direction written in an SDP body (media level wins over session level).
 MediaDirection sdpDirection(const QString &sdp);
@@ -22,6 +46,8 @@ struct CallPrivate {
     // Messages routed here by the agent.
     void onInDialogRequest(ServerTransaction *tx);
     void onAck(const Message &ack);
+    void onInfo(ServerTransaction *tx);
+    void onUpdate(ServerTransaction *tx);
 
     // Outgoing INVITE.
     void sendInvite(const QString &sdp);
@@ -35,6 +61,7 @@ struct CallPrivate {
     // In the dialog.
     void onReinvite(ServerTransaction *tx);
     void sendReinvite(bool hold);
+    void onReofferAnswer(const Message &ack);
     void onRefer(ServerTransaction *tx);
     void onNotify(ServerTransaction *tx);
     void sendNotify(quint32 referCSeq, int code, const QString &reason, bool final);

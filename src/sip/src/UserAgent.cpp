@@ -8,10 +8,6 @@ Q_LOGGING_CATEGORY(lcSipAgent, "corvane.sip.agent", QtInfoMsg)
 
 namespace corvane::sip {
 
-namespace {
-const QString kAllow = QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,OPTIONS,REFER,NOTIFY,INFO");
-}
-
 // ---- UserAgentPrivate --------------------------------------------------------
 
 bool UserAgentPrivate::addExtraHeaders(Message &message, const QStringList &headers)
