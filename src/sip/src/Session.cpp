@@ -112,7 +112,7 @@ CallPrivate::CallPrivate(Call *call, UserAgent *userAgent)
     , ua(userAgent->d.get())
 {
     ackTimer.setSingleShot(true);
-    ackTimer.setInterval(kTransactionTimeoutMs);
+    ackTimer.setInterval(ua->transactionTimeoutMs());
     QObject::connect(&ackTimer, &QTimer::timeout, q, [this] {
         if (state != SessionState::WaitingForAck)
             return;
@@ -166,7 +166,7 @@ void CallPrivate::finish(CallEventType type, Originator originator, const QStrin
     if (inviteOutstanding) {
         // Our INVITE has no final response yet: stay until it has one, to send
         // the pending CANCEL, or ACK and BYE a 200 that crossed it.
-        QTimer::singleShot(kTransactionTimeoutMs + 1000, q, [this] { q->deleteLater(); });
+        QTimer::singleShot(ua->transactionTimeoutMs() + 1000, q, [this] { q->deleteLater(); });
         return;
     }
     q->deleteLater();
@@ -187,8 +187,28 @@ void CallPrivate::sendInDialog(Message request)
     if (!dialog || !ua->transactions)
         return;
     request.addHeader(QStringLiteral("Allow"), kAllow);
+    RequestHandlers handlers;
+    followDialogCSeq(handlers);
     // The agent outlives the call: BYE and NOTIFY still complete after it is gone.
-    sendAuthenticated(ua->transactions, request, ua->credentials(), RequestHandlers{}, agent);
+    sendAuthenticated(ua->transactions, request, ua->credentials(), std::move(handlers), agent);
+}
+
+void CallPrivate::followDialogCSeq(RequestHandlers &handlers)
+{
+    handlers.nextCSeq = [this, guard = QPointer<Call>(q)]() -> quint32 {
+        return guard && dialog ? dialog->takeNextCSeq() : 0;
+    };
+}
+
+Dialog *CallPrivate::dialogFor(const Message &message)
+{
+    if (dialog && dialog->matches(message))
+        return &*dialog;
+    for (Dialog &early : earlyDialogs) {
+        if (early.matches(message))
+            return &early;
+    }
+    return nullptr;
 }
 
 void CallPrivate::sendBye(const QStringList &extra)
@@ -203,7 +223,12 @@ void CallPrivate::sendBye(const QStringList &extra)
 void CallPrivate::onInDialogRequest(ServerTransaction *tx)
 {
     const Message &req = tx->request();
-    if (!dialog->acceptRemoteCSeq(req)) {
+    Dialog *inDialog = dialogFor(req);
+    if (!inDialog) {
+        tx->respond(481, QString());
+        return;
+    }
+    if (!inDialog->acceptRemoteCSeq(req)) {
         tx->respond(500, QStringLiteral("Out Of Order"));
         return;
     }

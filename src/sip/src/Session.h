@@ -36,6 +36,11 @@ inline QString sanitizedPhrase(const QString &text)
 /// Direction written in an SDP body (media level wins over session level).
 MediaDirection sdpDirection(const QString &sdp);
 
+/// ACKs a 2xx to one of our INVITEs that no live call wants (a fork we do not
+/// keep, or an answer that crossed our CANCEL) and ends that dialog with a BYE
+/// (RFC 3261 13.2.2.4). `invite` needs From, Call-ID and CSeq only.
+void acknowledgeAndEnd(UserAgentPrivate *ua, const Message &invite, const Message &response);
+
 struct CallPrivate {
     CallPrivate(Call *call, UserAgent *agent);
 
@@ -44,6 +49,8 @@ struct CallPrivate {
     void startIncoming(ServerTransaction *tx);
 
     // Messages routed here by the agent.
+    /// The dialog a request or response belongs to: the confirmed one or an early one.
+    Dialog *dialogFor(const Message &message);
     void onInDialogRequest(ServerTransaction *tx);
     void onAck(const Message &ack);
     void onInfo(ServerTransaction *tx);
@@ -53,6 +60,7 @@ struct CallPrivate {
     void sendInvite(const QString &sdp);
     void onInviteProvisional(const Message &response);
     void onInviteFinal(const RequestOutcome &outcome);
+    void onLaterSuccess(const Message &response);
 
     // Incoming INVITE.
     Message dialogResponse(ServerTransaction *tx, int code, const QString &reason = QString()) const;
@@ -66,6 +74,8 @@ struct CallPrivate {
     void onNotify(ServerTransaction *tx);
     void sendNotify(quint32 referCSeq, int code, const QString &reason, bool final);
     void sendInDialog(Message request);
+    /// A re-send after a challenge takes the dialog's next CSeq.
+    void followDialogCSeq(RequestHandlers &handlers);
     void sendBye(const QStringList &extraHeaders = {});
 
     void connectMedia();
@@ -87,6 +97,7 @@ struct CallPrivate {
     NameAddr localParty;
     NameAddr remoteParty;
     std::optional<Dialog> dialog;
+    QList<Dialog> earlyDialogs;  ///< outgoing: one per fork that sent a tagged provisional
     std::unique_ptr<MediaSession> media;
     bool ended = false;
 

@@ -105,8 +105,6 @@ void CallPrivate::sendReinvite(bool hold)
             if (!guard)
                 return;
             reinviteOutstanding = false;
-            if (dialog)
-                dialog->noteLocalCSeq(outcome.request.cseq().number);
             if (ended || !outcome.response)
                 return;
             const Message &response = *outcome.response;
@@ -142,6 +140,8 @@ void CallPrivate::sendReinvite(bool hold)
             }
             qCWarning(lcSipSession) << id << "re-INVITE refused:" << code << response.reasonPhrase();
         };
+        handlers.onLaterSuccess = [this](const Message &r) { onLaterSuccess(r); };
+        followDialogCSeq(handlers);
         sendAuthenticated(ua->transactions, req, ua->credentials(), std::move(handlers), q);
     });
 }

@@ -68,6 +68,7 @@ void CallPrivate::sendInvite(const QString &sdp)
         hadInviteTx = true;
     };
     handlers.shouldRetry = [this] { return !ended; };
+    handlers.onLaterSuccess = [this](const Message &r) { onLaterSuccess(r); };
     sendAuthenticated(ua->transactions, inv, ua->credentials(), std::move(handlers), q);
 }
 
@@ -83,6 +84,15 @@ void CallPrivate::onInviteProvisional(const Message &response)
     setState(SessionState::ProvisionalResponseReceived);
     if (response.statusCode() == 100)
         return;
+    // A tagged provisional response opens an early dialog (RFC 3261 12.1.2):
+    // the callee may send UPDATE or INFO in it before answering.
+    if (!response.to().tag().isEmpty() && !dialogFor(response)) {
+        if (auto early = Dialog::fromResponse(inviteRequest, response)) {
+            early->setLocalContact(ua->contactHeader());
+            early->setUserAgent(ua->settings.userAgent);
+            earlyDialogs.append(*early);
+        }
+    }
     if (isSdp(response) && !remoteSdpApplied && media) {
         // Early media: the answer arrives in the provisional response.
         remoteSdpApplied = true;
@@ -98,10 +108,12 @@ void CallPrivate::onInviteFinal(const RequestOutcome &outcome)
 {
     inviteRequest = outcome.request;
     inviteOutstanding = false;
+    earlyDialogs.clear();
     if (ended) {
         // The call ended while the INVITE was out: it only waited for this.
         QTimer::singleShot(0, q, [this] { q->deleteLater(); });
         if (outcome.response && outcome.response->statusCode() >= 200 && outcome.response->statusCode() < 300) {
+            // An answer that crossed our CANCEL: ACK it and hang up.
             dialog = Dialog::fromResponse(outcome.request, *outcome.response);
             if (dialog) {
                 dialog->setUserAgent(ua->settings.userAgent);
@@ -159,6 +171,33 @@ void CallPrivate::onInviteFinal(const RequestOutcome &outcome)
         sendBye();
         finish(CallEventType::Ended, Originator::System, QStringLiteral("Bad Media Description"));
     });
+}
+
+void CallPrivate::onLaterSuccess(const Message &response)
+{
+    if (dialog && dialog->remoteTag() == response.to().tag()) {
+        // A retransmission: our ACK was lost on the way, send it again (RFC 3261 13.2.2.4).
+        ua->transactions->sendStateless(dialog->createAck(response.cseq().number));
+        return;
+    }
+    // Another fork answered too: this call keeps the first one.
+    qCInfo(lcSipSession) << id << "a second answer to our INVITE is ACKed and ended";
+    acknowledgeAndEnd(ua, inviteRequest, response);
+}
+
+void acknowledgeAndEnd(UserAgentPrivate *ua, const Message &invite, const Message &response)
+{
+    if (!ua->transactions)
+        return;
+    auto other = Dialog::fromResponse(invite, response);
+    if (!other) {
+        qCWarning(lcSipSession) << "a 2xx without To tag or Contact cannot be ACKed:" << response.summary();
+        return;
+    }
+    other->setUserAgent(ua->settings.userAgent);
+    ua->transactions->sendStateless(other->createAck(response.cseq().number));
+    Message bye = other->createRequest(QStringLiteral("BYE"));
+    sendAuthenticated(ua->transactions, bye, ua->credentials(), RequestHandlers{}, ua->q);
 }
 
 } // namespace corvane::sip

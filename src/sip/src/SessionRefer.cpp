@@ -171,6 +171,12 @@ ReferSubscription *Call::refer(const QString &target)
             subGuard->report(ReferEventType::Failed, code,
                              outcome.error.isEmpty() ? causeForStatusCode(code) : outcome.error);
     };
+    // A challenged REFER is re-sent with a new CSeq: the subscription's id follows it.
+    handlers.onTransaction = [subGuard](ClientTransaction *tx) {
+        if (subGuard)
+            subGuard->m_cseq = tx->request().cseq().number;
+    };
+    d->followDialogCSeq(handlers);
     sendAuthenticated(d->ua->transactions, req, d->ua->credentials(), std::move(handlers), this);
     return sub;
 }

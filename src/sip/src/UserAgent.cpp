@@ -83,7 +83,7 @@ std::optional<Uri> UserAgentPrivate::targetUri(const QString &target) const
 Call *UserAgentPrivate::findCall(const Message &message) const
 {
     for (const auto &c : calls) {
-        if (c && c->d->dialog && c->d->dialog->matches(message))
+        if (c && c->d->dialogFor(message))
             return c;
     }
     return nullptr;
@@ -179,6 +179,20 @@ void UserAgentPrivate::onOutOfDialogRequest(ServerTransaction *tx)
     tx->respond(r);
 }
 
+void UserAgentPrivate::onStrayResponse(const Message &response)
+{
+    if (Call *call = findCall(response)) {
+        call->d->onLaterSuccess(response);
+        return;
+    }
+    // No call wants it (it ended, or this fork came too late): ACK, then BYE.
+    Message invite = Message::request(QStringLiteral("INVITE"), response.to().uri);
+    invite.addHeader(QStringLiteral("From"), response.header(QStringLiteral("From")));
+    invite.addHeader(QStringLiteral("Call-ID"), response.callId());
+    invite.addHeader(QStringLiteral("CSeq"), response.header(QStringLiteral("CSeq")));
+    acknowledgeAndEnd(this, invite, response);
+}
+
 void UserAgentPrivate::onAck(const Message &ack)
 {
     if (Call *call = findCall(ack))
@@ -242,6 +256,7 @@ OpResult UserAgent::start(const UserAgentSettings &settings)
     topts.reconnectMaxIntervalMs = settings.reconnectMaxIntervalMs;
     d->transport = new WsTransport(topts, this);
     d->transactions = new TransactionLayer(d->transport, this);
+    d->transactions->setTimerT1(settings.timerT1Ms);
 
     RegistrationOptions ropts;
     ropts.registrar.scheme = aorUri->scheme;
@@ -263,6 +278,8 @@ OpResult UserAgent::start(const UserAgentSettings &settings)
     connect(d->transactions, &TransactionLayer::requestReceived, this,
             [this](ServerTransaction *tx) { d->onRequest(tx); });
     connect(d->transactions, &TransactionLayer::ackReceived, this, [this](const Message &ack) { d->onAck(ack); });
+    connect(d->transactions, &TransactionLayer::strayResponse, this,
+            [this](const Message &response) { d->onStrayResponse(response); });
 
     d->started = true;
     d->transport->open();
