@@ -36,6 +36,7 @@ private Q_SLOTS:
     void callConfirmed();
     void unansweredCallEnds_data();
     void unansweredCallEnds();
+    void ringsPastTheTransactionTimeout();
     void holdAndUnhold();
     void infoMuteAndDtmf();
     void blindTransfer_data();
@@ -263,6 +264,50 @@ void TstSipAgent::unansweredCallEnds()
 
     shutdown(*caller);
     shutdown(*callee);
+}
+
+void TstSipAgent::ringsPastTheTransactionTimeout()
+{
+    // Real time, through the proxy: two calls ring 40 s, past the 32 s
+    // transaction time-out. One is answered then, the other given up.
+    auto alice = startAgent(QStringLiteral("alice"));
+    auto carol = startAgent(QStringLiteral("carol"));
+    auto bob = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && carol->agent.isRegistered() && bob->agent.isRegistered(),
+                             kWaitMs);
+    QPointer<Call> answered = alice->agent.call(QStringLiteral("sip:bob@") + m_domain);
+    QPointer<Call> givenUp = carol->agent.call(QStringLiteral("sip:bob@") + m_domain);
+    QVERIFY(answered && givenUp);
+    QTRY_COMPARE_WITH_TIMEOUT(bob->incomingCalls.size(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered->state() == SessionState::ProvisionalResponseReceived
+                                 && givenUp->state() == SessionState::ProvisionalResponseReceived,
+                             kWaitMs);
+
+    auto anyEnded = [&] {
+        return !answered || !givenUp || bob->lastOfType(CallEventType::Failed) || bob->lastOfType(CallEventType::Ended);
+    };
+    QVERIFY2(!QTest::qWaitFor(anyEnded, 40000), "a call ended while it rang");
+
+    QPointer<Call> fromAlice;
+    QPointer<Call> fromCarol;
+    for (const auto &c : bob->incomingCalls)
+        (c && c->remoteIdentity() == u"alice" ? fromAlice : fromCarol) = c;
+    QVERIFY(fromAlice && fromCarol);
+    QVERIFY(fromAlice->answer().ok);
+    QVERIFY(givenUp->hangup().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(answered && answered->isEstablished() && fromAlice && fromAlice->isEstablished(), kWaitMs);
+    // The CANCEL reached bob: his phone stops ringing.
+    QTRY_VERIFY_WITH_TIMEOUT(!fromCarol, kWaitMs);
+    const auto canceled = bob->lastOfType(CallEventType::Failed);
+    QVERIFY(canceled);
+    QCOMPARE(canceled->cause, QStringLiteral("Canceled"));
+    QCOMPARE(canceled->statusCode, 487);
+
+    QVERIFY(answered->hangup().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(!fromAlice, kWaitMs);
+    shutdown(*alice);
+    shutdown(*carol);
+    shutdown(*bob);
 }
 
 // ---- in-call operations -------------------------------------------------------------
