@@ -73,6 +73,8 @@ private Q_SLOTS:
     void longRingingEndsOnlyWithTheAnswer();
     void every2xxToOurInviteIsAcked();
     void challengedRequestsInTheDialogTakeTheNextCSeq();
+    void dialledCharactersAreEscaped_data();
+    void dialledCharactersAreEscaped();
 
 private:
     Message nextRequest();
@@ -519,6 +521,33 @@ void TstSipWire::challengedRequestsInTheDialogTakeTheNextCSeq()
     QVERIFY(call->hangup().ok);
     const Message bye = waitFor(before, [](const Message &m) { return m.method() == u"BYE"; });
     QCOMPARE(bye.cseq().number, referAgain.cseq().number + 1);
+}
+
+void TstSipWire::dialledCharactersAreEscaped_data()
+{
+    QTest::addColumn<QString>("dialled");
+    QTest::addColumn<QString>("requestUri");
+    QTest::addColumn<QString>("identity");
+    QTest::newRow("feature code") << "*72#5551234" << "sip:*72%235551234@example.test" << "*72#5551234";
+    QTest::newRow("spaces and separators") << "555 12;34?" << "sip:555%2012%3B34%3F@example.test" << "555 12;34?";
+    QTest::newRow("with a domain") << "#1@pbx.test" << "sip:%231@pbx.test" << "#1";
+    QTest::newRow("sip URI") << "sip:#1@pbx.test" << "sip:%231@pbx.test" << "#1";
+    QTest::newRow("already escaped") << "sip:%231@pbx.test" << "sip:%231@pbx.test" << "#1";
+    QTest::newRow("plus") << "+15551234" << "sip:+15551234@example.test" << "+15551234";
+}
+
+void TstSipWire::dialledCharactersAreEscaped()
+{
+    QFETCH(QString, dialled);
+    waitFor(0, [](const Message &m) { return m.method() == u"REGISTER"; });  // left unanswered
+    QPointer<Call> call = m_agent->call(dialled);
+    QVERIFY(call);
+    const Message invite = waitFor(0, [](const Message &m) { return m.method() == u"INVITE"; });
+    QTEST(invite.requestUri().toString(), "requestUri");
+    QTEST(invite.to().uri.toString(), "requestUri");
+    QTEST(call->remoteIdentity(), "identity");
+    // The peer parses what we sent back to the same URI.
+    QTEST(Message::parse(invite.serialize()).message->requestUri().toString(), "requestUri");
 }
 
 QTEST_GUILESS_MAIN(TstSipWire)

@@ -3,6 +3,8 @@
 
 #include "Session.h"
 
+#include <QUrl>
+
 Q_LOGGING_CATEGORY(lcSipSession, "corvane.sip.session", QtInfoMsg)
 
 namespace corvane::sip {
@@ -277,7 +279,11 @@ Call::~Call()
 QString Call::id() const { return d->id; }
 QString Call::callId() const { return d->callId; }
 CallDirection Call::direction() const { return d->direction; }
-QString Call::remoteIdentity() const { return d->remoteParty.uri.user; }
+QString Call::remoteIdentity() const
+{
+    // As shown and dialled back: "%23" is the "#" of the number.
+    return QUrl::fromPercentEncoding(d->remoteParty.uri.user.toUtf8());
+}
 QString Call::remoteDisplayName() const { return d->remoteParty.displayName; }
 Uri Call::remoteUri() const { return d->remoteParty.uri; }
 SessionState Call::state() const { return d->state; }

@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <cctype>
+
 Q_LOGGING_CATEGORY(lcSipAgent, "corvane.sip.agent", QtInfoMsg)
 
 namespace corvane::sip {
@@ -61,22 +63,55 @@ MediaSessionOptions UserAgentPrivate::mediaOptions() const
     return o;
 }
 
+namespace {
+
+/// The user part of a SIP URI with every character outside RFC 3261's
+/// unreserved and user-unreserved sets escaped ("*72#5" -> "*72%235").
+/// Escapes already present stay; `plainText` also escapes ';' and '?', which a
+/// dialled number never means as parameters or headers.
+QString escapedUser(const QString &user, bool plainText)
+{
+    static const QByteArray allowed = "-_.!~*'()&=+$,/";
+    QString out;
+    const QByteArray utf8 = user.toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool escape = c == '%' && i + 2 < utf8.size() && std::isxdigit(uchar(utf8.at(i + 1)))
+            && std::isxdigit(uchar(utf8.at(i + 2)));
+        if (alnum || allowed.contains(c) || escape || (!plainText && (c == ';' || c == '?')))
+            out += QLatin1Char(c);
+        else
+            out += QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<Uri> UserAgentPrivate::targetUri(const QString &target) const
 {
     QString text = target.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    if (!text.startsWith(QStringLiteral("sip:"), Qt::CaseInsensitive)
-        && !text.startsWith(QStringLiteral("sips:"), Qt::CaseInsensitive)) {
+    const bool plainText = !text.startsWith(QStringLiteral("sip:"), Qt::CaseInsensitive)
+        && !text.startsWith(QStringLiteral("sips:"), Qt::CaseInsensitive);
+    if (plainText) {
+        // A number or name as dialled, optionally with "@domain".
         if (text.contains(u':'))
             return std::nullopt;
-        text = QStringLiteral("sip:") + text;
-        if (!text.contains(u'@'))
-            text += u'@' + aor.uri.host;
+        const qsizetype at = text.lastIndexOf(u'@');
+        const QString user = at >= 0 ? text.left(at) : text;
+        const QString host = at >= 0 ? text.mid(at + 1) : aor.uri.host;
+        if (user.isEmpty() || host.isEmpty())
+            return std::nullopt;
+        text = QStringLiteral("sip:") + escapedUser(user, true) + u'@' + host;
     }
     auto uri = Uri::parse(text);
     if (!uri || !uri->isValid())
         return std::nullopt;
+    if (!plainText)
+        uri->user = escapedUser(uri->user, false);
     return uri;
 }
 
