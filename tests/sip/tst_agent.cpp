@@ -398,18 +398,23 @@ void TstSipAgent::infoMuteAndDtmf()
 
 void TstSipAgent::blindTransfer_data()
 {
+    QTest::addColumn<bool>("bobFollows");
     QTest::addColumn<bool>("targetAnswers");
     QTest::addColumn<QString>("finalEvent");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("target answers") << true << "accepted" << "";
-    QTest::newRow("target refuses") << false << "failed" << "Busy";
+    QTest::newRow("target answers") << true << true << "accepted" << "";
+    QTest::newRow("target refuses") << true << false << "failed" << "Busy";
+    QTest::newRow("transferee declines") << false << false << "failed" << "Rejected";
 }
 
 void TstSipAgent::blindTransfer()
 {
+    QFETCH(bool, bobFollows);
     QFETCH(bool, targetAnswers);
     auto alice = startAgent(QStringLiteral("alice"));
-    auto bob = startAgent(QStringLiteral("bob"));
+    auto bob = std::make_unique<TestAgent>(QStringLiteral("bob"));
+    bob->followRefer = bobFollows;
+    QVERIFY(bob->start(m_url, m_domain, QStringLiteral("bob-secret")).ok);
     auto carol = startAgent(QStringLiteral("carol"));
     QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && bob->agent.isRegistered() && carol->agent.isRegistered(),
                              kWaitMs);
@@ -429,16 +434,22 @@ void TstSipAgent::blindTransfer()
     });
     QTRY_VERIFY_WITH_TIMEOUT(!sub || sub->isFinished(), kWaitMs);
     QVERIFY(!progress.isEmpty());
-    QCOMPARE(progress.first(), QStringLiteral("trying"));
+    QCOMPARE(progress.first(), bobFollows ? QStringLiteral("trying") : QStringLiteral("failed"));
     QTEST(progress.last(), "finalEvent");
     QTEST(cause, "cause");
 
-    // bob saw the REFER and called carol himself.
+    // bob saw the REFER and called carol himself, or declined it and kept the call.
     const auto refer = bob->lastOfType(CallEventType::Refer);
     QVERIFY(refer);
     QCOMPARE(toString(refer->originator), toString(Originator::Remote));
     QVERIFY(refer->referTo.startsWith(QStringLiteral("sip:carol@")));
-    QTRY_COMPARE_WITH_TIMEOUT(carol->incomingCalls.size(), 1, kWaitMs);
+    if (!bobFollows) {
+        QVERIFY(out && out->isEstablished());
+        QCOMPARE(bob->agent.calls().size(), 1);
+        QVERIFY(carol->incomingCalls.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(carol->incomingCalls.size(), 1, kWaitMs);
+    }
     if (targetAnswers) {
         QPointer<Call> carolCall = carol->incomingCalls.first();
         QTRY_VERIFY_WITH_TIMEOUT(carolCall && carolCall->state() == SessionState::Confirmed, kWaitMs);
