@@ -2,24 +2,19 @@
 """Soak: many sequential calls through devpbx's Kamailio, with real media, and
 what the long-lived agents keep afterwards.
 
-Mode "agents" (default): a long-lived corvane-sipcli (extension 1002) calls
+A long-lived corvane-sipcli (extension 1002) calls
 devpbx's bot (1999, itself a long-lived corvane-sipcli) N times in a row. Each
 call is placed, confirmed, carries audio both ways for --call-ms (checked from
 the caller's inbound RTP statistics), and is hung up, alternately by the
 caller and by the bot (/dev/bot/hangup), so both BYE directions are soaked.
 
-Mode "client": the desktop client's call controller (offscreen, signed in to
-devpbx as ben) calls the bot N times (default 100) the same way; see
-bench/client_soak.cpp.
-
-For each long-lived process it prints RSS (MiB), open file descriptors and
+For both long-lived processes it prints RSS (MiB), open file descriptors and
 threads after a warm-up of --warmup calls and at the end, and the difference.
 Targets: every call set up and ended; RSS growth after the warm-up of at most
-5 MiB for the agents (10 MiB for the client); descriptors and threads back to
+5 MiB; descriptors and threads back to
 their warm-up values.
 
-Usage: bench/call_soak.py [--build DIR] [--mode agents|client] [--calls N]
-                          [--warmup N] [--call-ms MS]
+Usage: bench/call_soak.py [--build DIR] [--calls N] [--warmup N] [--call-ms MS]
 Needs Kamailio (kamailio, kamailio-websocket-modules) and a build with the
 media engine. ICE stays on 127.0.0.1.
 """
@@ -41,8 +36,7 @@ BOT = "1999"
 def parse_args():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--build", default=os.path.join(ROOT, "build"))
-    p.add_argument("--mode", choices=("agents", "client"), default="agents")
-    p.add_argument("--calls", type=int, default=0, help="default 200 (agents) or 100 (client)")
+    p.add_argument("--calls", type=int, default=200)
     p.add_argument("--warmup", type=int, default=10)
     p.add_argument("--call-ms", type=int, default=800)
     p.add_argument("--timeout", type=float, default=20.0, help="seconds one call step may take")
@@ -180,7 +174,7 @@ def is_call(e, *types):
 def inbound_packets(stats):
     for r in stats.get("reports", []):
         if r.get("type") == "inbound-rtp":
-            return int(r.get("packets-received", 0))
+            return int(r.get("packetsReceived", 0))
     return 0
 
 
@@ -238,54 +232,17 @@ def soak_agents(args, pbx):
     return counts, procs, warm, end, time.time() - started
 
 
-def soak_client(args, pbx):
-    exe = os.path.join(args.build, "bin", "corvane-client-soak")
-    if not os.path.exists(exe):
-        sys.exit(f"{exe} is missing: build the corvane-client-soak target")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    cmd = [exe, "--base-url", pbx.base, "--email", "ben@northwind.test", "--target", BOT, "--calls", str(args.calls),
-           "--warmup", str(args.warmup), "--call-ms", str(args.call_ms), "--bot-hangup-url", pbx.base + "/dev/bot/hangup"]
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True, env=env)
-    bot_pid = pbx.wait_bot()["pid"]
-    counts, warm, end = {}, {}, {}
-    procs = {"client (call controller)": proc.pid, "bot (corvane-sipcli 1999)": bot_pid}
-    started = time.time()
-    for line in proc.stdout:
-        line = line.strip()
-        if not line.startswith("{"):
-            print(line, flush=True)
-            continue
-        e = json.loads(line)
-        if e.get("event") == "warm":
-            warm = {name: figures(pid) for name, pid in procs.items()}
-            print(f"after call {e['call']}: " + "; ".join(
-                f"{n}: RSS {f[0]:.1f} MiB, fds {f[1]}, threads {f[2]}" for n, f in warm.items()), flush=True)
-        elif e.get("event") == "done":
-            end = {name: figures(pid) for name, pid in procs.items()}
-            counts = e["counts"]
-            proc.stdin = None
-        elif e.get("event") == "progress":
-            print(f"after call {e['call']}: client RSS {figures(proc.pid)[0]:.1f} MiB", flush=True)
-    proc.wait()
-    if not end:
-        sys.exit("the client soak did not finish")
-    return counts, procs, warm, end, time.time() - started
-
-
 def main():
     args = parse_args()
-    if not args.calls:
-        args.calls = 200 if args.mode == "agents" else 100
     pbx = DevPbx(args.build)
     try:
-        run = soak_agents if args.mode == "agents" else soak_client
-        counts, procs, warm, end, seconds = run(args, pbx)
+        counts, procs, warm, end, seconds = soak_agents(args, pbx)
     finally:
         pbx.stop()
     print()
-    print(f"mode {args.mode}: {args.calls} calls in {seconds:.0f} s, warm-up {args.warmup}, {args.call_ms} ms of audio each")
+    print(f"{args.calls} calls in {seconds:.0f} s, warm-up {args.warmup}, {args.call_ms} ms of audio each")
     print("calls: " + ", ".join(f"{k} {v}" for k, v in counts.items()))
-    limit = 5.0 if args.mode == "agents" else 10.0
+    limit = 5.0
     for name in procs:
         if name not in warm or name not in end:
             continue

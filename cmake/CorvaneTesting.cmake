@@ -1,6 +1,6 @@
 # corvane_add_test(NAME <name> SOURCES <files...> LIBS <targets...>
 #                  LABELS <labels...> [FIXTURES <fixtures...>] [TIMEOUT <s>]
-#                  [ENVIRONMENT <VAR=value...>] [RESOURCE_LOCK <lock>] [MEMCHECK])
+#                  [ENVIRONMENT <VAR=value...>] [RESOURCE_LOCK <lock>] [MEMCHECK [LEAKCHECK]])
 #
 # Builds one Qt Test executable and registers it with CTest. Fixtures are the
 # names set up in tests/CMakeLists.txt (keyring, devpbx, kamailio, ...): CTest
@@ -10,9 +10,11 @@
 # run under valgrind's memcheck (when installed), which fails on any invalid
 # read or write. The script and regular-expression JITs are off there: code
 # they generate has no symbols, and memcheck cannot judge it.
+# LEAKCHECK makes the memcheck run fail on any definite leak as well (known
+# third-party leaks are suppressed in tests/support/memcheck.supp).
 find_program(CORVANE_VALGRIND valgrind)
 function(corvane_add_test)
-  cmake_parse_arguments(T "MEMCHECK" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "MEMCHECK;LEAKCHECK" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test corvane_warnings ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
@@ -41,8 +43,12 @@ function(corvane_add_test)
   endif()
   if(T_MEMCHECK AND CORVANE_VALGRIND)
     set(memcheck ${T_NAME}_memcheck)
+    set(leaks)
+    if(T_LEAKCHECK)
+      set(leaks --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite)
+    endif()
     add_test(NAME ${memcheck}
-             COMMAND ${CORVANE_VALGRIND} --tool=memcheck --error-exitcode=97 --num-callers=30
+             COMMAND ${CORVANE_VALGRIND} --tool=memcheck --error-exitcode=97 --num-callers=30 ${leaks}
                      --suppressions=${CMAKE_SOURCE_DIR}/tests/support/memcheck.supp $<TARGET_FILE:${T_NAME}>)
     math(EXPR memcheck_timeout "${T_TIMEOUT} * 4")
     set_tests_properties(${memcheck} PROPERTIES
