@@ -44,6 +44,13 @@ AudioDevicesNotifier::AudioDevicesNotifier(std::shared_ptr<MediaDevices> media, 
 
 AudioDevicesNotifier::~AudioDevicesNotifier() { dispose(); }
 
+void AudioDevicesNotifier::setTestingSpeakers(bool testing) {
+    update([testing](AudioDevicesState &s) {
+        s.isTestingSpeakers = testing;
+        s.error.reset();
+    });
+}
+
 double AudioDevicesNotifier::micLevelAt(int millisecond) {
     const int step = ((millisecond % 10) + 10) % 10;
     return std::clamp(0.1 + 0.06 * step, 0.0, 1.0);
@@ -53,7 +60,10 @@ QCoro::Task<> AudioDevicesNotifier::loadDevices() {
     if (m_disposed)
         co_return;
     const quint64 load = ++m_loadSerial;
-    setState(state().copyWith({.isLoading = true}));
+    update([](AudioDevicesState &s) {
+        s.isLoading = true;
+        s.error.reset();
+    });
     QPointer<AudioDevicesNotifier> self(this);
     const std::shared_ptr<MediaDevices> media = m_media;
 
@@ -83,26 +93,33 @@ QCoro::Task<> AudioDevicesNotifier::loadDevices() {
         }
         info(QStringLiteral("Found %1 input devices").arg(inputs.size()));
         info(QStringLiteral("Found %1 output devices").arg(outputs.size()));
-        const std::optional<QString> input = reconcileSelection(state().selectedInputId, inputs);
-        const std::optional<QString> output = reconcileSelection(state().selectedOutputId, outputs);
-        setState(state().copyWith({.inputDevices = inputs,
-                                   .outputDevices = outputs,
-                                   .selectedInputId = input,
-                                   .selectedOutputId = output,
-                                   .isLoading = false}));
+        update([&](AudioDevicesState &s) {
+            s.inputDevices = inputs;
+            s.outputDevices = outputs;
+            s.selectedInputId = reconcileSelection(s.selectedInputId, inputs);
+            s.selectedOutputId = reconcileSelection(s.selectedOutputId, outputs);
+            s.isLoading = false;
+            s.error.reset();
+        });
     } catch (...) {
         const QString text = ErrorHandler::describe(std::current_exception());
         if (!self || load != m_loadSerial)
             co_return;
         warn(QStringLiteral("Failed to load audio devices: ") + text);
-        setState(state().copyWith({.isLoading = false, .error = text}));
+        update([&text](AudioDevicesState &s) {
+            s.isLoading = false;
+            s.error = text;
+        });
     }
 }
 
 QCoro::Task<> AudioDevicesNotifier::setInputDevice(QString id) {
     if (m_disposed || state().selectedInputId == id)
         co_return;
-    setState(state().copyWith({.selectedInputId = id}));
+    update([&id](AudioDevicesState &s) {
+        s.selectedInputId = id;
+        s.error.reset();
+    });
     info(QStringLiteral("Selected input device: ") + id);
     if (state().isTestingMic || m_micStarting) {
         stopMicTest();
@@ -113,7 +130,10 @@ QCoro::Task<> AudioDevicesNotifier::setInputDevice(QString id) {
 QCoro::Task<> AudioDevicesNotifier::setOutputDevice(QString id) {
     if (m_disposed || state().selectedOutputId == id)
         co_return;
-    setState(state().copyWith({.selectedOutputId = id}));
+    update([&id](AudioDevicesState &s) {
+        s.selectedOutputId = id;
+        s.error.reset();
+    });
     info(QStringLiteral("Selected output device: ") + id);
     if (state().isTestingSpeakers) {
         QPointer<AudioDevicesNotifier> self(this);
@@ -128,7 +148,7 @@ QCoro::Task<> AudioDevicesNotifier::startSpeakerTest() {
     if (m_disposed || state().isTestingSpeakers)
         co_return;
     const quint64 request = ++m_speakerRequest;
-    setState(state().copyWith({.isTestingSpeakers = true}));
+    setTestingSpeakers(true);
     QPointer<AudioDevicesNotifier> self(this);
     AudioPlayer *player = m_player.get();
     // A stop (or a release) while the sound is being prepared wins: the
@@ -148,7 +168,7 @@ QCoro::Task<> AudioDevicesNotifier::startSpeakerTest() {
             co_return;
         warn(QStringLiteral("Failed to start speaker test: ") + text);
         if (request == m_speakerRequest)
-            setState(state().copyWith({.isTestingSpeakers = false}));
+            setTestingSpeakers(false);
     }
 }
 
@@ -163,7 +183,7 @@ QCoro::Task<> AudioDevicesNotifier::stopSpeakerTest() {
         warn(QStringLiteral("Failed to stop speaker test: ") + ErrorHandler::describe(std::current_exception()));
     }
     if (self)
-        setState(state().copyWith({.isTestingSpeakers = false}));
+        setTestingSpeakers(false);
 }
 
 QCoro::Task<> AudioDevicesNotifier::startMicTest() {
@@ -193,11 +213,17 @@ QCoro::Task<> AudioDevicesNotifier::startMicTest() {
     if (!stream) {
         warn(QStringLiteral("Failed to start mic test: ") +
              (failure.isEmpty() ? QStringLiteral("no capture stream") : failure));
-        setState(state().copyWith({.isTestingMic = false}));
+        update([](AudioDevicesState &s) {
+            s.isTestingMic = false;
+            s.error.reset();
+        });
         co_return;
     }
     m_micStream = std::move(stream);
-    setState(state().copyWith({.isTestingMic = true}));
+    update([](AudioDevicesState &s) {
+        s.isTestingMic = true;
+        s.error.reset();
+    });
     m_micTimer = std::make_unique<QTimer>();
     m_micTimer->setInterval(m_options.micLevelIntervalMs);
     connect(m_micTimer.get(), &QTimer::timeout, this, &AudioDevicesNotifier::onMicTick);
@@ -205,7 +231,11 @@ QCoro::Task<> AudioDevicesNotifier::startMicTest() {
 }
 
 void AudioDevicesNotifier::onMicTick() {
-    setState(state().copyWith({.micLevel = micLevelAt(m_options.currentMillisecond())}));
+    const double level = micLevelAt(m_options.currentMillisecond());
+    update([level](AudioDevicesState &s) {
+        s.micLevel = level;
+        s.error.reset();
+    });
 }
 
 void AudioDevicesNotifier::stopMicTest() {
@@ -214,7 +244,11 @@ void AudioDevicesNotifier::stopMicTest() {
     m_micTimer.reset();
     release(m_micStream);
     if (!m_disposed)
-        setState(state().copyWith({.isTestingMic = false, .micLevel = 0.0}));
+        update([](AudioDevicesState &s) {
+            s.isTestingMic = false;
+            s.micLevel = 0.0;
+            s.error.reset();
+        });
 }
 
 void AudioDevicesNotifier::dispose() {

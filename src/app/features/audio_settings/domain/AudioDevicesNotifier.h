@@ -61,6 +61,7 @@ public:
     static double micLevelAt(int millisecond);
 
 private:
+    void setTestingSpeakers(bool testing);
     void onMicTick();
 
     std::shared_ptr<MediaDevices> m_media;
