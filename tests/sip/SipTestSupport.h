@@ -91,6 +91,7 @@ public:
         s.iceServers = {IceServer{QStringLiteral("stun:127.0.0.1:3478"), {}, {}}};
         s.reconnectMinIntervalMs = reconnectMs;
         s.reconnectMaxIntervalMs = reconnectMs * 2;
+        s.followIncomingRefer = followRefer;
         return agent.start(s);
     }
 
@@ -126,6 +127,7 @@ public:
     StubMediaFactory factory;
     UserAgent agent;
     Incoming incoming = Incoming::Ring;
+    bool followRefer = true;  ///< set before start()
     int rejectCode = 486;
     QList<RecordedEvent> events;
     QList<QPointer<Call>> incomingCalls;

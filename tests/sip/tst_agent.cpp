@@ -36,6 +36,7 @@ private Q_SLOTS:
     void callConfirmed();
     void unansweredCallEnds_data();
     void unansweredCallEnds();
+    void ringsPastTheTransactionTimeout();
     void holdAndUnhold();
     void infoMuteAndDtmf();
     void blindTransfer_data();
@@ -265,6 +266,50 @@ void TstSipAgent::unansweredCallEnds()
     shutdown(*callee);
 }
 
+void TstSipAgent::ringsPastTheTransactionTimeout()
+{
+    // Real time, through the proxy: two calls ring 40 s, past the 32 s
+    // transaction time-out. One is answered then, the other given up.
+    auto alice = startAgent(QStringLiteral("alice"));
+    auto carol = startAgent(QStringLiteral("carol"));
+    auto bob = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && carol->agent.isRegistered() && bob->agent.isRegistered(),
+                             kWaitMs);
+    QPointer<Call> answered = alice->agent.call(QStringLiteral("sip:bob@") + m_domain);
+    QPointer<Call> givenUp = carol->agent.call(QStringLiteral("sip:bob@") + m_domain);
+    QVERIFY(answered && givenUp);
+    QTRY_COMPARE_WITH_TIMEOUT(bob->incomingCalls.size(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered->state() == SessionState::ProvisionalResponseReceived
+                                 && givenUp->state() == SessionState::ProvisionalResponseReceived,
+                             kWaitMs);
+
+    auto anyEnded = [&] {
+        return !answered || !givenUp || bob->lastOfType(CallEventType::Failed) || bob->lastOfType(CallEventType::Ended);
+    };
+    QVERIFY2(!QTest::qWaitFor(anyEnded, 40000), "a call ended while it rang");
+
+    QPointer<Call> fromAlice;
+    QPointer<Call> fromCarol;
+    for (const auto &c : bob->incomingCalls)
+        (c && c->remoteIdentity() == u"alice" ? fromAlice : fromCarol) = c;
+    QVERIFY(fromAlice && fromCarol);
+    QVERIFY(fromAlice->answer().ok);
+    QVERIFY(givenUp->hangup().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(answered && answered->isEstablished() && fromAlice && fromAlice->isEstablished(), kWaitMs);
+    // The CANCEL reached bob: his phone stops ringing.
+    QTRY_VERIFY_WITH_TIMEOUT(!fromCarol, kWaitMs);
+    const auto canceled = bob->lastOfType(CallEventType::Failed);
+    QVERIFY(canceled);
+    QCOMPARE(canceled->cause, QStringLiteral("Canceled"));
+    QCOMPARE(canceled->statusCode, 487);
+
+    QVERIFY(answered->hangup().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(!fromAlice, kWaitMs);
+    shutdown(*alice);
+    shutdown(*carol);
+    shutdown(*bob);
+}
+
 // ---- in-call operations -------------------------------------------------------------
 
 void TstSipAgent::holdAndUnhold()
@@ -353,18 +398,23 @@ void TstSipAgent::infoMuteAndDtmf()
 
 void TstSipAgent::blindTransfer_data()
 {
+    QTest::addColumn<bool>("bobFollows");
     QTest::addColumn<bool>("targetAnswers");
     QTest::addColumn<QString>("finalEvent");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("target answers") << true << "accepted" << "";
-    QTest::newRow("target refuses") << false << "failed" << "Busy";
+    QTest::newRow("target answers") << true << true << "accepted" << "";
+    QTest::newRow("target refuses") << true << false << "failed" << "Busy";
+    QTest::newRow("transferee declines") << false << false << "failed" << "Rejected";
 }
 
 void TstSipAgent::blindTransfer()
 {
+    QFETCH(bool, bobFollows);
     QFETCH(bool, targetAnswers);
     auto alice = startAgent(QStringLiteral("alice"));
-    auto bob = startAgent(QStringLiteral("bob"));
+    auto bob = std::make_unique<TestAgent>(QStringLiteral("bob"));
+    bob->followRefer = bobFollows;
+    QVERIFY(bob->start(m_url, m_domain, QStringLiteral("bob-secret")).ok);
     auto carol = startAgent(QStringLiteral("carol"));
     QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && bob->agent.isRegistered() && carol->agent.isRegistered(),
                              kWaitMs);
@@ -384,16 +434,22 @@ void TstSipAgent::blindTransfer()
     });
     QTRY_VERIFY_WITH_TIMEOUT(!sub || sub->isFinished(), kWaitMs);
     QVERIFY(!progress.isEmpty());
-    QCOMPARE(progress.first(), QStringLiteral("trying"));
+    QCOMPARE(progress.first(), bobFollows ? QStringLiteral("trying") : QStringLiteral("failed"));
     QTEST(progress.last(), "finalEvent");
     QTEST(cause, "cause");
 
-    // bob saw the REFER and called carol himself.
+    // bob saw the REFER and called carol himself, or declined it and kept the call.
     const auto refer = bob->lastOfType(CallEventType::Refer);
     QVERIFY(refer);
     QCOMPARE(toString(refer->originator), toString(Originator::Remote));
     QVERIFY(refer->referTo.startsWith(QStringLiteral("sip:carol@")));
-    QTRY_COMPARE_WITH_TIMEOUT(carol->incomingCalls.size(), 1, kWaitMs);
+    if (!bobFollows) {
+        QVERIFY(out && out->isEstablished());
+        QCOMPARE(bob->agent.calls().size(), 1);
+        QVERIFY(carol->incomingCalls.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(carol->incomingCalls.size(), 1, kWaitMs);
+    }
     if (targetAnswers) {
         QPointer<Call> carolCall = carol->incomingCalls.first();
         QTRY_VERIFY_WITH_TIMEOUT(carolCall && carolCall->state() == SessionState::Confirmed, kWaitMs);

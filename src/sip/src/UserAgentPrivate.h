@@ -14,6 +14,8 @@ struct UserAgentPrivate {
     void onTransportState(WsTransport::State state, const QString &reason);
     void onRequest(ServerTransaction *tx);
     void onAck(const Message &ack);
+    /// A 2xx to one of our INVITEs after its transaction or its call.
+    void onStrayResponse(const Message &response);
     void onOutOfDialogRequest(ServerTransaction *tx);
     Call *findCall(const Message &inDialogMessage) const;
     void forget(Call *call);
@@ -23,6 +25,8 @@ struct UserAgentPrivate {
     MediaSessionOptions mediaOptions() const;
     Credentials credentials() const { return {settings.authorizationUser, settings.password}; }
     std::optional<Uri> targetUri(const QString &target) const;
+    /// 64*T1: how long a transaction waits.
+    int transactionTimeoutMs() const { return 64 * (settings.timerT1Ms > 0 ? settings.timerT1Ms : kTimerT1Ms); }
 
     UserAgent *q;
     UserAgentSettings settings;

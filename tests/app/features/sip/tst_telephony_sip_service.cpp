@@ -121,6 +121,7 @@ private Q_SLOTS:
         QCOMPARE(s.userAgent, QStringLiteral("Corvane-Softphone/1.0.0"));
         QCOMPARE(s.iceGatheringTimeoutMs, 500);
         QCOMPARE(s.dtmfMode, sip::DtmfMode::Rfc2833);
+        QVERIFY(!s.followIncomingRefer);  // the client declines a far end's REFER
         QCOMPARE(s.iceServers.size(), 1);
         QCOMPARE(s.iceServers.first().credential, QStringLiteral("c"));
         QCOMPARE(show(h.statuses), show(QList<Status>{{SipConnectionStatus::connecting, {}}, {SipConnectionStatus::connecting, {}}}));

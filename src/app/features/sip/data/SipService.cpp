@@ -112,6 +112,9 @@ void SipService::_connect() {
         settings.iceServers = _buildIceServers();
         settings.iceGatheringTimeoutMs = 500;
         settings.dtmfMode = sip::DtmfMode::Rfc2833;
+        // A far end transferring us gets 603: a call placed on its behalf would
+        // be up without being on screen.
+        settings.followIncomingRefer = false;
 
         const sip::OpResult started = m_agent->start(settings);
         if (!started.ok)

@@ -58,6 +58,8 @@ struct UserAgentSettings {
     bool followIncomingRefer = true;
     /// Send 180 Ringing automatically for incoming calls.
     bool autoRinging = true;
+    /// SIP timer T1; the transaction time-outs are 64 times this. Only tests change it.
+    int timerT1Ms = 500;
 };
 
 struct CallOptions {
