@@ -40,24 +40,6 @@ class TestAudioDevices : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void copyKeepsFieldsButClearsTheError() {
-        const AudioDevicesState base = AudioDevicesState{}.copyWith(
-            {.inputDevices = QList<AudioDevice>{mic(QStringLiteral("a"))},
-             .selectedInputId = QStringLiteral("a"),
-             .isTestingMic = true,
-             .micLevel = 0.4,
-             .error = QStringLiteral("boom")});
-        QCOMPARE(text(base.error), QStringLiteral("boom"));
-
-        const AudioDevicesState next = base.copyWith({.isLoading = true});
-        QVERIFY(!next.error);
-        QCOMPARE(next.inputDevices, base.inputDevices);
-        QCOMPARE(text(next.selectedInputId), QStringLiteral("a"));
-        QVERIFY(next.isTestingMic);
-        QCOMPARE(next.micLevel, 0.4);
-        QVERIFY(next.isLoading);
-    }
-
     void refreshKeepsOrFixesTheSelection_data() {
         QTest::addColumn<QStringList>("before");   // devices of the first listing
         QTest::addColumn<std::optional<QString>>("chosen");  // chosen after it

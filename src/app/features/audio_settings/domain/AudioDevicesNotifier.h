@@ -56,6 +56,7 @@ public:
     void dispose();
 
 private:
+    void setTestingSpeakers(bool testing);
     void onMicTick();
     /// Hands the selections to the media engine for the next calls.
     void applyToCalls();

@@ -48,9 +48,7 @@ SipController::SipController(SipControllerDeps deps, SipControllerOptions option
     m_transferFailureTimer.setInterval(m_options.transferFailureShown);
     connect(&m_transferFailureTimer, &QTimer::timeout, this, [this] {
         if (state().transferStatus && state().transferStatus->startsWith(QLatin1String("Failed:"))) {
-            SipStateChanges changes;
-            changes.clearTransferStatus = true;
-            update(changes);
+            update([](SipState &s) { s.transferStatus.reset(); });
         }
     });
     wireEngine();
@@ -111,20 +109,18 @@ QCoro::Task<> SipController::initialize() {
     m_answerGuardTimer.stop();
     const QString text = errorText(failure);
     sipWarn(QStringLiteral("Failed to initialize SIP: ") + text);
-    SipStateChanges changes;
-    changes.status = SipConnectionStatus::error;
-    changes.errorMessage = text;
-    changes.isAnswering = false;
-    update(changes);
+    update([&text](SipState &s) {
+        s.status = SipConnectionStatus::error;
+        s.errorMessage = text;
+        s.isAnswering = false;
+    });
 }
 
 QCoro::Task<> SipController::ensureConnected() {
     const SipConnectionStatus engine = _sipService->status();
     if (engine == SipConnectionStatus::registered) {
         if (state().status != SipConnectionStatus::registered) {
-            SipStateChanges changes;
-            changes.status = SipConnectionStatus::registered;
-            update(changes);
+            update([](SipState &s) { s.status = SipConnectionStatus::registered; });
         }
         co_return;
     }
@@ -145,10 +141,10 @@ QCoro::Task<> SipController::disconnect() {
     // The engine drops its calls without reporting their end: nothing may go
     // on ringing, sampling or showing a call that is gone.
     clearCallState();
-    SipStateChanges changes;
-    changes.clearCurrentSession = true;
-    changes.clearConsultSession = true;
-    update(changes);
+    update([](SipState &s) {
+        s.currentSession.reset();
+        s.consultSession.reset();
+    });
 }
 
 void SipController::onStatusChanged(SipConnectionStatus status, std::optional<QString> errorText) {
@@ -161,10 +157,10 @@ void SipController::onStatusChanged(SipConnectionStatus status, std::optional<QS
 }
 
 void SipController::publishStatus(SipConnectionStatus status, std::optional<QString> errorText) {
-    SipState next = state();
-    next.status = status;
-    next.errorMessage = std::move(errorText);  // as received: no text clears the old one
-    setState(std::move(next));
+    update([&](SipState &s) {
+        s.status = status;
+        s.errorMessage = std::move(errorText);  // as received: no text clears the old one
+    });
 }
 
 // --- engine notifications ---------------------------------------------------------
@@ -176,9 +172,7 @@ void SipController::onIncomingCall(const CallSession &session) {
         return;
     }
     m_lastIncomingCallId = session.id;
-    SipStateChanges changes;
-    changes.currentSession = session;
-    update(changes);
+    update([&session](SipState &s) { s.currentSession = session; });
     playRingtone(RingtoneType::incoming);
 }
 
@@ -191,12 +185,7 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
     if (!session.serverCallUuid && state().currentSession && state().currentSession->id == session.id)
         session.serverCallUuid = state().currentSession->serverCallUuid;
     if (isPrimary || isConsult) {
-        SipStateChanges changes;
-        if (isPrimary)
-            changes.currentSession = session;
-        else
-            changes.consultSession = session;
-        update(changes);
+        update([&](SipState &s) { (isPrimary ? s.currentSession : s.consultSession) = session; });
     }
 
     switch (session.status) {
@@ -217,9 +206,7 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
     if (session.status == CallStatus::active && isPrimary) {
         m_answerGuardTimer.stop();
         m_answerInFlight = false;
-        SipStateChanges changes;
-        changes.isAnswering = false;
-        update(changes);
+        update([](SipState &s) { s.isAnswering = false; });
         if (!session.serverCallUuid && !m_fetchingServerCallUuid) {
             auto lookup = fetchServerCallUuid(session.id);
             Q_UNUSED(lookup);
@@ -237,10 +224,12 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
         m_answerGuardTimer.stop();
         stopQualityMonitoring();
         clearCallState();
-        SipStateChanges changes;
-        changes.clearConsultSession = isConsult;
-        changes.clearCurrentSession = isPrimary || (state().currentSession && state().currentSession->id == session.id);
-        update(changes);
+        update([&](SipState &s) {
+            if (isConsult)
+                s.consultSession.reset();
+            if (isPrimary || (s.currentSession && s.currentSession->id == session.id))
+                s.currentSession.reset();
+        });
     }
 }
 
@@ -252,31 +241,31 @@ void SipController::clearCallState() {
     m_answerInFlight = false;
     m_lastIncomingCallId.reset();
     m_fetchingServerCallUuid = false;
-    SipStateChanges changes;
-    changes.isAnswering = false;
-    update(changes);
+    update([](SipState &s) { s.isAnswering = false; });
 }
 
-void SipController::onTransferProgress(const QString &text) {
-    SipStateChanges changes;
-    changes.isTransferring = true;
-    changes.transferStatus = text;
-    update(changes);
+void SipController::onTransferProgress(const QString &text) { startTransfer(text); }
+
+void SipController::startTransfer(const QString &text) {
+    update([&text](SipState &s) {
+        s.isTransferring = true;
+        s.transferStatus = text;
+    });
 }
 
 void SipController::onTransferComplete() {
-    SipStateChanges changes;
-    changes.isTransferring = false;
-    changes.clearTransferStatus = true;
-    changes.clearConsultSession = true;
-    update(changes);
+    update([](SipState &s) {
+        s.isTransferring = false;
+        s.transferStatus.reset();
+        s.consultSession.reset();
+    });
 }
 
 void SipController::onTransferFailed(const QString &text) {
-    SipStateChanges changes;
-    changes.isTransferring = false;
-    changes.transferStatus = QStringLiteral("Failed: ") + text;
-    update(changes);
+    update([&text](SipState &s) {
+        s.isTransferring = false;
+        s.transferStatus = QStringLiteral("Failed: ") + text;
+    });
     sipWarn(QStringLiteral("SIP: Transfer failed: ") + text);
     // One timer: a newer failure text gets its full time.
     m_transferFailureTimer.start();
@@ -317,9 +306,7 @@ void SipController::answer() {
     const QString id = session.id;
     sipInfo(QStringLiteral("SIP: Answering call ") + id);
     m_answerInFlight = true;
-    SipStateChanges changes;
-    changes.isAnswering = true;
-    update(changes);
+    update([](SipState &s) { s.isAnswering = true; });
     _sipService->answer(id);
     m_answerGuardTimer.start();
 }
@@ -328,9 +315,7 @@ void SipController::onAnswerGuardFired() {
     m_answerInFlight = false;
     const auto &current = state().currentSession;
     if (state().isAnswering && (!current || current->status != CallStatus::active)) {
-        SipStateChanges changes;
-        changes.isAnswering = false;
-        update(changes);
+        update([](SipState &s) { s.isAnswering = false; });
     }
 }
 
@@ -373,9 +358,7 @@ QCoro::Task<> SipController::fetchServerCallUuid(QString callId) {
             if (stillCurrent()) {
                 const CallSession known =
                     state().currentSession->with([&uuid](CallSession &s) { s.serverCallUuid = uuid; });
-                SipStateChanges changes;
-                changes.currentSession = known;
-                update(changes);
+                update([&known](SipState &s) { s.currentSession = known; });
                 sipInfo(QStringLiteral("SIP: Got serverCallUuid: %1 (attempt %2)").arg(*uuid).arg(attempt));
                 // What was reported under the SIP call id goes to the server's id from now on.
                 if (known.status == CallStatus::active && _sipService->currentCallId() == known.id) {
@@ -600,10 +583,10 @@ QCoro::Task<bool> SipController::toggleSpeaker() {
 // --- transfer and conference -------------------------------------------------------------
 
 void SipController::resetTransfer() {
-    SipStateChanges changes;
-    changes.isTransferring = false;
-    changes.clearTransferStatus = true;
-    update(changes);
+    update([](SipState &s) {
+        s.isTransferring = false;
+        s.transferStatus.reset();
+    });
 }
 
 QCoro::Task<bool> SipController::blindTransfer(QString destination) {
@@ -611,10 +594,7 @@ QCoro::Task<bool> SipController::blindTransfer(QString destination) {
         co_return false;
     QPointer<SipController> self(this);
     std::shared_ptr<SipService> engine = _sipService;
-    SipStateChanges changes;
-    changes.isTransferring = true;
-    changes.transferStatus = QStringLiteral("Initiating transfer...");
-    update(changes);
+    startTransfer(QStringLiteral("Initiating transfer..."));
     bool handedOver = false;
     try {
         handedOver = co_await engine->blindTransferWithFallback(destination);
@@ -635,10 +615,7 @@ QCoro::Task<bool> SipController::initiateAttendedTransfer(QString destination) {
         co_return false;
     QPointer<SipController> self(this);
     std::shared_ptr<SipService> engine = _sipService;
-    SipStateChanges changes;
-    changes.isTransferring = true;
-    changes.transferStatus = QStringLiteral("Holding call...");
-    update(changes);
+    startTransfer(QStringLiteral("Holding call..."));
     std::optional<QString> heldId;
     try {
         heldId = co_await engine->initiateAttendedTransfer(destination);
@@ -653,25 +630,18 @@ QCoro::Task<bool> SipController::initiateAttendedTransfer(QString destination) {
         resetTransfer();
         co_return false;
     }
-    SipStateChanges calling;
-    calling.transferStatus = QStringLiteral("Calling consultation...");
-    update(calling);
+    update([](SipState &s) { s.transferStatus = QStringLiteral("Calling consultation..."); });
     co_return true;
 }
 
 void SipController::setConferenceExtension(const QString &extension) {
-    SipStateChanges changes;
-    changes.conferenceExtension = extension;
-    update(changes);
+    update([&extension](SipState &s) { s.conferenceExtension = extension; });
 }
 
 QCoro::Task<bool> SipController::transferToConference(QString extension) {
     if (!state().currentSession)
         co_return false;
-    SipStateChanges changes;
-    changes.isTransferring = true;
-    changes.transferStatus = QStringLiteral("Sending to conference...");
-    update(changes);
+    startTransfer(QStringLiteral("Sending to conference..."));
     bool sent = false;
     try {
         sent = _sipService->transferToConference(extension);
@@ -715,9 +685,7 @@ QCoro::Task<> SipController::dialConference(QString extension) {
     }
     if (!placed)
         co_return;
-    SipStateChanges changes;
-    changes.conferenceRoom = extension;
-    update(changes);
+    update([&extension](SipState &s) { s.conferenceRoom = extension; });
 }
 
 } // namespace corvane

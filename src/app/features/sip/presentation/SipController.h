@@ -128,8 +128,8 @@ private:
     QCoro::Task<> reportCallAnswered(CallSession session);
     void startQualityMonitoring(const CallSession &session);
     void stopQualityMonitoring();
+    void startTransfer(const QString &text);
     void resetTransfer();
-    void update(const SipStateChanges &changes) { setState(state().copyWith(changes)); }
 
     std::shared_ptr<SipService> _sipService;
     std::shared_ptr<WebrtcRepository> _webrtcRepository;
