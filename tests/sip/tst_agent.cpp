@@ -42,6 +42,7 @@ private Q_SLOTS:
     void blindTransfer_data();
     void blindTransfer();
     void reconnectsAfterProxyRestart();
+    void callSurvivesASocketCut();
     void proxyTracesMessagesWhenAsked();
 
 private:
@@ -517,6 +518,49 @@ void TstSipAgent::reconnectsAfterProxyRestart()
     const QStringList tail = dave.transportLog.mid(dave.transportLog.size() - 3);
     QCOMPARE(tail, (QStringList{"connecting", "connected", "registered"}));
     shutdown(dave);
+}
+
+void TstSipAgent::callSurvivesASocketCut()
+{
+    // alice reaches the proxy through a relay that cuts her socket mid-call;
+    // she owns her reconnection, as the application does.
+    const quint16 wsPort = quint16(kamailioEndpoint().value(QStringLiteral("KAMAILIO_WS_PORT")).toUInt());
+    QVERIFY(wsPort);
+    TcpRelay relay(wsPort);
+    TestAgent alice(QStringLiteral("alice"));
+    alice.autoReconnect = false;
+    QVERIFY(alice.start(QStringLiteral("ws://127.0.0.1:%1").arg(relay.port()), m_domain, QStringLiteral("alice-secret")).ok);
+    auto bob = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice.agent.isRegistered() && bob->agent.isRegistered(), kWaitMs);
+    QPointer<Call> out = establish(alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    QPointer<Call> in = bob->incomingCalls.last();
+    const auto reinvitesBefore = bob->reinvites.size();
+
+    relay.cutAll();
+    QTRY_VERIFY_WITH_TIMEOUT(alice.transportLog.contains(QStringLiteral("disconnected")), kWaitMs);
+    QVERIFY(out && out->isEstablished());
+    // Not reconnected by itself: the owner decides when.
+    QVERIFY(!QTest::qWaitFor([&] { return alice.agent.isConnected(); }, 1000));
+    // An INFO made meanwhile waits for the socket.
+    QVERIFY(out->sendRequest(QStringLiteral("INFO"), {{QStringLiteral("Content-Type: text/plain")}, "queued"}).ok);
+
+    QVERIFY(alice.agent.reconnect());
+    QTRY_COMPARE_WITH_TIMEOUT(alice.registeredCount, 2, kWaitMs);
+    // The dialog is refreshed with our Contact on the new connection; nothing ended.
+    QTRY_VERIFY_WITH_TIMEOUT(bob->reinvites.size() > reinvitesBefore, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(bob->infos.size(), 1, kWaitMs);
+    QCOMPARE(bob->infos.first().body, QByteArray("queued"));
+    QVERIFY(out && out->isEstablished() && in && in->isEstablished());
+    QVERIFY(!out->isLocalHold() && !in->isRemoteHold());
+
+    // The far end hangs up: its BYE reaches alice through the new connection.
+    QVERIFY(in->hangup().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(!out, kWaitMs);
+    QVERIFY(alice.lastOfType(CallEventType::Ended));
+    QCOMPARE(toString(alice.lastOfType(CallEventType::Ended)->originator), toString(Originator::Remote));
+    shutdown(alice);
+    shutdown(*bob);
 }
 
 void TstSipAgent::proxyTracesMessagesWhenAsked()

@@ -69,6 +69,8 @@ struct CallPrivate {
     // In the dialog.
     void onReinvite(ServerTransaction *tx);
     void sendReinvite(bool hold);
+    /// After a reconnection: a re-INVITE with our Contact and the same media.
+    void refreshTarget();
     void onReofferAnswer(const Message &ack);
     void onRefer(ServerTransaction *tx);
     void onNotify(ServerTransaction *tx);
@@ -123,6 +125,7 @@ struct CallPrivate {
     bool remoteHold = false;
     bool muted = false;
     int glareRetries = 0;
+    bool targetRefreshPending = false;  ///< a re-INVITE after a reconnection is due
 
     QList<QPointer<ReferSubscription>> referSubscriptions;
 };

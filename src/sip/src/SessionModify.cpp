@@ -105,11 +105,18 @@ void CallPrivate::sendReinvite(bool hold)
             if (!guard)
                 return;
             reinviteOutstanding = false;
-            if (ended || !outcome.response)
+            if (ended)
                 return;
+            if (!outcome.response) {
+                // A refresh after a reconnection that gets no answer: the dialog is gone.
+                if (targetRefreshPending)
+                    finish(CallEventType::Ended, Originator::System, outcome.error);
+                return;
+            }
             const Message &response = *outcome.response;
             const int code = response.statusCode();
             if (code >= 200 && code < 300) {
+                targetRefreshPending = false;
                 ua->transactions->sendStateless(dialog->createAck(outcome.request.cseq().number));
                 dialog->updateRemoteTarget(response);
                 if (isSdp(response)) {
@@ -128,7 +135,8 @@ void CallPrivate::sendReinvite(bool hold)
                 // Glare: try again after 2.1-4 s (RFC 3261 14.1).
                 ++glareRetries;
                 QTimer::singleShot(2100 + QRandomGenerator::global()->bounded(1900), q, [this, hold] {
-                    if (!ended && state == SessionState::Confirmed && !reinviteOutstanding && localHold != hold)
+                    if (!ended && state == SessionState::Confirmed && !reinviteOutstanding
+                        && (localHold != hold || targetRefreshPending))
                         sendReinvite(hold);
                 });
                 return;
@@ -144,6 +152,20 @@ void CallPrivate::sendReinvite(bool hold)
         followDialogCSeq(handlers);
         sendAuthenticated(ua->transactions, req, ua->credentials(), std::move(handlers), q);
     });
+}
+
+void CallPrivate::refreshTarget()
+{
+    if (ended || state != SessionState::Confirmed || !media || !dialog)
+        return;
+    if (reinviteOutstanding || incomingReinvite) {
+        // The re-INVITE under way carries the Contact already.
+        return;
+    }
+    qCInfo(lcSipSession) << id << "refreshing the dialog after a reconnection";
+    targetRefreshPending = true;
+    glareRetries = 0;
+    sendReinvite(localHold);
 }
 
 void CallPrivate::onReofferAnswer(const Message &ack)

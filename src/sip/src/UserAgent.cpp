@@ -135,11 +135,25 @@ void UserAgentPrivate::onTransportState(WsTransport::State state, const QString 
     case WsTransport::State::Connecting:
         Q_EMIT q->transportConnecting();
         break;
-    case WsTransport::State::Connected:
+    case WsTransport::State::Connected: {
         Q_EMIT q->transportConnected();
         if (started && settings.registerOnStart && registration)
             registration->registerNow();
+        for (auto &send : std::exchange(whenConnected, {}))
+            send();
+        if (!hadConnection) {
+            hadConnection = true;
+            break;
+        }
+        // A new connection: the proxy reaches the calls' dialogs through it
+        // once each refreshed its target.
+        const auto live = calls;
+        for (const auto &c : live) {
+            if (c && started)
+                c->d->refreshTarget();
+        }
         break;
+    }
     case WsTransport::State::Disconnected:
         Q_EMIT q->transportDisconnected(reason);
         if (registration)
@@ -289,6 +303,7 @@ OpResult UserAgent::start(const UserAgentSettings &settings)
     topts.origin = settings.origin;
     topts.reconnectMinIntervalMs = settings.reconnectMinIntervalMs;
     topts.reconnectMaxIntervalMs = settings.reconnectMaxIntervalMs;
+    topts.reconnect = settings.autoReconnect;
     d->transport = new WsTransport(topts, this);
     d->transactions = new TransactionLayer(d->transport, this);
     d->transactions->setTimerT1(settings.timerT1Ms);
@@ -385,6 +400,17 @@ Call *UserAgent::call(const QString &target, const CallOptions &options, QString
     d->calls.append(c);
     c->d->startOutgoing(*uri, options);
     return c;
+}
+
+bool UserAgent::reconnect()
+{
+    if (!d->started || !d->transport)
+        return false;
+    if (d->transport->state() == WsTransport::State::Disconnected)
+        d->transport->open();
+    else if (d->transport->state() == WsTransport::State::Connected && d->registration)
+        d->registration->registerNow();
+    return true;
 }
 
 bool UserAgent::isStarted() const { return d->started; }

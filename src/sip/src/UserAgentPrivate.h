@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace corvane::sip {
 
 struct UserAgentPrivate {
@@ -38,6 +40,9 @@ struct UserAgentPrivate {
     NameAddr aor;
     QString contactUser;
     bool started = false;
+    bool hadConnection = false;  ///< a later Connected is a reconnection
+    /// In-dialog requests made while the socket was down, sent once it is up.
+    QList<std::function<void()>> whenConnected;
 };
 
 } // namespace corvane::sip

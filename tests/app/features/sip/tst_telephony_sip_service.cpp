@@ -132,6 +132,7 @@ private Q_SLOTS:
         QCOMPARE(s.userAgent, QStringLiteral("Corvane-Softphone/1.0.0"));
         QCOMPARE(s.iceGatheringTimeoutMs, 500);
         QCOMPARE(s.dtmfMode, sip::DtmfMode::Rfc2833);
+        QVERIFY(!s.autoReconnect);  // the engine's retry table is the only one
         QVERIFY(!s.followIncomingRefer);  // the client declines a far end's REFER
         QCOMPARE(s.iceServers.size(), 1);
         QCOMPARE(s.iceServers.first().credential, QStringLiteral("c"));
@@ -291,6 +292,32 @@ private Q_SLOTS:
         Q_EMIT first->registered();
         QCOMPARE(h.statuses.size(), before);
         delete first.data();
+    }
+
+    // An agent that can reconnect is kept with its calls: each retry of the
+    // table is one reconnection, and the table still ends in "Max retries exceeded".
+    void lostConnectionKeepsTheAgentAndItsCalls() {
+        Harness h;
+        h.start();
+        h.agent()->canReconnect = true;
+        h.call("out1", false, {T::CallInitiation, T::Connecting, T::Confirmed});
+        const auto before = h.changes.size();
+        for (int i = 0; i < kTable.size(); ++i) {
+            Q_EMIT h.agent()->transportDisconnected();
+            QCOMPARE(h.service->pendingRetrySeconds(), std::optional<int>(kTable[i]));
+            QTRY_COMPARE(h.agent()->reconnects, i + 1);
+            QCOMPARE(toString(h.last().first), toString(SipConnectionStatus::connecting));
+        }
+        Q_EMIT h.agent()->transportDisconnected();
+        QCOMPARE(show(h.last()), show(Status{SipConnectionStatus::error, "Max retries exceeded"}));
+        QCOMPARE(h.agents.size(), 1);
+        QCOMPARE(h.changes.size(), before);  // the call was never reported ended
+        QCOMPARE(h.agent()->reconnects, kTable.size());
+
+        // Registered again: the table starts over, the call still there.
+        Q_EMIT h.agent()->registered();
+        QCOMPARE(h.service->retryCount(), 0);
+        QCOMPARE(h.changes.size(), before);
     }
 
     // A lost connection replaces the agent and its calls with it: each tracked
