@@ -46,6 +46,22 @@ void onPromiseChanged(GstPromise *promise, gpointer data)
     context->anchor->post([handler, reply, error] { handler(reply, error); });
 }
 
+// The SDP text of the description a create-offer or create-answer reply
+// carries under `field`; empty when it carries none.
+QString describedSdp(const std::shared_ptr<GstStructure> &reply, const char *field)
+{
+    GstWebRTCSessionDescription *description = nullptr;
+    if (reply)
+        gst_structure_get(reply.get(), field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+    if (!description)
+        return {};
+    gchar *text = gst_sdp_message_as_text(description->sdp);
+    QString sdpText = QString::fromUtf8(text);
+    g_free(text);
+    gst_webrtc_session_description_free(description);
+    return sdpText;
+}
+
 } // namespace
 
 void WebRtcMediaSession::fail(const SdpCallback &done, const QString &error)
@@ -171,18 +187,12 @@ void WebRtcMediaSession::createOffer(MediaDirection direction, SdpCallback done)
     callWithPromise("create-offer", nullptr, [this, direction, done](const Reply &reply, const QString &error) {
         if (m_closed)
             return;
-        GstWebRTCSessionDescription *offer = nullptr;
-        if (reply)
-            gst_structure_get(reply.get(), "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
-        if (!offer) {
+        QString sdpText = describedSdp(reply, "offer");
+        if (sdpText.isEmpty()) {
             m_negotiating = false;
             done(SdpResult{false, {}, error.isEmpty() ? QStringLiteral("No offer was created") : error});
             return;
         }
-        gchar *text = gst_sdp_message_as_text(offer->sdp);
-        QString sdpText = QString::fromUtf8(text);
-        g_free(text);
-        gst_webrtc_session_description_free(offer);
         sdpText = sdp::withTelephoneEvent(sdpText, m_dtmfPt >= 0 ? m_dtmfPt : kOfferedDtmfPt);
         setLocalAndGather(LocalKind::Offer, sdpText, [this, direction, done] {
             m_negotiating = false;
@@ -276,18 +286,12 @@ void WebRtcMediaSession::answerOffer(const QString &forWebrtc, MediaDirection di
                         [this, direction, offered, dtmfPt, offerIsActpass, done](const Reply &reply, const QString &error) {
             if (m_closed)
                 return;
-            GstWebRTCSessionDescription *answer = nullptr;
-            if (reply)
-                gst_structure_get(reply.get(), "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr);
-            if (!answer) {
+            QString sdpText = describedSdp(reply, "answer");
+            if (sdpText.isEmpty()) {
                 m_negotiating = false;
                 done(SdpResult{false, {}, error.isEmpty() ? QStringLiteral("No answer was created") : error});
                 return;
             }
-            gchar *text = gst_sdp_message_as_text(answer->sdp);
-            QString sdpText = QString::fromUtf8(text);
-            g_free(text);
-            gst_webrtc_session_description_free(answer);
             if (dtmfPt >= 0)
                 sdpText = sdp::withTelephoneEvent(sdpText, dtmfPt);
             setLocalAndGather(LocalKind::Answer, sdpText, [this, direction, offered, offerIsActpass, done] {
