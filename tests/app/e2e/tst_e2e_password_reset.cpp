@@ -22,6 +22,9 @@ namespace {
 
 const QString kEmail = QStringLiteral("chloe@northwind.test");
 const QString kNewPassword = QStringLiteral("fresh-start-42");
+// How long one direct request to devpbx may take: generous, because the
+// memcheck twin runs this process many times slower.
+constexpr int kRequestWaitMs = 30000;
 
 /// The reset token devpbx recorded for the address (a dev control).
 QString resetTokenFor(const QString &baseUrl, const QString &email) {
@@ -29,7 +32,7 @@ QString resetTokenFor(const QString &baseUrl, const QString &email) {
     QUrl url(baseUrl + QStringLiteral("/dev/reset-token"));
     url.setQuery(QUrlQuery{{QStringLiteral("email"), email}});
     QNetworkReply *reply = network.get(QNetworkRequest(url));
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kRequestWaitMs))
         return {};
     const auto body = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
@@ -44,7 +47,7 @@ int signInStatus(const QString &baseUrl, const QString &email, const QString &pa
     const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password},
                            {QStringLiteral("device_name"), QStringLiteral("e2e")}};
     QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kRequestWaitMs))
         return 0;
     reply->deleteLater();
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -56,7 +59,7 @@ int postStatus(const QString &baseUrl, const QString &path, const QJsonObject &b
     QNetworkRequest request(QUrl(baseUrl + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kRequestWaitMs))
         return 0;
     reply->deleteLater();
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
