@@ -29,6 +29,10 @@ const QString kQuietMic = QStringLiteral("corvane_quiet_mic");
 const QString kSpeakers = QStringLiteral("corvane_speakers");
 const QString kHeadset = QStringLiteral("corvane_headset");
 
+// The sound server starts a new stream late on a loaded machine (CI saw the
+// tone's level arrive after 7.8 s); every wait below ends as soon as it holds.
+constexpr int kSoundWaitMs = 30000;
+
 /// pactl's JSON answer, or an empty array.
 QJsonArray pactl(const QStringList &arguments)
 {
@@ -187,15 +191,15 @@ private Q_SLOTS:
         }
         QVERIFY2(result.stream, qPrintable(result.error));
         MediaStream *stream = result.stream.get();
-        QTRY_COMPARE_WITH_TIMEOUT(devicesInUse(true), QStringList{opened}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(devicesInUse(true), QStringList{opened}, kSoundWaitMs);
         QSignalSpy levels(stream, &MediaStream::levelChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(levels.count() >= 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(levels.count() >= 3, kSoundWaitMs);
         if (tone)
-            QTRY_VERIFY2_WITH_TIMEOUT(stream->level() > 0.5, qPrintable(QString::number(stream->level())), 5000);
+            QTRY_VERIFY2_WITH_TIMEOUT(stream->level() > 0.5, qPrintable(QString::number(stream->level())), kSoundWaitMs);
         else
             QVERIFY2(stream->level() < 0.1, qPrintable(QString::number(stream->level())));
         stream->dispose();
-        QTRY_COMPARE_WITH_TIMEOUT(devicesInUse(true), QStringList(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(devicesInUse(true), QStringList(), kSoundWaitMs);
     }
 
     // The measured level rises with the tone and falls when the microphone
@@ -206,11 +210,11 @@ private Q_SLOTS:
         media::UserMediaResult result = engine.getUserMedia({{"audio", QVariantMap{{"deviceId", kToneMic}}}});
         QVERIFY2(result.stream, qPrintable(result.error));
         MediaStream *stream = result.stream.get();
-        QTRY_VERIFY_WITH_TIMEOUT(stream->level() > 0.5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(stream->level() > 0.5, kSoundWaitMs);
         QVERIFY(pactlDo({QStringLiteral("set-source-mute"), kToneMic, QStringLiteral("1")}));
-        QTRY_VERIFY2_WITH_TIMEOUT(stream->level() < 0.1, qPrintable(QString::number(stream->level())), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(stream->level() < 0.1, qPrintable(QString::number(stream->level())), kSoundWaitMs);
         QVERIFY(pactlDo({QStringLiteral("set-source-mute"), kToneMic, QStringLiteral("0")}));
-        QTRY_VERIFY_WITH_TIMEOUT(stream->level() > 0.5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(stream->level() > 0.5, kSoundWaitMs);
         stream->dispose();
     }
 
@@ -250,8 +254,8 @@ private Q_SLOTS:
         QCOMPARE(devicesInUse(true), QStringList{openedInput});
         call->ours->close();
         call->peer->close();
-        QTRY_COMPARE_WITH_TIMEOUT(devicesInUse(true), QStringList(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(devicesInUse(false), QStringList(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(devicesInUse(true), QStringList(), kSoundWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(devicesInUse(false), QStringList(), kSoundWaitMs);
     }
 };
 
