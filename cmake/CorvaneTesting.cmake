@@ -1,6 +1,6 @@
 # corvane_add_test(NAME <name> SOURCES <files...> LIBS <targets...>
 #                  LABELS <labels...> [FIXTURES <fixtures...>] [TIMEOUT <s>]
-#                  [ENVIRONMENT <VAR=value...>] [RESOURCE_LOCK <lock>] [MEMCHECK])
+#                  [ENVIRONMENT <VAR=value...>] [RESOURCE_LOCK <lock>] [MEMCHECK [LEAKCHECK]])
 #
 # Builds one Qt Test executable and registers it with CTest. Fixtures are the
 # names set up in tests/CMakeLists.txt (keyring, devpbx, kamailio, ...): CTest
@@ -10,9 +10,11 @@
 # run under valgrind's memcheck (when installed), which fails on any invalid
 # read or write. The script and regular-expression JITs are off there: code
 # they generate has no symbols, and memcheck cannot judge it.
+# LEAKCHECK makes the memcheck run fail on any definite leak as well (known
+# third-party leaks are suppressed in tests/support/memcheck.supp).
 find_program(CORVANE_VALGRIND valgrind)
 function(corvane_add_test)
-  cmake_parse_arguments(T "MEMCHECK" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "MEMCHECK;LEAKCHECK" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test corvane_warnings ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
@@ -27,8 +29,12 @@ function(corvane_add_test)
       list(APPEND env ${CORVANE_FIXTURE_ENV_${f}})
     endif()
   endforeach()
+  # A test that cannot run here says so: QSKIP prints "SKIP   : ", a plain
+  # program exits 77. CTest then reports it as skipped, never as passed, and
+  # scripts/test.sh fails a run with any skipped test.
+  set(skip_props SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION "SKIP   : ")
   set_tests_properties(${T_NAME} PROPERTIES
-    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ${skip_props})
   if(T_FIXTURES)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
@@ -37,12 +43,17 @@ function(corvane_add_test)
   endif()
   if(T_MEMCHECK AND CORVANE_VALGRIND)
     set(memcheck ${T_NAME}_memcheck)
+    set(leaks)
+    if(T_LEAKCHECK)
+      set(leaks --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite)
+    endif()
     add_test(NAME ${memcheck}
-             COMMAND ${CORVANE_VALGRIND} --tool=memcheck --error-exitcode=97 --num-callers=30
+             COMMAND ${CORVANE_VALGRIND} --tool=memcheck --error-exitcode=97 --num-callers=30 ${leaks}
                      --suppressions=${CMAKE_SOURCE_DIR}/tests/support/memcheck.supp $<TARGET_FILE:${T_NAME}>)
     math(EXPR memcheck_timeout "${T_TIMEOUT} * 4")
     set_tests_properties(${memcheck} PROPERTIES
-      LABELS "${T_LABELS};memcheck" TIMEOUT ${memcheck_timeout} ENVIRONMENT "${env};QV4_FORCE_INTERPRETER=1;QT_ENABLE_REGEXP_JIT=0")
+      LABELS "${T_LABELS};memcheck" TIMEOUT ${memcheck_timeout} ENVIRONMENT "${env};QV4_FORCE_INTERPRETER=1;QT_ENABLE_REGEXP_JIT=0"
+      ${skip_props})
     if(T_FIXTURES)
       set_tests_properties(${memcheck} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
     endif()

@@ -4,9 +4,15 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
 
+# A name counts as present when a package of that name is installed or an
+# installed package provides it (the machine's Node.js package provides npm).
+mapfile -t present < <(dpkg-query -W -f='${Status}\t${Package}\t${Provides}\n' 2>/dev/null |
+  awk -F'\t' '$1 == "install ok installed" { print $2; n = split($3, p, /, */); for (i = 1; i <= n; i++) { sub(/ .*/, "", p[i]); print p[i] } }')
+declare -A have=()
+for p in "${present[@]}"; do have["$p"]=1; done
 missing=()
 for p in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if [ -z "${have[$p]:-}" ]; then
     missing+=("$p")
   fi
 done

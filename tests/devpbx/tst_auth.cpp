@@ -2,6 +2,7 @@
 #include "DevPbxClient.h"
 #include "DevPbxServer.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 class TestAuth : public QObject
@@ -161,6 +162,17 @@ private slots:
     {
         const QString email = QStringLiteral("chloe@northwind.test");
         DevPbxClient api(m_base);
+        // Other tests of the shared fixture sign chloe in with the demo
+        // password: put it back however this test ends.
+        auto restore = qScopeGuard([&] {
+            DevPbxClient guest(m_base);
+            guest.post(QStringLiteral("/api/v1/mobile/auth/forgot-password"), {{QStringLiteral("email"), email}});
+            const QString t = guest.get(QStringLiteral("/dev/reset-token?email=") + email)[QStringLiteral("token")].toString();
+            guest.post(QStringLiteral("/api/v1/mobile/auth/reset-password"),
+                       {{QStringLiteral("token"), t}, {QStringLiteral("email"), email},
+                        {QStringLiteral("password"), QStringLiteral("corvane-demo")},
+                        {QStringLiteral("password_confirmation"), QStringLiteral("corvane-demo")}});
+        });
         QCOMPARE(api.post(QStringLiteral("/api/v1/mobile/auth/forgot-password"), {{QStringLiteral("email"), email}}).status, 200);
         // Unknown addresses get the same answer, and no token.
         QCOMPARE(api.post(QStringLiteral("/api/v1/mobile/auth/forgot-password"),
@@ -200,6 +212,7 @@ private slots:
         QCOMPARE(api.post(QStringLiteral("/api/v1/mobile/auth/forgot-password"), {{QStringLiteral("email"), email}}).status, 200);
         const QString again = api.get(QStringLiteral("/dev/reset-token?email=") + email)[QStringLiteral("token")].toString();
         QVERIFY(again != token);
+        restore.dismiss();
         QCOMPARE(reset(QStringLiteral("corvane-demo"), QStringLiteral("corvane-demo"), again).status, 200);
         QVERIFY(!api.login(email).isEmpty());
     }

@@ -2,6 +2,7 @@
 // a clear 4xx answer, and the server keeps serving afterwards.
 #include "DevPbxClient.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -32,15 +33,33 @@ private slots:
         QTest::newRow("bare string") << QByteArray("PATCH") << QStringLiteral("/api/v1/mobile/me/preferences") << QByteArray("\"x\"");
         QTest::newRow("invalid utf-8") << QByteArray("POST") << QStringLiteral("/api/v1/mobile/broadcasting/auth") << QByteArray("{\"socket_id\":\"\xff\xfe\"");
         QTest::newRow("nul bytes") << QByteArray("POST") << QStringLiteral("/api/v1/mobile/devices/unregister") << QByteArray("{\0\0}", 4);
-        QTest::newRow("quality report") << QByteArray("POST") << QStringLiteral("/api/v1/mobile/calls/x/quality") << QByteArray("{");
+        // {call}: a live call of the signed-in user, so the body is read.
+        QTest::newRow("quality report") << QByteArray("POST") << QStringLiteral("/api/v1/mobile/calls/{call}/quality") << QByteArray("{");
     }
     void malformedJson()
     {
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
+        std::optional<QString> call;
+        auto endCall = qScopeGuard([&] {
+            if (call)
+                m_api->post(QStringLiteral("/dev/calls/%1/end").arg(*call), {});
+        });
+        if (path.contains(QLatin1String("{call}"))) {
+            const ApiReply started = m_api->post(QStringLiteral("/dev/calls"), {{"from_extension", "1001"}, {"to_extension", "1003"},
+                                                                            {"state", "active"}});
+            QCOMPARE(started.status, 201);
+            call = started[QStringLiteral("uuid")].toString();
+            path.replace(QLatin1String("{call}"), *call);
+            // The same path with a well-formed report is taken: only the body is at fault.
+            const ApiReply fine = m_api->post(path, {{"mos_score", 4.2}, {"jitter_ms", 3}, {"packet_loss_percent", 0},
+                                                    {"latency_ms", 20}, {"packets_sent", 10}, {"packets_received", 10},
+                                                    {"packets_lost", 0}, {"bytes_received", 1000}});
+            QCOMPARE(fine.status, 200);
+        }
         const ApiReply r = m_api->send(method, path, body, "application/json");
-        QVERIFY2(r.status == 400 || r.status == 404, qPrintable(QString::number(r.status)));
+        QVERIFY2(r.status == 400, qPrintable(QString::number(r.status)));
         QVERIFY(!r[QStringLiteral("message")].toString().isEmpty());
         QCOMPARE(m_api->get(QStringLiteral("/api/v1/mobile/auth/me")).status, 200);
     }

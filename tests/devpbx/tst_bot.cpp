@@ -30,10 +30,11 @@ class TestBot : public QObject
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty())
-            QSKIP("kamailio is needed");
-        if (SipAgentProcess::program().isEmpty() || !SipAgentProcess::hasMedia())
-            QSKIP("corvane-sipcli with the media engine is needed");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty(),
+                 "kamailio is needed (scripts/packages.txt)");
+        QVERIFY2(!SipAgentProcess::program().isEmpty(), "corvane-sipcli is needed");
+        if (!SipAgentProcess::hasMedia())
+            QSKIP("corvane-sipcli was built without the media engine");
         DevPbxOptions options;
         options.dbPath = QStringLiteral(":memory:");
         options.seedDemo = true;

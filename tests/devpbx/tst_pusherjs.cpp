@@ -18,9 +18,9 @@ private slots:
     void initTestCase()
     {
         const QString prefix = qEnvironmentVariable("CORVANE_PUSHER_JS_DIR");
-        if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
-            || !QFileInfo::exists(prefix + QStringLiteral("/node_modules/pusher-js/package.json")))
-            QSKIP("pusher-js is not installed (the pusher_js fixture installs it with npm)");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
+                     && QFileInfo::exists(prefix + QStringLiteral("/node_modules/pusher-js/package.json")),
+                 "pusher-js is not installed (the pusher_js fixture installs it with npm)");
         m_base = DevPbxClient::fixtureBaseUrl();
         QVERIFY2(!m_base.isEmpty(), "devpbx fixture ready file missing");
         m_alice = std::make_unique<DevPbxClient>(QUrl(m_base));

@@ -30,9 +30,9 @@ class TestSip : public QObject
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("sipp")).isEmpty())
-            QSKIP("kamailio and sipp (sip-tester) are needed");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty()
+                     && !QStandardPaths::findExecutable(QStringLiteral("sipp")).isEmpty(),
+                 "kamailio and sipp (sip-tester) are needed (scripts/packages.txt)");
         DevPbxOptions options;
         options.dbPath = QStringLiteral(":memory:");
         options.seedDemo = true;
@@ -75,10 +75,15 @@ private slots:
     {
         QFETCH(bool, rightPassword);
         const QString password = rightPassword ? sipPassword(*m_ben) : QStringLiteral("not-the-password");
+        // Each scenario ends on the answer it expects (200, or a second 401
+        // for the wrong password), so any other failure fails the test.
         QProcess sipp;
-        sipp.start(QStringLiteral("sipp"), registerArgs(QStringLiteral("1002"), password, freeUdpPort()));
+        sipp.start(QStringLiteral("sipp"),
+                   registerArgs(QStringLiteral("1002"), password, freeUdpPort(),
+                                rightPassword ? "register.xml" : "register-refused.xml"));
         QVERIFY(sipp.waitForFinished(20000));
-        QCOMPARE(sipp.exitCode() == 0, rightPassword);
+        QVERIFY2(sipp.exitStatus() == QProcess::NormalExit && sipp.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(sipp.readAllStandardError().right(2000))));
     }
 
     void routedCallIsTracked()
@@ -127,8 +132,7 @@ private slots:
     }
     void udpAndWebSocketAgentsCallEachOther()
     {
-        if (SipAgentProcess::program().isEmpty())
-            QSKIP("corvane-sipcli is not built");
+        QVERIFY2(!SipAgentProcess::program().isEmpty(), "corvane-sipcli is needed");
         QFETCH(bool, udpCalls);
         // Emma is on WebSocket (signalling only), Diego on UDP (sipp).
         const quint16 wsPort = m_server->ports().sipWs;
@@ -171,9 +175,10 @@ private:
     {
         return QStringLiteral(SIPP_SCENARIO_DIR "/") + QLatin1String(name);
     }
-    QStringList registerArgs(const QString &user, const QString &password, quint16 contactPort) const
+    QStringList registerArgs(const QString &user, const QString &password, quint16 contactPort,
+                             const char *file = "register.xml") const
     {
-        return {proxy(), QStringLiteral("-sf"), scenario("register.xml"), QStringLiteral("-m"), QStringLiteral("1"),
+        return {proxy(), QStringLiteral("-sf"), scenario(file), QStringLiteral("-m"), QStringLiteral("1"),
                 QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(freeUdpPort()),
                 QStringLiteral("-key"), QStringLiteral("user"), user, QStringLiteral("-key"), QStringLiteral("contact_port"),
                 QString::number(contactPort), QStringLiteral("-au"), user, QStringLiteral("-ap"), password,

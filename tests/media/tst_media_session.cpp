@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -131,6 +132,20 @@ QStringList candidateAddresses(const QString &sdp)
     for (auto it = re.globalMatch(sdp); it.hasNext();)
         out << it.next().captured(1);
     return out;
+}
+
+/// Threads and open descriptors of this process (Linux only; -1 elsewhere).
+std::pair<int, int> threadsAndDescriptors()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    int threads = -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            threads = line.mid(8).trimmed().toInt();
+    }
+    return {threads, int(QDir(QStringLiteral("/proc/self/fd")).count()) - 2};
 }
 
 QString attribute(const QString &sdp, const QString &prefix)
@@ -516,6 +531,45 @@ private Q_SLOTS:
         b = m_factoryB->createSession({});
         QVERIFY(connectCall());
         QCOMPARE(callbacks, 0);
+    }
+
+    void endedCallsReleaseTheirThreadsAndSockets_data()
+    {
+        QTest::addColumn<bool>("connect");
+        QTest::newRow("connected calls") << true;
+        QTest::newRow("calls closed before connecting") << false;
+    }
+
+    void endedCallsReleaseTheirThreadsAndSockets()
+    {
+        // Each call runs libnice's and webrtcbin's threads and opens sockets;
+        // none of them may outlive the call, or a softphone that takes
+        // hundreds of calls runs out of them.
+        QFETCH(bool, connect);
+        if (threadsAndDescriptors().first < 0)
+            QSKIP("needs /proc");
+        auto oneCall = [&] {
+            a = m_factoryA->createSession({});
+            b = m_factoryB->createSession({});
+            if (connect) {
+                if (!connectCall())
+                    return false;
+                if (!QTest::qWaitFor([&] { return packetsReceived(a.get()) > 5; }, 10000))
+                    return false;
+            } else if (!runSdp([&](auto cb) { a->createOffer(MediaDirection::SendRecv, cb); }).ok) {
+                return false;
+            }
+            a.reset();
+            b.reset();
+            return true;
+        };
+        QVERIFY(oneCall());
+        // The first call starts the threads that live as long as the process.
+        const auto warm = threadsAndDescriptors();
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(oneCall());
+        QTRY_VERIFY_WITH_TIMEOUT(threadsAndDescriptors().first <= warm.first, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(threadsAndDescriptors().second <= warm.second, 5000);
     }
 };
 

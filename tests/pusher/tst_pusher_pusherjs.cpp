@@ -1,5 +1,6 @@
 // devpbx's Pusher server against a client we did not write: pusher-js on Node.js.
-// Exits with 77 (skipped) when pusher-js could not be installed.
+// Fails at once when Node.js or pusher-js is missing (the pusher_js fixture
+// installs pusher-js with npm).
 
 #include "PusherServer.h"
 #include "TestAuthoriser.h"
@@ -138,8 +139,8 @@ int main(int argc, char **argv)
     const QString prefix = installPrefix();
     if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
         || !QFile::exists(prefix + QStringLiteral("/node_modules/pusher-js/package.json"))) {
-        std::fprintf(stderr, "SKIP: node or pusher-js not available (install prefix: %s)\n", qPrintable(prefix));
-        return 77;
+        std::fprintf(stderr, "FAIL: node or pusher-js not available (install prefix: %s)\n", qPrintable(prefix));
+        return 1;
     }
     TestPusherJs test;
     return QTest::qExec(&test, argc, argv);

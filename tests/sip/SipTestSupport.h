@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 namespace corvane::sip::test {
@@ -54,6 +55,42 @@ inline quint16 freeUdpPort()
     return socket.localPort();
 }
 
+/// A TCP relay in front of the proxy whose connections a test can cut, as a
+/// NAT or a flaky network does.
+class TcpRelay : public QObject {
+public:
+    explicit TcpRelay(quint16 targetPort)
+        : m_target(targetPort)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *in = m_server.nextPendingConnection()) {
+                auto *out = new QTcpSocket(in);
+                connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
+                connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+                connect(out, &QTcpSocket::disconnected, in, [in] { in->abort(); });
+                connect(in, &QTcpSocket::disconnected, in, [in] { in->deleteLater(); });
+                out->connectToHost(QHostAddress::LocalHost, m_target);
+                m_connections.append(in);
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    /// Drops every relayed connection at once, without a WebSocket close.
+    void cutAll()
+    {
+        for (const auto &c : std::exchange(m_connections, {})) {
+            if (c)
+                c->abort();
+        }
+    }
+
+private:
+    quint16 m_target;
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_connections;
+};
+
 class TestAgent : public QObject {
 public:
     enum class Incoming { Ring, Answer, Reject };
@@ -91,6 +128,8 @@ public:
         s.iceServers = {IceServer{QStringLiteral("stun:127.0.0.1:3478"), {}, {}}};
         s.reconnectMinIntervalMs = reconnectMs;
         s.reconnectMaxIntervalMs = reconnectMs * 2;
+        s.followIncomingRefer = followRefer;
+        s.autoReconnect = autoReconnect;
         return agent.start(s);
     }
 
@@ -126,6 +165,8 @@ public:
     StubMediaFactory factory;
     UserAgent agent;
     Incoming incoming = Incoming::Ring;
+    bool followRefer = true;  ///< set before start()
+    bool autoReconnect = true;  ///< set before start()
     int rejectCode = 486;
     QList<RecordedEvent> events;
     QList<QPointer<Call>> incomingCalls;

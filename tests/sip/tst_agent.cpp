@@ -36,11 +36,13 @@ private Q_SLOTS:
     void callConfirmed();
     void unansweredCallEnds_data();
     void unansweredCallEnds();
+    void ringsPastTheTransactionTimeout();
     void holdAndUnhold();
     void infoMuteAndDtmf();
     void blindTransfer_data();
     void blindTransfer();
     void reconnectsAfterProxyRestart();
+    void callSurvivesASocketCut();
     void proxyTracesMessagesWhenAsked();
 
 private:
@@ -58,8 +60,7 @@ void TstSipAgent::initTestCase()
     const auto endpoint = kamailioEndpoint();
     m_url = endpoint.value(QStringLiteral("KAMAILIO_WS_URL"));
     m_domain = endpoint.value(QStringLiteral("KAMAILIO_DOMAIN"));
-    if (m_url.isEmpty())
-        QSKIP("the Kamailio fixture did not start (CORVANE_SIP_KAMAILIO_DIR/endpoint.env missing)");
+    QVERIFY2(!m_url.isEmpty(), "the Kamailio fixture did not start (CORVANE_SIP_KAMAILIO_DIR/endpoint.env missing)");
 }
 
 std::unique_ptr<TestAgent> TstSipAgent::startAgent(const QString &user, const QString &password)
@@ -265,6 +266,50 @@ void TstSipAgent::unansweredCallEnds()
     shutdown(*callee);
 }
 
+void TstSipAgent::ringsPastTheTransactionTimeout()
+{
+    // Real time, through the proxy: two calls ring 40 s, past the 32 s
+    // transaction time-out. One is answered then, the other given up.
+    auto alice = startAgent(QStringLiteral("alice"));
+    auto carol = startAgent(QStringLiteral("carol"));
+    auto bob = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && carol->agent.isRegistered() && bob->agent.isRegistered(),
+                             kWaitMs);
+    QPointer<Call> answered = alice->agent.call(QStringLiteral("sip:bob@") + m_domain);
+    QPointer<Call> givenUp = carol->agent.call(QStringLiteral("sip:bob@") + m_domain);
+    QVERIFY(answered && givenUp);
+    QTRY_COMPARE_WITH_TIMEOUT(bob->incomingCalls.size(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered->state() == SessionState::ProvisionalResponseReceived
+                                 && givenUp->state() == SessionState::ProvisionalResponseReceived,
+                             kWaitMs);
+
+    auto anyEnded = [&] {
+        return !answered || !givenUp || bob->lastOfType(CallEventType::Failed) || bob->lastOfType(CallEventType::Ended);
+    };
+    QVERIFY2(!QTest::qWaitFor(anyEnded, 40000), "a call ended while it rang");
+
+    QPointer<Call> fromAlice;
+    QPointer<Call> fromCarol;
+    for (const auto &c : bob->incomingCalls)
+        (c && c->remoteIdentity() == u"alice" ? fromAlice : fromCarol) = c;
+    QVERIFY(fromAlice && fromCarol);
+    QVERIFY(fromAlice->answer().ok);
+    QVERIFY(givenUp->hangup().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(answered && answered->isEstablished() && fromAlice && fromAlice->isEstablished(), kWaitMs);
+    // The CANCEL reached bob: his phone stops ringing.
+    QTRY_VERIFY_WITH_TIMEOUT(!fromCarol, kWaitMs);
+    const auto canceled = bob->lastOfType(CallEventType::Failed);
+    QVERIFY(canceled);
+    QCOMPARE(canceled->cause, QStringLiteral("Canceled"));
+    QCOMPARE(canceled->statusCode, 487);
+
+    QVERIFY(answered->hangup().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(!fromAlice, kWaitMs);
+    shutdown(*alice);
+    shutdown(*carol);
+    shutdown(*bob);
+}
+
 // ---- in-call operations -------------------------------------------------------------
 
 void TstSipAgent::holdAndUnhold()
@@ -342,9 +387,21 @@ void TstSipAgent::infoMuteAndDtmf()
     QCOMPARE(alice->eventsOf(out).filter(QRegularExpression(QStringLiteral("muted"))),
              (QStringList{"muted/local", "unmuted/local"}));
 
+    // Once ended, operations report an invalid state instead of sending:
+    // tried on the ended event, while the call object still exists.
+    QStringList afterEnd;
+    connect(out.data(), &Call::event, this, [&afterEnd](Call *call, const CallEvent &e) {
+        if (e.type != CallEventType::Ended)
+            return;
+        for (const OpResult &r : {call->sendDtmf(QStringLiteral("1")), call->hold(), call->unhold(),
+                                  call->sendRequest(QStringLiteral("INFO"), RequestOptions{})})
+            afterEnd << (r.ok ? QStringLiteral("sent") : r.error.section(u':', 0, 0));
+    });
+    const int infosBefore = int(bob->infos.size());
     in->hangup();
     QTRY_VERIFY_WITH_TIMEOUT(!out, kWaitMs);
-    // Once ended, operations report an invalid state instead of sending.
+    QCOMPARE(afterEnd, QStringList(4, QStringLiteral("InvalidStateError")));
+    QCOMPARE(int(bob->infos.size()), infosBefore);
     shutdown(*alice);
     shutdown(*bob);
 }
@@ -353,18 +410,23 @@ void TstSipAgent::infoMuteAndDtmf()
 
 void TstSipAgent::blindTransfer_data()
 {
+    QTest::addColumn<bool>("bobFollows");
     QTest::addColumn<bool>("targetAnswers");
     QTest::addColumn<QString>("finalEvent");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("target answers") << true << "accepted" << "";
-    QTest::newRow("target refuses") << false << "failed" << "Busy";
+    QTest::newRow("target answers") << true << true << "accepted" << "";
+    QTest::newRow("target refuses") << true << false << "failed" << "Busy";
+    QTest::newRow("transferee declines") << false << false << "failed" << "Rejected";
 }
 
 void TstSipAgent::blindTransfer()
 {
+    QFETCH(bool, bobFollows);
     QFETCH(bool, targetAnswers);
     auto alice = startAgent(QStringLiteral("alice"));
-    auto bob = startAgent(QStringLiteral("bob"));
+    auto bob = std::make_unique<TestAgent>(QStringLiteral("bob"));
+    bob->followRefer = bobFollows;
+    QVERIFY(bob->start(m_url, m_domain, QStringLiteral("bob-secret")).ok);
     auto carol = startAgent(QStringLiteral("carol"));
     QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && bob->agent.isRegistered() && carol->agent.isRegistered(),
                              kWaitMs);
@@ -384,16 +446,22 @@ void TstSipAgent::blindTransfer()
     });
     QTRY_VERIFY_WITH_TIMEOUT(!sub || sub->isFinished(), kWaitMs);
     QVERIFY(!progress.isEmpty());
-    QCOMPARE(progress.first(), QStringLiteral("trying"));
+    QCOMPARE(progress.first(), bobFollows ? QStringLiteral("trying") : QStringLiteral("failed"));
     QTEST(progress.last(), "finalEvent");
     QTEST(cause, "cause");
 
-    // bob saw the REFER and called carol himself.
+    // bob saw the REFER and called carol himself, or declined it and kept the call.
     const auto refer = bob->lastOfType(CallEventType::Refer);
     QVERIFY(refer);
     QCOMPARE(toString(refer->originator), toString(Originator::Remote));
     QVERIFY(refer->referTo.startsWith(QStringLiteral("sip:carol@")));
-    QTRY_COMPARE_WITH_TIMEOUT(carol->incomingCalls.size(), 1, kWaitMs);
+    if (!bobFollows) {
+        QVERIFY(out && out->isEstablished());
+        QCOMPARE(bob->agent.calls().size(), 1);
+        QVERIFY(carol->incomingCalls.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(carol->incomingCalls.size(), 1, kWaitMs);
+    }
     if (targetAnswers) {
         QPointer<Call> carolCall = carol->incomingCalls.first();
         QTRY_VERIFY_WITH_TIMEOUT(carolCall && carolCall->state() == SessionState::Confirmed, kWaitMs);
@@ -450,6 +518,49 @@ void TstSipAgent::reconnectsAfterProxyRestart()
     const QStringList tail = dave.transportLog.mid(dave.transportLog.size() - 3);
     QCOMPARE(tail, (QStringList{"connecting", "connected", "registered"}));
     shutdown(dave);
+}
+
+void TstSipAgent::callSurvivesASocketCut()
+{
+    // alice reaches the proxy through a relay that cuts her socket mid-call;
+    // she owns her reconnection, as the application does.
+    const quint16 wsPort = quint16(kamailioEndpoint().value(QStringLiteral("KAMAILIO_WS_PORT")).toUInt());
+    QVERIFY(wsPort);
+    TcpRelay relay(wsPort);
+    TestAgent alice(QStringLiteral("alice"));
+    alice.autoReconnect = false;
+    QVERIFY(alice.start(QStringLiteral("ws://127.0.0.1:%1").arg(relay.port()), m_domain, QStringLiteral("alice-secret")).ok);
+    auto bob = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice.agent.isRegistered() && bob->agent.isRegistered(), kWaitMs);
+    QPointer<Call> out = establish(alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    QPointer<Call> in = bob->incomingCalls.last();
+    const auto reinvitesBefore = bob->reinvites.size();
+
+    relay.cutAll();
+    QTRY_VERIFY_WITH_TIMEOUT(alice.transportLog.contains(QStringLiteral("disconnected")), kWaitMs);
+    QVERIFY(out && out->isEstablished());
+    // Not reconnected by itself: the owner decides when.
+    QVERIFY(!QTest::qWaitFor([&] { return alice.agent.isConnected(); }, 1000));
+    // An INFO made meanwhile waits for the socket.
+    QVERIFY(out->sendRequest(QStringLiteral("INFO"), {{QStringLiteral("Content-Type: text/plain")}, "queued"}).ok);
+
+    QVERIFY(alice.agent.reconnect());
+    QTRY_COMPARE_WITH_TIMEOUT(alice.registeredCount, 2, kWaitMs);
+    // The dialog is refreshed with our Contact on the new connection; nothing ended.
+    QTRY_VERIFY_WITH_TIMEOUT(bob->reinvites.size() > reinvitesBefore, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(bob->infos.size(), 1, kWaitMs);
+    QCOMPARE(bob->infos.first().body, QByteArray("queued"));
+    QVERIFY(out && out->isEstablished() && in && in->isEstablished());
+    QVERIFY(!out->isLocalHold() && !in->isRemoteHold());
+
+    // The far end hangs up: its BYE reaches alice through the new connection.
+    QVERIFY(in->hangup().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(!out, kWaitMs);
+    QVERIFY(alice.lastOfType(CallEventType::Ended));
+    QCOMPARE(toString(alice.lastOfType(CallEventType::Ended)->originator), toString(Originator::Remote));
+    shutdown(alice);
+    shutdown(*bob);
 }
 
 void TstSipAgent::proxyTracesMessagesWhenAsked()

@@ -73,8 +73,7 @@ private Q_SLOTS:
 
 void TstSipCli::initTestCase()
 {
-    if (kamailioEndpoint().isEmpty())
-        QSKIP("the Kamailio fixture did not start");
+    QVERIFY2(!kamailioEndpoint().isEmpty(), "the Kamailio fixture did not start");
     QVERIFY(QFile::exists(qEnvironmentVariable("CORVANE_SIPCLI")));
 }
 

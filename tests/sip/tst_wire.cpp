@@ -1,5 +1,8 @@
 // The agent against a scripted WebSocket peer: what goes on the wire
-// (handshake, Via, Contact, digest answers) and how bad input is handled.
+// (handshake, Via, Contact, digest answers), how bad input is handled, and
+// peers that behave in ways a proxy or a phone may: long ringing, 2xx
+// retransmissions and forks, challenges inside a dialog, UPDATE before the
+// answer.
 
 #include "corvane/sip/UserAgent.h"
 #include "StubMediaSession.h"
@@ -28,6 +31,32 @@ Message reply(const Message &request, int code, const QString &extraName = {}, c
         r.addHeader(extraName, extraValue);
     return r;
 }
+
+// The callee's 200 to our INVITE: tagged, with a Contact and an SDP answer.
+Message answer(const Message &invite, const QString &tag = QStringLiteral("srv"))
+{
+    Message ok = reply(invite, 200, QStringLiteral("Contact"), QStringLiteral("<sip:bob@peer.invalid;transport=ws>"));
+    ok.setHeader(QStringLiteral("To"), invite.header(QStringLiteral("To")) + QStringLiteral(";tag=") + tag);
+    ok.setBody(corvane::sip::test::StubMediaSession::sdp(MediaDirection::SendRecv).toUtf8(),
+               QStringLiteral("application/sdp"));
+    return ok;
+}
+
+// A request from the callee inside the dialog our INVITE opened.
+Message calleeRequest(const Message &invite, const QString &method, int cseq, const QString &tag = QStringLiteral("srv"))
+{
+    Message r = Message::request(method, invite.nameAddrs(QStringLiteral("Contact")).first().uri);
+    r.addHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/WS peer.invalid;branch=z9hG4bK") + randomToken(8));
+    r.addHeader(QStringLiteral("Max-Forwards"), QStringLiteral("70"));
+    r.addHeader(QStringLiteral("From"), invite.header(QStringLiteral("To")) + QStringLiteral(";tag=") + tag);
+    r.addHeader(QStringLiteral("To"), invite.header(QStringLiteral("From")));
+    r.addHeader(QStringLiteral("Call-ID"), invite.callId());
+    r.addHeader(QStringLiteral("CSeq"), QStringLiteral("%1 %2").arg(cseq).arg(method));
+    r.addHeader(QStringLiteral("Contact"), QStringLiteral("<sip:bob@peer.invalid;transport=ws>"));
+    return r;
+}
+
+const QString kChallenge = QStringLiteral("Digest realm=\"example.test\", nonce=\"n9\", qop=\"auth\"");
 } // namespace
 
 class TstSipWire : public QObject {
@@ -40,9 +69,21 @@ private Q_SLOTS:
     void incomingDialogFromARawPeer();
     void intervalTooBriefAndRefresh();
     void hangupBeforeAnyResponseStillCancels();
+    void longRingingEndsOnlyWithTheAnswer_data();
+    void longRingingEndsOnlyWithTheAnswer();
+    void every2xxToOurInviteIsAcked();
+    void challengedRequestsInTheDialogTakeTheNextCSeq();
+    void dialledCharactersAreEscaped_data();
+    void dialledCharactersAreEscaped();
 
 private:
     Message nextRequest();
+    /// The first message from index `from` on that `match` accepts; a 500 response when none came.
+    Message waitFor(qsizetype from, const std::function<bool(const Message &)> &match);
+    void send(const Message &m) { m_peer->sendTextMessage(QString::fromUtf8(m.serialize())); }
+    void startAgent(int timerT1Ms);
+    /// An outgoing call to bob answered by the peer; returns the INVITE.
+    Message establishedCall(QPointer<Call> &call);
 
     std::unique_ptr<QWebSocketServer> m_server;
     QPointer<QWebSocket> m_peer;
@@ -68,13 +109,49 @@ void TstSipWire::init()
         });
     });
 
+    startAgent(500);
+}
+
+void TstSipWire::startAgent(int timerT1Ms)
+{
+    m_agent.reset();
+    m_received.clear();
     m_agent = std::make_unique<UserAgent>();
     m_agent->setMediaSessionFactory(&m_factory);
     UserAgentSettings s;
     s.webSocketUrl = QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server->serverPort()));
     s.sipUri = QStringLiteral("sip:alice@example.test");
     s.password = QStringLiteral("s3cret");
+    s.timerT1Ms = timerT1Ms;
     QVERIFY(m_agent->start(s).ok);
+}
+
+Message TstSipWire::waitFor(qsizetype from, const std::function<bool(const Message &)> &match)
+{
+    std::optional<Message> found;
+    (void)QTest::qWaitFor([&] {
+        for (qsizetype i = from; i < m_received.size(); ++i) {
+            if (match(m_received.at(i))) {
+                found = m_received.at(i);
+                return true;
+            }
+        }
+        return false;
+    }, kWaitMs);
+    return found.value_or(Message::response(500));
+}
+
+Message TstSipWire::establishedCall(QPointer<Call> &call)
+{
+    waitFor(0, [](const Message &m) { return m.method() == u"REGISTER"; });  // left unanswered
+    call = m_agent->call(QStringLiteral("sip:bob@example.test"));
+    const Message invite = waitFor(0, [](const Message &m) { return m.method() == u"INVITE"; });
+    const auto before = m_received.size();
+    send(answer(invite));
+    const Message ack = waitFor(before, [](const Message &m) { return m.method() == u"ACK"; });
+    if (ack.method() != u"ACK" || !call || !call->isEstablished())
+        qWarning("the call was not established");
+    return invite;
 }
 
 void TstSipWire::cleanup()
@@ -298,6 +375,179 @@ void TstSipWire::hangupBeforeAnyResponseStillCancels()
     QCOMPARE(m_received.at(m_received.size() - 2).method(), QStringLiteral("ACK"));
     QCOMPARE(m_received.last().to().tag(), QStringLiteral("srv"));
     QTRY_VERIFY_WITH_TIMEOUT(!call, kWaitMs);
+}
+
+void TstSipWire::longRingingEndsOnlyWithTheAnswer_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("answered at last") << true;
+    QTest::newRow("given up by the caller") << false;
+}
+
+void TstSipWire::longRingingEndsOnlyWithTheAnswer()
+{
+    QFETCH(bool, answered);
+    // T1 of 20 ms: the transaction time-out (64*T1) is 1.28 s instead of 32 s.
+    constexpr int kT1 = 20;
+    startAgent(kT1);
+    waitFor(0, [](const Message &m) { return m.method() == u"REGISTER"; });  // left unanswered
+    QList<CallEvent> events;
+    QPointer<Call> call = m_agent->call(QStringLiteral("sip:bob@example.test"));
+    QVERIFY(call);
+    connect(call, &Call::event, this, [&](Call *, const CallEvent &e) { events.append(e); });
+    const Message invite = waitFor(0, [](const Message &m) { return m.method() == u"INVITE"; });
+    QCOMPARE(invite.method(), QStringLiteral("INVITE"));
+    Message ringing = reply(invite, 180, QStringLiteral("Contact"), QStringLiteral("<sip:bob@peer.invalid;transport=ws>"));
+    send(ringing);
+    QTRY_VERIFY_WITH_TIMEOUT(call->state() == SessionState::ProvisionalResponseReceived, kWaitMs);
+
+    // Before answering, the callee updates the early dialog: answered, not 481.
+    for (const QString &method : {QStringLiteral("UPDATE"), QStringLiteral("INFO")}) {
+        const auto before = m_received.size();
+        send(calleeRequest(invite, method, method == u"UPDATE" ? 1 : 2));
+        const Message r = waitFor(before, [&](const Message &m) { return m.cseq().method == method; });
+        QCOMPARE(r.statusCode(), 200);
+    }
+
+    // The callee rings for three transaction time-outs: nothing ends the call.
+    QVERIFY(!QTest::qWaitFor([&] { return !call || call->isEnded(); }, 3 * 64 * kT1));
+    QVERIFY(call);
+    QCOMPARE(toString(call->state()), toString(SessionState::ProvisionalResponseReceived));
+
+    auto before = m_received.size();
+    if (answered) {
+        send(answer(invite));
+        const Message ack = waitFor(before, [](const Message &m) { return m.method() == u"ACK"; });
+        QCOMPARE(ack.method(), QStringLiteral("ACK"));
+        QCOMPARE(ack.cseq().number, invite.cseq().number);
+        QCOMPARE(ack.to().tag(), QStringLiteral("srv"));
+        QTRY_VERIFY_WITH_TIMEOUT(call->isEstablished(), kWaitMs);
+        QVERIFY(std::any_of(events.cbegin(), events.cend(),
+                            [](const CallEvent &e) { return e.type == CallEventType::Confirmed; }));
+        return;
+    }
+    // The caller gives up: CANCEL on the INVITE's branch, the 487 is ACKed.
+    QVERIFY(call->hangup().ok);
+    const Message cancel = waitFor(before, [](const Message &m) { return m.method() == u"CANCEL"; });
+    QCOMPARE(cancel.method(), QStringLiteral("CANCEL"));
+    QCOMPARE(cancel.vias().first().branch(), invite.vias().first().branch());
+    QCOMPARE(toString(events.last().type), toString(CallEventType::Failed));
+    QCOMPARE(events.last().cause, QStringLiteral("Canceled"));
+    before = m_received.size();
+    send(reply(cancel, 200));
+    send(reply(invite, 487));
+    const Message ack = waitFor(before, [](const Message &m) { return m.method() == u"ACK"; });
+    QCOMPARE(ack.cseq().number, invite.cseq().number);
+    QCOMPARE(ack.vias().first().branch(), invite.vias().first().branch());
+}
+
+void TstSipWire::every2xxToOurInviteIsAcked()
+{
+    QPointer<Call> call;
+    const Message invite = establishedCall(call);
+    QVERIFY(call && call->isEstablished());
+    auto acksTo = [&](qsizetype from, const QString &tag) {
+        int n = 0;
+        for (qsizetype i = from; i < m_received.size(); ++i)
+            n += m_received.at(i).method() == u"ACK" && m_received.at(i).to().tag() == tag;
+        return n;
+    };
+
+    // The proxy did not see our ACK and retransmits the 200: each one is ACKed.
+    auto before = m_received.size();
+    send(answer(invite));
+    send(answer(invite));
+    QTRY_COMPARE_WITH_TIMEOUT(acksTo(before, QStringLiteral("srv")), 2, kWaitMs);
+    QCOMPARE(m_received.last().cseq().number, invite.cseq().number);
+
+    // A second fork answers too: ACKed and ended, the call keeps the first.
+    before = m_received.size();
+    send(answer(invite, QStringLiteral("fork2")));
+    const Message bye = waitFor(before, [](const Message &m) { return m.method() == u"BYE"; });
+    QCOMPARE(bye.to().tag(), QStringLiteral("fork2"));
+    QCOMPARE(acksTo(before, QStringLiteral("fork2")), 1);
+    QVERIFY(call && call->isEstablished());
+
+    // After the call ended its 200 may still come again: ACKed all the same.
+    QVERIFY(call->hangup().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(!call, kWaitMs);
+    before = m_received.size();
+    send(answer(invite));
+    QTRY_COMPARE_WITH_TIMEOUT(acksTo(before, QStringLiteral("srv")), 1, kWaitMs);
+}
+
+void TstSipWire::challengedRequestsInTheDialogTakeTheNextCSeq()
+{
+    QPointer<Call> call;
+    const Message invite = establishedCall(call);
+    QVERIFY(call && call->isEstablished());
+    // A challenged INFO is re-sent with the next CSeq, and the dialog counts on from there.
+    auto before = m_received.size();
+    QVERIFY(call->sendRequest(QStringLiteral("INFO"), {}).ok);
+    const Message info = waitFor(before, [](const Message &m) { return m.method() == u"INFO"; });
+    before = m_received.size();
+    send(reply(info, 407, QStringLiteral("Proxy-Authenticate"), kChallenge));
+    const Message infoAgain = waitFor(before, [](const Message &m) { return m.method() == u"INFO"; });
+    QCOMPARE(infoAgain.cseq().number, info.cseq().number + 1);
+    QVERIFY(infoAgain.hasHeader(QStringLiteral("Proxy-Authorization")));
+    send(reply(infoAgain, 200));
+
+    // The REFER after it: challenged too; the subscription follows the re-sent request.
+    before = m_received.size();
+    ReferSubscription *sub = call->refer(QStringLiteral("carol"));
+    QVERIFY(sub);
+    QStringList referEvents;
+    connect(sub, &ReferSubscription::event, this,
+            [&](ReferEventType type, const QString &, int) { referEvents.append(toString(type)); });
+    const Message refer = waitFor(before, [](const Message &m) { return m.method() == u"REFER"; });
+    QCOMPARE(refer.cseq().number, infoAgain.cseq().number + 1);
+    before = m_received.size();
+    send(reply(refer, 401, QStringLiteral("WWW-Authenticate"), kChallenge));
+    const Message referAgain = waitFor(before, [](const Message &m) { return m.method() == u"REFER"; });
+    QCOMPARE(referAgain.cseq().number, refer.cseq().number + 1);
+    send(reply(referAgain, 202));
+
+    Message notify = calleeRequest(invite, QStringLiteral("NOTIFY"), 1);
+    notify.addHeader(QStringLiteral("Event"), QStringLiteral("refer;id=%1").arg(referAgain.cseq().number));
+    notify.addHeader(QStringLiteral("Subscription-State"), QStringLiteral("terminated;reason=noresource"));
+    notify.setBody("SIP/2.0 200 OK\r\n", QStringLiteral("message/sipfrag;version=2.0"));
+    before = m_received.size();
+    send(notify);
+    QCOMPARE(waitFor(before, [](const Message &m) { return m.cseq().method == u"NOTIFY"; }).statusCode(), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(referEvents, QStringList{toString(ReferEventType::Accepted)}, kWaitMs);
+
+    // The BYE takes the CSeq after the re-sent REFER.
+    before = m_received.size();
+    QVERIFY(call->hangup().ok);
+    const Message bye = waitFor(before, [](const Message &m) { return m.method() == u"BYE"; });
+    QCOMPARE(bye.cseq().number, referAgain.cseq().number + 1);
+}
+
+void TstSipWire::dialledCharactersAreEscaped_data()
+{
+    QTest::addColumn<QString>("dialled");
+    QTest::addColumn<QString>("requestUri");
+    QTest::addColumn<QString>("identity");
+    QTest::newRow("feature code") << "*72#5551234" << "sip:*72%235551234@example.test" << "*72#5551234";
+    QTest::newRow("spaces and separators") << "555 12;34?" << "sip:555%2012%3B34%3F@example.test" << "555 12;34?";
+    QTest::newRow("with a domain") << "#1@pbx.test" << "sip:%231@pbx.test" << "#1";
+    QTest::newRow("sip URI") << "sip:#1@pbx.test" << "sip:%231@pbx.test" << "#1";
+    QTest::newRow("already escaped") << "sip:%231@pbx.test" << "sip:%231@pbx.test" << "#1";
+    QTest::newRow("plus") << "+15551234" << "sip:+15551234@example.test" << "+15551234";
+}
+
+void TstSipWire::dialledCharactersAreEscaped()
+{
+    QFETCH(QString, dialled);
+    waitFor(0, [](const Message &m) { return m.method() == u"REGISTER"; });  // left unanswered
+    QPointer<Call> call = m_agent->call(dialled);
+    QVERIFY(call);
+    const Message invite = waitFor(0, [](const Message &m) { return m.method() == u"INVITE"; });
+    QTEST(invite.requestUri().toString(), "requestUri");
+    QTEST(invite.to().uri.toString(), "requestUri");
+    QTEST(call->remoteIdentity(), "identity");
+    // The peer parses what we sent back to the same URI.
+    QTEST(Message::parse(invite.serialize()).message->requestUri().toString(), "requestUri");
 }
 
 QTEST_GUILESS_MAIN(TstSipWire)

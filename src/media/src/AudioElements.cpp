@@ -1,6 +1,9 @@
 #include "AudioElements.h"
 
+#include "DeviceEnumerator.h"
 #include "GstSupport.h"
+
+#include <QDebug>
 
 namespace corvane::media::detail {
 
@@ -35,6 +38,26 @@ bool echoCancellationAvailable(const MediaEngineOptions &options)
 {
     return !options.testMode && options.echoCancellation
         && haveElements({"webrtcdsp", "webrtcechoprobe"});
+}
+
+GstDevice *findCallInput(const MediaEngineOptions &options)
+{
+    if (options.testMode || options.source != AudioSource::Device || options.inputDeviceId.isEmpty())
+        return nullptr;
+    GstDevice *device = findAudioInput(options.inputDeviceId, nullptr);
+    if (!device)
+        qWarning().noquote() << "Media: input device" << options.inputDeviceId << "not found, the call uses the default input";
+    return device;
+}
+
+GstDevice *findCallOutput(const MediaEngineOptions &options)
+{
+    if (options.testMode || options.output != AudioOutput::Device || options.outputDeviceId.isEmpty())
+        return nullptr;
+    GstDevice *device = findAudioOutput(options.outputDeviceId);
+    if (!device)
+        qWarning().noquote() << "Media: output device" << options.outputDeviceId << "not found, the call uses the default output";
+    return device;
 }
 
 bool addChain(GstBin *bin, std::initializer_list<GstElement *> chain)
@@ -112,7 +135,13 @@ GstElement *makePlaybackBin(const MediaEngineOptions &options, const AudioEndpoi
         if (sink)
             g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
     } else {
-        sink = make("autoaudiosink", error);
+        if (to.device) {
+            sink = gst_device_create_element(to.device, nullptr);
+            if (!sink && error)
+                *error = QStringLiteral("The output device cannot be opened");
+        } else {
+            sink = make("autoaudiosink", error);
+        }
         // Owned by the caller; the bin takes its own reference.
         if (to.echoProbeElement && !GST_OBJECT_PARENT(to.echoProbeElement))
             probe = to.echoProbeElement;

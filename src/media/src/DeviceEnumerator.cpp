@@ -117,13 +117,25 @@ GstDevice *findAudioInput(const QString &deviceId, QString *label)
 {
     GstDevice *match = nullptr;
     for (const Found &f : probe(true, false)) {
-        if (!match && f.info.deviceId == deviceId) {
+        if (!match && f.info.kind == QLatin1String("audioinput") && f.info.deviceId == deviceId) {
             match = f.device;
             if (label)
                 *label = f.info.label;
         } else {
             gst_object_unref(f.device);
         }
+    }
+    return match;
+}
+
+GstDevice *findAudioOutput(const QString &deviceId)
+{
+    GstDevice *match = nullptr;
+    for (const Found &f : probe(false, true)) {
+        if (!match && f.info.kind == QLatin1String("audiooutput") && f.info.deviceId == deviceId)
+            match = f.device;
+        else
+            gst_object_unref(f.device);
     }
     return match;
 }

@@ -13,4 +13,7 @@ QList<MediaDeviceInfo> enumerateAudioDevices();
 /// The input device with this id (a new reference), or null.
 GstDevice *findAudioInput(const QString &deviceId, QString *label);
 
+/// The output device with this id (a new reference), or null.
+GstDevice *findAudioOutput(const QString &deviceId);
+
 } // namespace corvane::media::detail

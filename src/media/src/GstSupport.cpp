@@ -94,10 +94,14 @@ struct BusForward {
 
 GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
 {
+    // A sync handler that drops a message owns it: every message not released
+    // here would keep its source element, and so the whole pipeline, alive.
     auto *forward = static_cast<BusForward *>(data);
-    if (!(GST_MESSAGE_TYPE(message) & forward->types))
+    if (!(GST_MESSAGE_TYPE(message) & forward->types)) {
+        gst_message_unref(message);
         return GST_BUS_DROP;
-    std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
+    }
+    std::shared_ptr<GstMessage> held(message, gst_message_unref);
     auto handler = forward->handler;
     forward->anchor->post([handler, held] { handler(held.get()); });
     return GST_BUS_DROP;

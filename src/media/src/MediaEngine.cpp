@@ -133,6 +133,17 @@ UserMediaResult MediaEngine::getUserMedia(const QVariantMap &constraints)
     return result;
 }
 
+void MediaEngine::setCallDevices(const QString &inputDeviceId, const QString &outputDeviceId)
+{
+    if (d->options.inputDeviceId == inputDeviceId && d->options.outputDeviceId == outputDeviceId)
+        return;
+    d->options.inputDeviceId = inputDeviceId;
+    d->options.outputDeviceId = outputDeviceId;
+    d->factory.setDevices(inputDeviceId, outputDeviceId);
+    qInfo().noquote() << "Media: calls use input" << (inputDeviceId.isEmpty() ? QStringLiteral("(default)") : inputDeviceId)
+                      << "and output" << (outputDeviceId.isEmpty() ? QStringLiteral("(default)") : outputDeviceId);
+}
+
 QList<MediaDeviceInfo> MediaEngine::enumerateDevices()
 {
     if (!d->usable)

@@ -23,4 +23,10 @@ WebRtcMediaSessionFactory::createSession(const corvane::sip::MediaSessionOptions
     return std::make_unique<detail::WebRtcMediaSession>(m_options, options);
 }
 
+void WebRtcMediaSessionFactory::setDevices(const QString &inputDeviceId, const QString &outputDeviceId)
+{
+    m_options.inputDeviceId = inputDeviceId;
+    m_options.outputDeviceId = outputDeviceId;
+}
+
 } // namespace corvane::media

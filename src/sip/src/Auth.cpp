@@ -181,6 +181,8 @@ struct AuthenticatedRequest : std::enable_shared_from_this<AuthenticatedRequest>
     RequestHandlers handlers;
     QPointer<QObject> context;
     int attempts = 0;
+    bool done = false;
+    std::function<void(const Message &)> laterSuccess;
 
     AuthenticatedRequest(TransactionLayer *l, Message r, const Credentials &c, RequestHandlers h, QObject *ctx)
         : layer(l), request(std::move(r)), digest(c), handlers(std::move(h)), context(ctx) {}
@@ -202,6 +204,11 @@ struct AuthenticatedRequest : std::enable_shared_from_this<AuthenticatedRequest>
     void onResponse(const Message &response)
     {
         const int code = response.statusCode();
+        if (done) {
+            if (code >= 200 && code < 300 && laterSuccess)
+                laterSuccess(response);
+            return;
+        }
         if (code < 200) {
             if (handlers.onProvisional)
                 handlers.onProvisional(response);
@@ -211,8 +218,10 @@ struct AuthenticatedRequest : std::enable_shared_from_this<AuthenticatedRequest>
             Message next = request;
             if (digest.authorize(next, response)) {
                 ++attempts;
-                next.setHeader(QStringLiteral("CSeq"),
-                               QString::number(request.cseq().number + 1) + u' ' + request.method());
+                quint32 cseq = handlers.nextCSeq ? handlers.nextCSeq() : 0;
+                if (cseq <= request.cseq().number)
+                    cseq = request.cseq().number + 1;
+                next.setHeader(QStringLiteral("CSeq"), QString::number(cseq) + u' ' + request.method());
                 request = next;
                 send();
                 return;
@@ -225,11 +234,14 @@ struct AuthenticatedRequest : std::enable_shared_from_this<AuthenticatedRequest>
 
     void finish(const RequestOutcome &outcome)
     {
-        if (handlers.onFinal) {
-            auto final = std::move(handlers.onFinal);
-            handlers = {};
+        if (done)
+            return;
+        done = true;
+        laterSuccess = std::move(handlers.onLaterSuccess);
+        auto final = std::move(handlers.onFinal);
+        handlers = {};
+        if (final)
             final(outcome);
-        }
     }
 };
 

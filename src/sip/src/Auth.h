@@ -70,13 +70,19 @@ struct RequestOutcome {
 };
 
 /// Sends a request, answers digest challenges by re-sending it with a new
-/// branch and CSeq + 1. Provisional responses go to `onProvisional`; the
-/// outcome arrives once. `onTransaction` sees each client transaction started
-/// (so an INVITE can be cancelled).
+/// branch and the next CSeq (`nextCSeq` for a request in a dialog, whose
+/// counter must follow; CSeq + 1 otherwise). Provisional responses go to
+/// `onProvisional`; the outcome arrives once. `onTransaction` sees each client
+/// transaction started (so an INVITE can be cancelled, or a subscription
+/// follow the CSeq of the request in flight).
 struct RequestHandlers {
     std::function<void(const Message &)> onProvisional;
     std::function<void(const RequestOutcome &)> onFinal;
     std::function<void(ClientTransaction *)> onTransaction;
+    /// The CSeq of a re-send; 0 or unset means the last one + 1.
+    std::function<quint32()> nextCSeq;
+    /// An INVITE's 2xx after the outcome: a retransmission, or another fork's answer.
+    std::function<void(const Message &)> onLaterSuccess;
     /// Asked before answering a challenge; false stops (the challenge becomes the outcome).
     std::function<bool()> shouldRetry;
 };

@@ -82,13 +82,18 @@ Message Dialog::baseRequest(const QString &method, quint32 cseq) const
     return m;
 }
 
-Message Dialog::createRequest(const QString &method)
+quint32 Dialog::takeNextCSeq()
 {
     if (m_localCSeq == 0)
         m_localCSeq = 1 + quint32(QRandomGenerator::global()->bounded(10000));
     else
         ++m_localCSeq;
-    Message m = baseRequest(method, m_localCSeq);
+    return m_localCSeq;
+}
+
+Message Dialog::createRequest(const QString &method)
+{
+    Message m = baseRequest(method, takeNextCSeq());
     if (method == u"INVITE" || method == u"UPDATE" || method == u"SUBSCRIBE" || method == u"REFER"
         || method == u"NOTIFY") {
         if (!m_localContact.isEmpty())
@@ -117,12 +122,6 @@ void Dialog::updateRemoteTarget(const Message &message)
     const auto contacts = message.nameAddrs(QStringLiteral("Contact"));
     if (!contacts.isEmpty() && contacts.first().uri.isValid())
         m_remoteTarget = contacts.first().uri;
-}
-
-void Dialog::noteLocalCSeq(quint32 cseq)
-{
-    if (cseq > m_localCSeq)
-        m_localCSeq = cseq;
 }
 
 } // namespace corvane::sip

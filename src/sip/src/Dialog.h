@@ -29,6 +29,8 @@ public:
 
     /// A request inside the dialog; takes the next local CSeq.
     Message createRequest(const QString &method);
+    /// Takes the next local CSeq for a request re-sent with credentials.
+    quint32 takeNextCSeq();
     /// ACK for the 2xx of the INVITE with the given CSeq.
     Message createAck(quint32 inviteCSeq) const;
 
@@ -37,8 +39,6 @@ public:
     bool acceptRemoteCSeq(const Message &request);
     /// A target refresh (re-INVITE, UPDATE, or their 2xx) may change the remote target.
     void updateRemoteTarget(const Message &message);
-    /// Our own requests sent outside createRequest (auth re-sends) move the counter too.
-    void noteLocalCSeq(quint32 cseq);
 
     /// Extra parameters of our Contact (for requests we build).
     void setLocalContact(const QString &contact) { m_localContact = contact; }

@@ -51,7 +51,9 @@ void Registration::send(int expires, std::function<void(const RequestOutcome &)>
         if (generation == m_generation)
             done(outcome);
     };
-    sendAuthenticated(m_layer, r, m_options.credentials, RequestHandlers{nullptr, guarded, nullptr, nullptr}, this);
+    RequestHandlers handlers;
+    handlers.onFinal = std::move(guarded);
+    sendAuthenticated(m_layer, r, m_options.credentials, std::move(handlers), this);
 }
 
 void Registration::registerNow()

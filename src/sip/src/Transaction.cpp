@@ -1,6 +1,7 @@
 #include "Transaction.h"
 
 #include <QLoggingCategory>
+#include <QMetaMethod>
 
 Q_LOGGING_CATEGORY(lcSipTransaction, "corvane.sip.transaction", QtInfoMsg)
 
@@ -48,7 +49,7 @@ ClientTransaction::ClientTransaction(TransactionLayer *layer, const Message &req
         Q_EMIT failed(QStringLiteral("Request Timeout"));
         terminate();
     });
-    m_timer.start(kTransactionTimeoutMs);
+    m_timer.start(layer->transactionTimeoutMs());
 }
 
 void ClientTransaction::setState(TransactionState state)
@@ -74,18 +75,32 @@ void ClientTransaction::onResponse(const Message &response)
     if (code < 200) {
         if (m_state == TransactionState::Accepted)
             return;
+        // An INVITE in Proceeding waits for the final response (RFC 3261
+        // 17.1.1.2): the callee may ring for minutes. Timer F keeps running.
+        if (isInvite() && m_state == TransactionState::Calling)
+            m_timer.stop();
         setState(TransactionState::Proceeding);
         Q_EMIT responseReceived(response);
         return;
     }
     if (isInvite()) {
         if (code < 300) {
-            // The TU ACKs 2xx itself; keep matching retransmissions for a while.
+            // The TU ACKs every 2xx itself, the first, its retransmissions and
+            // those of other forks; keep matching them until timer M.
+            if (m_state == TransactionState::Accepted) {
+                if (isSignalConnected(QMetaMethod::fromSignal(&ClientTransaction::responseReceived)))
+                    Q_EMIT responseReceived(response);
+                else
+                    Q_EMIT m_layer->strayResponse(response);
+                return;
+            }
             setState(TransactionState::Accepted);
-            m_timer.start(kTransactionTimeoutMs);
+            m_timer.start(m_layer->transactionTimeoutMs());
             Q_EMIT responseReceived(response);
             return;
         }
+        if (m_state == TransactionState::Accepted)
+            return;  // an error after a 2xx changes nothing
         // ACK for an error response: same branch, To from the response.
         Message ack = Message::request(QStringLiteral("ACK"), m_request.requestUri());
         ack.addHeader(QStringLiteral("Via"), m_request.header(QStringLiteral("Via")));
@@ -177,10 +192,10 @@ bool ServerTransaction::respond(const Message &response)
         setState(TransactionState::Proceeding);
     } else if (isInvite() && code < 300) {
         setState(TransactionState::Accepted);  // timer L
-        m_timer.start(kTransactionTimeoutMs);
+        m_timer.start(m_layer->transactionTimeoutMs());
     } else if (isInvite()) {
         setState(TransactionState::Completed);  // timer H
-        m_timer.start(kTransactionTimeoutMs);
+        m_timer.start(m_layer->transactionTimeoutMs());
     } else {
         terminate();  // timer J is zero
     }
@@ -236,8 +251,11 @@ ClientTransaction *TransactionLayer::sendRequest(const Message &request)
     return tx;
 }
 
-ClientTransaction *TransactionLayer::sendCancel(const ClientTransaction *invite, const QStringList &extraHeaders)
+ClientTransaction *TransactionLayer::sendCancel(ClientTransaction *invite, const QStringList &extraHeaders)
 {
+    // Without a final response 64*T1 after the CANCEL, the INVITE is given up (RFC 3261 9.1).
+    if (invite->m_state == TransactionState::Calling || invite->m_state == TransactionState::Proceeding)
+        invite->m_timer.start(transactionTimeoutMs());
     const Message &inv = invite->request();
     Message cancel = Message::request(QStringLiteral("CANCEL"), inv.requestUri());
     cancel.addHeader(QStringLiteral("Via"), inv.header(QStringLiteral("Via")));

@@ -1,8 +1,11 @@
 #pragma once
 // Client and server transactions (RFC 3261 17) for a reliable transport:
 // nothing is retransmitted, and the timers that only absorb retransmissions
-// (D, I, J, K) are zero. Timer B/F end a request without a final response,
-// timer H ends an INVITE server transaction whose error response is not ACKed.
+// (D, I, J, K) are zero. Timer F ends a non-INVITE request without a final
+// response; timer B ends an INVITE only while no provisional response came (in
+// Proceeding it waits for the final response however long the callee rings,
+// until a CANCEL restarts it); timer H ends an INVITE server transaction whose
+// error response is not ACKed. All are 64*T1; T1 is a setting of the layer.
 
 #include "Transport.h"
 #include "corvane/sip/TransactionState.h"
@@ -96,18 +99,24 @@ public:
     /// transaction deletes itself once terminated; hold it in a QPointer.
     ClientTransaction *sendRequest(const Message &request);
     /// CANCEL for a pending INVITE transaction (same branch, RFC 3261 9.1).
-    ClientTransaction *sendCancel(const ClientTransaction *invite, const QStringList &extraHeaders = {});
+    /// The INVITE transaction ends 64*T1 later if no final response came.
+    ClientTransaction *sendCancel(ClientTransaction *invite, const QStringList &extraHeaders = {});
     /// Sends a request outside any transaction (ACK for a 2xx), with a new Via.
     bool sendStateless(const Message &request);
 
     WsTransport *transport() const { return m_transport; }
+    /// Timer T1 (RFC 3261 17.1.1.1); 500 ms unless a test shrinks it.
+    void setTimerT1(int ms) { m_timerT1Ms = ms > 0 ? ms : kTimerT1Ms; }
+    /// 64*T1: timers B, F, H, L and M.
+    int transactionTimeoutMs() const { return 64 * m_timerT1Ms; }
 
 Q_SIGNALS:
     /// A new request other than ACK and a matched CANCEL.
     void requestReceived(corvane::sip::ServerTransaction *transaction);
     /// An ACK that belongs to no transaction (the ACK of a 2xx).
     void ackReceived(const corvane::sip::Message &ack);
-    /// A 2xx for an INVITE transaction that is already gone.
+    /// A 2xx for an INVITE transaction that is already gone, or a retransmitted
+    /// 2xx that nobody listens to any more: it still needs an ACK.
     void strayResponse(const corvane::sip::Message &response);
 
 private:
@@ -120,6 +129,7 @@ private:
     static QString serverKey(const Message &request, const QString &method);
 
     WsTransport *m_transport;
+    int m_timerT1Ms = kTimerT1Ms;
     QHash<QString, QPointer<ClientTransaction>> m_clients;
     QHash<QString, QPointer<ServerTransaction>> m_servers;
 };

@@ -26,6 +26,10 @@ WsTransport::WsTransport(const TransportOptions &options, QObject *parent)
 {
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &WsTransport::connectSocket);
+    connect(&m_keepAliveTimer, &QTimer::timeout, this, [this] {
+        if (m_socket && m_state == State::Connected)
+            m_socket->ping();
+    });
 }
 
 WsTransport::~WsTransport()
@@ -64,6 +68,7 @@ void WsTransport::close()
 {
     m_wanted = false;
     m_reconnectTimer.stop();
+    m_keepAliveTimer.stop();
     if (m_socket) {
         QWebSocket *socket = m_socket;
         m_socket = nullptr;
@@ -115,11 +120,14 @@ void WsTransport::onConnected()
     if (m_socket->subprotocol() != u"sip")
         qCWarning(lcSipTransport) << "server did not confirm the sip subprotocol";
     m_attempt = 0;
+    if (m_options.keepAliveIntervalMs > 0)
+        m_keepAliveTimer.start(m_options.keepAliveIntervalMs);
     changeState(State::Connected);
 }
 
 void WsTransport::onDisconnected()
 {
+    m_keepAliveTimer.stop();
     QString reason;
     if (m_socket) {
         reason = m_socket->closeReason();
@@ -135,7 +143,7 @@ void WsTransport::onDisconnected()
 
 void WsTransport::scheduleReconnect()
 {
-    if (!m_wanted)
+    if (!m_wanted || !m_options.reconnect)
         return;
     qint64 delay = m_options.reconnectMinIntervalMs;
     for (int i = 0; i < m_attempt && delay < m_options.reconnectMaxIntervalMs; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 // SIP over WebSocket (RFC 7118): one SIP message per WebSocket message,
-// subprotocol "sip", reconnection with back-off after a lost connection.
+// subprotocol "sip", reconnection with back-off after a lost connection
+// (unless its owner reconnects it), WebSocket pings while connected.
 
 #include "corvane/sip/Message.h"
 
@@ -17,6 +18,10 @@ struct TransportOptions {
     QString origin;
     int reconnectMinIntervalMs = 2000;
     int reconnectMaxIntervalMs = 30000;
+    /// false: no reconnection of its own; whoever owns the transport calls open() again.
+    bool reconnect = true;
+    /// WebSocket pings while connected, so an idle time-out on the way does not cut it; 0: none.
+    int keepAliveIntervalMs = 25000;
 };
 
 class WsTransport : public QObject {
@@ -56,6 +61,7 @@ private:
     TransportOptions m_options;
     QWebSocket *m_socket = nullptr;
     QTimer m_reconnectTimer;
+    QTimer m_keepAliveTimer;
     State m_state = State::Disconnected;
     QString m_viaHost;
     int m_attempt = 0;

@@ -4,13 +4,11 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <cctype>
+
 Q_LOGGING_CATEGORY(lcSipAgent, "corvane.sip.agent", QtInfoMsg)
 
 namespace corvane::sip {
-
-namespace {
-const QString kAllow = QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,OPTIONS,REFER,NOTIFY,INFO");
-}
 
 // ---- UserAgentPrivate --------------------------------------------------------
 
@@ -65,29 +63,62 @@ MediaSessionOptions UserAgentPrivate::mediaOptions() const
     return o;
 }
 
+namespace {
+
+/// The user part of a SIP URI with every character outside RFC 3261's
+/// unreserved and user-unreserved sets escaped ("*72#5" -> "*72%235").
+/// Escapes already present stay; `plainText` also escapes ';' and '?', which a
+/// dialled number never means as parameters or headers.
+QString escapedUser(const QString &user, bool plainText)
+{
+    static const QByteArray allowed = "-_.!~*'()&=+$,/";
+    QString out;
+    const QByteArray utf8 = user.toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool escape = c == '%' && i + 2 < utf8.size() && std::isxdigit(uchar(utf8.at(i + 1)))
+            && std::isxdigit(uchar(utf8.at(i + 2)));
+        if (alnum || allowed.contains(c) || escape || (!plainText && (c == ';' || c == '?')))
+            out += QLatin1Char(c);
+        else
+            out += QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<Uri> UserAgentPrivate::targetUri(const QString &target) const
 {
     QString text = target.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    if (!text.startsWith(QStringLiteral("sip:"), Qt::CaseInsensitive)
-        && !text.startsWith(QStringLiteral("sips:"), Qt::CaseInsensitive)) {
+    const bool plainText = !text.startsWith(QStringLiteral("sip:"), Qt::CaseInsensitive)
+        && !text.startsWith(QStringLiteral("sips:"), Qt::CaseInsensitive);
+    if (plainText) {
+        // A number or name as dialled, optionally with "@domain".
         if (text.contains(u':'))
             return std::nullopt;
-        text = QStringLiteral("sip:") + text;
-        if (!text.contains(u'@'))
-            text += u'@' + aor.uri.host;
+        const qsizetype at = text.lastIndexOf(u'@');
+        const QString user = at >= 0 ? text.left(at) : text;
+        const QString host = at >= 0 ? text.mid(at + 1) : aor.uri.host;
+        if (user.isEmpty() || host.isEmpty())
+            return std::nullopt;
+        text = QStringLiteral("sip:") + escapedUser(user, true) + u'@' + host;
     }
     auto uri = Uri::parse(text);
     if (!uri || !uri->isValid())
         return std::nullopt;
+    if (!plainText)
+        uri->user = escapedUser(uri->user, false);
     return uri;
 }
 
 Call *UserAgentPrivate::findCall(const Message &message) const
 {
     for (const auto &c : calls) {
-        if (c && c->d->dialog && c->d->dialog->matches(message))
+        if (c && c->d->dialogFor(message))
             return c;
     }
     return nullptr;
@@ -104,11 +135,25 @@ void UserAgentPrivate::onTransportState(WsTransport::State state, const QString 
     case WsTransport::State::Connecting:
         Q_EMIT q->transportConnecting();
         break;
-    case WsTransport::State::Connected:
+    case WsTransport::State::Connected: {
         Q_EMIT q->transportConnected();
         if (started && settings.registerOnStart && registration)
             registration->registerNow();
+        for (auto &send : std::exchange(whenConnected, {}))
+            send();
+        if (!hadConnection) {
+            hadConnection = true;
+            break;
+        }
+        // A new connection: the proxy reaches the calls' dialogs through it
+        // once each refreshed its target.
+        const auto live = calls;
+        for (const auto &c : live) {
+            if (c && started)
+                c->d->refreshTarget();
+        }
         break;
+    }
     case WsTransport::State::Disconnected:
         Q_EMIT q->transportDisconnected(reason);
         if (registration)
@@ -183,6 +228,20 @@ void UserAgentPrivate::onOutOfDialogRequest(ServerTransaction *tx)
     tx->respond(r);
 }
 
+void UserAgentPrivate::onStrayResponse(const Message &response)
+{
+    if (Call *call = findCall(response)) {
+        call->d->onLaterSuccess(response);
+        return;
+    }
+    // No call wants it (it ended, or this fork came too late): ACK, then BYE.
+    Message invite = Message::request(QStringLiteral("INVITE"), response.to().uri);
+    invite.addHeader(QStringLiteral("From"), response.header(QStringLiteral("From")));
+    invite.addHeader(QStringLiteral("Call-ID"), response.callId());
+    invite.addHeader(QStringLiteral("CSeq"), response.header(QStringLiteral("CSeq")));
+    acknowledgeAndEnd(this, invite, response);
+}
+
 void UserAgentPrivate::onAck(const Message &ack)
 {
     if (Call *call = findCall(ack))
@@ -244,8 +303,10 @@ OpResult UserAgent::start(const UserAgentSettings &settings)
     topts.origin = settings.origin;
     topts.reconnectMinIntervalMs = settings.reconnectMinIntervalMs;
     topts.reconnectMaxIntervalMs = settings.reconnectMaxIntervalMs;
+    topts.reconnect = settings.autoReconnect;
     d->transport = new WsTransport(topts, this);
     d->transactions = new TransactionLayer(d->transport, this);
+    d->transactions->setTimerT1(settings.timerT1Ms);
 
     RegistrationOptions ropts;
     ropts.registrar.scheme = aorUri->scheme;
@@ -267,6 +328,8 @@ OpResult UserAgent::start(const UserAgentSettings &settings)
     connect(d->transactions, &TransactionLayer::requestReceived, this,
             [this](ServerTransaction *tx) { d->onRequest(tx); });
     connect(d->transactions, &TransactionLayer::ackReceived, this, [this](const Message &ack) { d->onAck(ack); });
+    connect(d->transactions, &TransactionLayer::strayResponse, this,
+            [this](const Message &response) { d->onStrayResponse(response); });
 
     d->started = true;
     d->transport->open();
@@ -337,6 +400,17 @@ Call *UserAgent::call(const QString &target, const CallOptions &options, QString
     d->calls.append(c);
     c->d->startOutgoing(*uri, options);
     return c;
+}
+
+bool UserAgent::reconnect()
+{
+    if (!d->started || !d->transport)
+        return false;
+    if (d->transport->state() == WsTransport::State::Disconnected)
+        d->transport->open();
+    else if (d->transport->state() == WsTransport::State::Connected && d->registration)
+        d->registration->registerNow();
+    return true;
 }
 
 bool UserAgent::isStarted() const { return d->started; }

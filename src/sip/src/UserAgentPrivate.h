@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace corvane::sip {
 
 struct UserAgentPrivate {
@@ -14,6 +16,8 @@ struct UserAgentPrivate {
     void onTransportState(WsTransport::State state, const QString &reason);
     void onRequest(ServerTransaction *tx);
     void onAck(const Message &ack);
+    /// A 2xx to one of our INVITEs after its transaction or its call.
+    void onStrayResponse(const Message &response);
     void onOutOfDialogRequest(ServerTransaction *tx);
     Call *findCall(const Message &inDialogMessage) const;
     void forget(Call *call);
@@ -23,6 +27,8 @@ struct UserAgentPrivate {
     MediaSessionOptions mediaOptions() const;
     Credentials credentials() const { return {settings.authorizationUser, settings.password}; }
     std::optional<Uri> targetUri(const QString &target) const;
+    /// 64*T1: how long a transaction waits.
+    int transactionTimeoutMs() const { return 64 * (settings.timerT1Ms > 0 ? settings.timerT1Ms : kTimerT1Ms); }
 
     UserAgent *q;
     UserAgentSettings settings;
@@ -34,6 +40,9 @@ struct UserAgentPrivate {
     NameAddr aor;
     QString contactUser;
     bool started = false;
+    bool hadConnection = false;  ///< a later Connected is a reconnection
+    /// In-dialog requests made while the socket was down, sent once it is up.
+    QList<std::function<void()>> whenConnected;
 };
 
 } // namespace corvane::sip

@@ -29,6 +29,7 @@ class Counter : public StateNotifier<CounterState> {
 public:
     Counter() : StateNotifier(CounterState{}) {}
     void set(int v) { setState(CounterState{v}); }
+    void add(int d) { update([d](CounterState &s) { s.value += d; }); }
 };
 
 int g_built = 0;
@@ -94,6 +95,17 @@ private Q_SLOTS:
         QVERIFY(g_log.events.contains(QStringLiteral("dispose doubled")));
         QCOMPARE(container.read(doubledProvider)->id, 42);
         QCOMPARE(g_log.events.count(QStringLiteral("build doubled")), 2);
+    }
+
+    void updateEditsACopyAndPublishesOnlyADifference() {
+        Counter counter;
+        QSignalSpy changed(&counter, &StateNotifierBase::stateChanged);
+        counter.add(0);
+        QCOMPARE(changed.count(), 0);
+        counter.add(2);
+        counter.add(3);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(counter.state().value, 5);
     }
 
     void listenersHearStateChangesAndRebuilds() {

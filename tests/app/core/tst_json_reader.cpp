@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <limits>
+
 using namespace corvane;
 
 namespace {
@@ -25,6 +27,10 @@ private Q_SLOTS:
         QTest::newRow("null") << QByteArray(R"({"id": null})") << QVariant();
         QTest::newRow("string fails") << QByteArray(R"({"id": "12"})") << QVariant("error");
         QTest::newRow("bool fails") << QByteArray(R"({"id": true})") << QVariant("error");
+        QTest::newRow("beyond the integer range fails") << QByteArray(R"({"id": 1e300})") << QVariant("error");
+        QTest::newRow("2^63 fails") << QByteArray(R"({"id": 9223372036854775808})") << QVariant("error");
+        QTest::newRow("-2^63 fits") << QByteArray(R"({"id": -9223372036854775808})")
+                                    << QVariant(std::numeric_limits<qint64>::min());
     }
     void integers() {
         QFETCH(QByteArray, json);

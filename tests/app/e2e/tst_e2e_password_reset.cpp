@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -21,6 +22,9 @@ namespace {
 
 const QString kEmail = QStringLiteral("chloe@northwind.test");
 const QString kNewPassword = QStringLiteral("fresh-start-42");
+// How long one direct request to devpbx may take: generous, because the
+// memcheck twin runs this process many times slower.
+constexpr int kRequestWaitMs = 30000;
 
 /// The reset token devpbx recorded for the address (a dev control).
 QString resetTokenFor(const QString &baseUrl, const QString &email) {
@@ -28,7 +32,7 @@ QString resetTokenFor(const QString &baseUrl, const QString &email) {
     QUrl url(baseUrl + QStringLiteral("/dev/reset-token"));
     url.setQuery(QUrlQuery{{QStringLiteral("email"), email}});
     QNetworkReply *reply = network.get(QNetworkRequest(url));
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kRequestWaitMs))
         return {};
     const auto body = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
@@ -43,10 +47,38 @@ int signInStatus(const QString &baseUrl, const QString &email, const QString &pa
     const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password},
                            {QStringLiteral("device_name"), QStringLiteral("e2e")}};
     QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kRequestWaitMs))
         return 0;
     reply->deleteLater();
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+/// POSTs a JSON body to devpbx and returns the HTTP status.
+int postStatus(const QString &baseUrl, const QString &path, const QJsonObject &body) {
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(baseUrl + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kRequestWaitMs))
+        return 0;
+    reply->deleteLater();
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+/// Puts the demo password back through devpbx's own reset flow, so the shared
+/// fixture is as other tests expect it whatever happened here.
+bool restoreDemoPassword(const QString &baseUrl, const QString &email) {
+    if (postStatus(baseUrl, QStringLiteral("/api/v1/mobile/auth/forgot-password"),
+                   {{QStringLiteral("email"), email}}) != 200)
+        return false;
+    const QString token = resetTokenFor(baseUrl, email);
+    if (token.isEmpty())
+        return false;
+    const QJsonObject reset{{QStringLiteral("token"), token}, {QStringLiteral("email"), email},
+                            {QStringLiteral("password"), QStringLiteral("corvane-demo")},
+                            {QStringLiteral("password_confirmation"), QStringLiteral("corvane-demo")}};
+    return postStatus(baseUrl, QStringLiteral("/api/v1/mobile/auth/reset-password"), reset) == 200
+           && signInStatus(baseUrl, email, QStringLiteral("corvane-demo")) == 200;
 }
 
 /// Saves what the window shows in both themes when a directory is given.
@@ -75,6 +107,12 @@ private Q_SLOTS:
     void resetThroughTheViews() {
         const QString baseUrl = devpbxBaseUrl();
         QVERIFY2(!baseUrl.isEmpty(), "devpbx fixture not running");
+        // The reset changes a demo user's password on the shared fixture: put
+        // it back however this test ends.
+        auto restore = qScopeGuard([&] {
+            if (!restoreDemoPassword(baseUrl, kEmail))
+                qCritical("could not restore the demo password of %s", qPrintable(kEmail));
+        });
         {
             SecureStorageService store(std::make_shared<KeychainSecretBackend>());
             auto task = store.clearAll();
@@ -134,6 +172,9 @@ private Q_SLOTS:
         run.click("signInButton");
         QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/phone"), 10000);
         QCOMPARE(run.app->auth()->userEmail(), kEmail);
+
+        restore.dismiss();
+        QVERIFY2(restoreDemoPassword(baseUrl, kEmail), "the demo password could not be put back");
     }
 };
 

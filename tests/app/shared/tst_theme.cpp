@@ -6,6 +6,9 @@
 #include "shared/theme/AppTheme.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScopeGuard>
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -188,32 +191,71 @@ private Q_SLOTS:
         QCOMPARE(settings, (GlassPanelSettings{padding, radius, blur, opacity}));
     }
 
-    // The application object's theme follows the saved mode from the first
-    // frame and every mode set later.
+    // The application object's theme shows the saved mode from the first
+    // frame and every mode set later; "system" follows the platform's window
+    // colour. The mode set is stored, and the next start shows it again.
     void followsTheApplicationMode_data() {
         QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("platformDark");
+        QTest::addColumn<bool>("firstDark");
         QTest::addColumn<QString>("next");
-        QTest::newRow("dark saved, then light") << "dark" << "light";
-        QTest::newRow("light saved, then dark") << "light" << "dark";
-        QTest::newRow("nothing saved, then dark") << QString() << "dark";
-        QTest::newRow("dark saved, then system") << "dark" << "system";
+        QTest::addColumn<bool>("nextDark");
+        QTest::newRow("dark saved, then light") << "dark" << false << true << "light" << false;
+        QTest::newRow("light saved, then dark") << "light" << true << false << "dark" << true;
+        QTest::newRow("nothing saved on a light desktop, then dark") << QString() << false << false << "dark" << true;
+        QTest::newRow("nothing saved on a dark desktop, then light") << QString() << true << true << "light" << false;
+        QTest::newRow("dark saved, then system on a light desktop") << "dark" << false << true << "system" << false;
+        QTest::newRow("light saved, then system on a dark desktop") << "light" << true << false << "system" << true;
     }
     void followsTheApplicationMode() {
         QFETCH(QString, saved);
+        QFETCH(bool, platformDark);
+        QFETCH(bool, firstDark);
         QFETCH(QString, next);
+        QFETCH(bool, nextDark);
+        const QPalette before = QGuiApplication::palette();
+        auto restorePalette = qScopeGuard([&] { QGuiApplication::setPalette(before); });
+        QPalette platform = before;
+        platform.setColor(QPalette::Window, platformDark ? QColor(0x20, 0x20, 0x24) : QColor(0xF0, 0xF0, 0xF0));
+        QGuiApplication::setPalette(platform);
+
         const QString ini = m_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentDataTag()));
+        {
+            Container container;
+            container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(ini));
+            CorvaneApp app(container, saved.isEmpty() ? std::nullopt : themeModeFromString(saved));
+            AppTheme *theme = app.theme();
+            QVERIFY(theme);
+            QCOMPARE(theme->isDark(), firstDark);
+            QCOMPARE(theme->colors(), firstDark ? AppTheme::dark() : AppTheme::light());
+
+            app.setThemeMode(next);
+            QCOMPARE(app.themeModeText(), next);
+            QCOMPARE(theme->isDark(), nextDark);
+            QTRY_COMPARE(theme->colors(), nextDark ? AppTheme::dark() : AppTheme::light());
+        }
+
+        // The next start reads the stored mode, as the entry point does.
+        const std::optional<ThemeMode> stored = PreferencesStore(ini).themeMode();
+        QVERIFY(stored.has_value());
+        QCOMPARE(toString(*stored), next);
         Container container;
         container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(ini));
-        CorvaneApp app(container, saved.isEmpty() ? std::nullopt : themeModeFromString(saved));
+        CorvaneApp restarted(container, stored);
+        QCOMPARE(restarted.theme()->isDark(), nextDark);
+        QCOMPARE(restarted.theme()->colors(), nextDark ? AppTheme::dark() : AppTheme::light());
+    }
 
-        AppTheme *theme = app.theme();
-        QVERIFY(theme);
-        QCOMPARE(theme->isDark(), app.isDark());
-        QCOMPARE(theme->colors(), app.isDark() ? AppTheme::dark() : AppTheme::light());
-
-        app.setThemeMode(next);
-        QCOMPARE(theme->isDark(), app.isDark());
-        QTRY_COMPARE(theme->colors(), app.isDark() ? AppTheme::dark() : AppTheme::light());
+    // A mode the application does not know is neither shown nor stored.
+    void unknownModeIsIgnored() {
+        const QString ini = m_dir.filePath(QStringLiteral("unknown.ini"));
+        Container container;
+        container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(ini));
+        CorvaneApp app(container, ThemeMode::Dark);
+        app.setThemeMode(QStringLiteral("sepia"));
+        QCOMPARE(app.themeModeText(), QStringLiteral("dark"));
+        QVERIFY(app.theme()->isDark());
+        QVERIFY(!PreferencesStore(ini).themeMode().has_value());
     }
 };
 

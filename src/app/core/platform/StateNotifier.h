@@ -1,7 +1,9 @@
 #pragma once
 // The shape every state holder follows: it owns one immutable state record and
 // publishes a new record through one change signal, only when the new value
-// differs from the current one (records compare field by field).
+// differs from the current one (records compare field by field). A holder
+// changes its record in one way: update() edits a copy of it, and the copy
+// replaces the record when it differs.
 
 #include <QObject>
 #include <QString>
@@ -34,7 +36,17 @@ protected:
     explicit StateNotifier(State initial, QObject *parent = nullptr)
         : StateNotifierBase(parent), m_state(std::move(initial)) {}
 
-    /// Replaces the state; notifies only when the value changed.
+    /// Edits a copy of the state with `edit(State &)` and publishes the copy
+    /// when it differs from the current state. Returns whether it did.
+    template <class Edit>
+    bool update(Edit &&edit) {
+        State next = m_state;
+        std::forward<Edit>(edit)(next);
+        return setState(std::move(next));
+    }
+
+    /// Replaces the whole state (for holders whose state is one value rather
+    /// than a record); notifies only when the value changed.
     bool setState(State next) {
         if (next == m_state)
             return false;

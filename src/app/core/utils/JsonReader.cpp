@@ -1,3 +1,4 @@
+#include "core/utils/JsonNumbers.h"
 #include "core/utils/JsonReader.h"
 
 #include <QRegularExpression>
@@ -47,16 +48,27 @@ void JsonReader::fail(const QString &key, const QString &expected) const {
     throw JsonReadError(QStringLiteral("%1: \"%2\" must be %3").arg(record, key, expected));
 }
 
+std::optional<qint64> truncatedInt(double value) {
+    // 2^63 is exact in a double; every double below it in magnitude fits.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double t = std::trunc(value);
+    if (t >= kLimit || t < -kLimit)
+        return std::nullopt;
+    return static_cast<qint64>(t);
+}
+
 std::optional<qint64> JsonReader::optionalInt(const QString &key) const {
     const QJsonValue v = value(key);
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isDouble())
         fail(key, QStringLiteral("a number"));
-    const double d = v.toDouble();
-    if (!std::isfinite(d))
-        fail(key, QStringLiteral("a finite number"));
-    return static_cast<qint64>(std::trunc(d));
+    const auto n = truncatedInt(v.toDouble());
+    if (!n)
+        fail(key, QStringLiteral("a finite number within the integer range"));
+    return *n;
 }
 
 qint64 JsonReader::requiredInt(const QString &key) const {

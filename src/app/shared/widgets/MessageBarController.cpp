@@ -17,22 +17,20 @@ void MessageBarController::show(const QString &text, bool isError, int durationM
         dismiss();
         return;
     }
-    MessageBarState next = state();
-    next.visible = true;
-    next.text = text;
-    next.isError = isError;
-    ++next.serial;
     m_expiry.start(durationMs > 0 ? durationMs : defaultDuration);
-    setState(std::move(next));
+    update([&](MessageBarState &s) {
+        s.visible = true;
+        s.text = text;
+        s.isError = isError;
+        ++s.serial;
+    });
 }
 
 void MessageBarController::dismiss() {
     m_expiry.stop();
     if (!state().visible)
         return;
-    MessageBarState next = state();
-    next.visible = false;
-    setState(std::move(next));
+    update([](MessageBarState &s) { s.visible = false; });
 }
 
 } // namespace corvane

@@ -221,6 +221,29 @@ const QHash<QString, QList<IconPart>> &iconTable() {
                           {QStringLiteral("M3.5 3.5 L20.5 20.5"), Kind::stroke}});
         add("cloud_sync", {{cloud, Kind::stroke},
                            {QStringLiteral("M9 11.6 H15 M13.3 9.9 L15 11.6 M15 14.6 H9 M10.7 16.3 L9 14.6"), Kind::stroke}});
+        // The navigation rail's sections.
+        add("history", {{QStringLiteral("O12 12 8.5"), Kind::stroke}, {QStringLiteral("M12 7 V12 L15.5 14.2"), Kind::stroke}});
+        add("message", {{QStringLiteral("M4.5 4.5 H19.5 Q21 4.5 21 6 V15.5 Q21 17 19.5 17 H9.5 L5.5 20.5 V17 H4.5 "
+                                        "Q3 17 3 15.5 V6 Q3 4.5 4.5 4.5 Z"),
+                         Kind::stroke}});
+        add("person", {{QStringLiteral("O12 8 4 M4 20.5 C4 16.3 7.6 14 12 14 C16.4 14 20 16.3 20 20.5 Z"), Kind::fill}});
+        add("voicemail", {{QStringLiteral("O6.5 12 3.5 O17.5 12 3.5 M6.5 15.5 H17.5"), Kind::stroke}});
+        add("settings", {{QStringLiteral("O12 12 6"), Kind::stroke},
+                         {QStringLiteral("O12 12 2.2"), Kind::fill},
+                         {QStringLiteral("M12 2.5 V5.5 M12 18.5 V21.5 M2.5 12 H5.5 M18.5 12 H21.5 M5.3 5.3 L7.4 7.4 "
+                                         "M16.6 16.6 L18.7 18.7 M5.3 18.7 L7.4 16.6 M16.6 7.4 L18.7 5.3"),
+                          Kind::stroke}});
+        // The top bar's view and theme switches.
+        add("compress", {{QStringLiteral("M4 10 H10 V4 M4 4 L10 10 M20 14 H14 V20 M20 20 L14 14"), Kind::stroke}});
+        add("expand", {{QStringLiteral("M14 4 H20 V10 M20 4 L14 10 M10 20 H4 V14 M4 20 L10 14"), Kind::stroke}});
+        add("light_mode", {{QStringLiteral("O12 12 4"), Kind::fill},
+                           {QStringLiteral("M12 2 V4.5 M12 19.5 V22 M2 12 H4.5 M19.5 12 H22 M4.9 4.9 L6.7 6.7 "
+                                           "M17.3 17.3 L19.1 19.1 M4.9 19.1 L6.7 17.3 M17.3 6.7 L19.1 4.9"),
+                            Kind::stroke}});
+        add("dark_mode", {{QStringLiteral("M20.5 14.5 C19.3 15 18 15.3 16.6 15.3 C11.6 15.3 7.7 11.4 7.7 6.4 "
+                                          "C7.7 5 8 3.7 8.5 2.5 C5 3.9 2.5 7.3 2.5 11.3 C2.5 16.7 6.8 21 12.2 21 "
+                                          "C16.2 21 19.6 18.5 20.5 14.5 Z"),
+                           Kind::fill}});
         return t;
     }();
     return table;

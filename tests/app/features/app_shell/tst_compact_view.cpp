@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace corvane;
 
@@ -72,8 +73,15 @@ private Q_SLOTS:
         CompactViewNotifier notifier(prefs);
         notifier.toggle();  // before the stored value arrived
         QVERIFY(notifier.isCompact());
-        QTest::qWait(20);
-        QVERIFY(notifier.isCompact());  // the late load does not overwrite the user's choice
+        // The late load must not replace the user's choice, whatever the
+        // store holds by the time it runs.
+        prefs->setBool(PreferencesStore::compactViewKey, false);
+        QSignalSpy changed(&notifier, &StateNotifierBase::stateChanged);
+        bool loadTurnPassed = false;
+        QTimer::singleShot(0, &notifier, [&] { loadTurnPassed = true; });  // queued after the load
+        QTRY_VERIFY(loadTurnPassed);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(notifier.isCompact());
     }
 };
 

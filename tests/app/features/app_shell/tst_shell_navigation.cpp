@@ -53,7 +53,10 @@ private Q_SLOTS:
         QTest::newRow("hang up returns to phone") << S(call("b", false, "active")) << idle() << "/call" << "/phone";
         QTest::newRow("ended elsewhere: stay") << S(call("b", false, "active")) << call("b", false, "ended") << "/settings" << "/settings";
         QTest::newRow("answer guard dropped ends on phone") << S(call("a", true, "ringing", true)) << idle() << "/call" << "/phone";
-        QTest::newRow("second incoming during a call: no screen change") << S(call("b", false, "active")) << call("b", false, "active") << "/call" << "/call";
+        // The published state names the new ringing call while the first is still up.
+        CallStateView waiting = call("c", true, "ringing");
+        waiting.hasActiveCall = true;
+        QTest::newRow("second incoming during a call: no screen change") << S(call("b", false, "active")) << waiting << "/call" << "/call";
         QTest::newRow("incoming while on call screen stays") << S(idle()) << call("c", true, "ringing") << "/call" << "/call";
         QTest::newRow("held is not a new connection") << S(call("b", false, "active")) << call("b", false, "held") << "/call" << "/call";
     }

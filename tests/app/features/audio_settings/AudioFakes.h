@@ -21,6 +21,7 @@ struct CaptureLog {
         QVariantMap constraints;
         bool tracksStopped = false;
         bool disposed = false;
+        double level = 0.0;  ///< what the stream measures
     };
     QList<Entry> streams;
 
@@ -44,6 +45,7 @@ public:
     FakeCaptureStream(std::shared_ptr<CaptureLog> log, int index) : m_log(std::move(log)), m_index(index) {}
     void stopTracks() override { m_log->streams[m_index].tracksStopped = true; }
     void dispose() override { m_log->streams[m_index].disposed = true; }
+    double level() const override { return m_log->streams[m_index].level; }
 
 private:
     std::shared_ptr<CaptureLog> m_log;
@@ -67,6 +69,7 @@ public:
     std::shared_ptr<CaptureLog> log = std::make_shared<CaptureLog>();
     QList<QVariantMap> refused;             ///< constraints of failed captures
     int enumerations = 0;
+    CallDevices calls;                      ///< what the calls would open
 
     QCoro::Task<std::unique_ptr<CaptureStream>> getUserMedia(QVariantMap constraints) override {
         if (holdCapture)
@@ -86,6 +89,9 @@ public:
         // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
         co_return QList<AudioDevice>(devices);
     }
+
+    void setCallDevices(const CallDevices &chosen) override { calls = chosen; }
+    CallDevices callDevices() const override { return calls; }
 };
 
 /// What a player was asked to do.

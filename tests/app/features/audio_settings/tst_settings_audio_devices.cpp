@@ -20,14 +20,12 @@ namespace {
 struct Fixture {
     std::shared_ptr<FakeMediaDevices> media = std::make_shared<FakeMediaDevices>();
     std::shared_ptr<PlayerLog> player = std::make_shared<PlayerLog>();
-    int millisecond = 0;
     std::unique_ptr<AudioDevicesNotifier> notifier;
 
     explicit Fixture(int initialLoadDelayMs = -1) {
         AudioDevicesOptions options;
         options.initialLoadDelayMs = initialLoadDelayMs;
         options.micLevelIntervalMs = 10;
-        options.currentMillisecond = [this] { return millisecond; };
         notifier = std::make_unique<AudioDevicesNotifier>(media, std::make_unique<FakeAudioPlayer>(player), options);
     }
     const AudioDevicesState &state() const { return notifier->state(); }
@@ -42,24 +40,6 @@ class TestAudioDevices : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void copyKeepsFieldsButClearsTheError() {
-        const AudioDevicesState base = AudioDevicesState{}.copyWith(
-            {.inputDevices = QList<AudioDevice>{mic(QStringLiteral("a"))},
-             .selectedInputId = QStringLiteral("a"),
-             .isTestingMic = true,
-             .micLevel = 0.4,
-             .error = QStringLiteral("boom")});
-        QCOMPARE(text(base.error), QStringLiteral("boom"));
-
-        const AudioDevicesState next = base.copyWith({.isLoading = true});
-        QVERIFY(!next.error);
-        QCOMPARE(next.inputDevices, base.inputDevices);
-        QCOMPARE(text(next.selectedInputId), QStringLiteral("a"));
-        QVERIFY(next.isTestingMic);
-        QCOMPARE(next.micLevel, 0.4);
-        QVERIFY(next.isLoading);
-    }
-
     void refreshKeepsOrFixesTheSelection_data() {
         QTest::addColumn<QStringList>("before");   // devices of the first listing
         QTest::addColumn<std::optional<QString>>("chosen");  // chosen after it
@@ -178,17 +158,17 @@ private Q_SLOTS:
         awaitSync(f.notifier->setInputDevice(QStringLiteral("b")));
         f.media->log->streams.clear();
 
-        f.millisecond = 127;  // 0.1 + 0.06 × 7
         awaitSync(f.notifier->startMicTest());
         QVERIFY(f.state().isTestingMic);
         QCOMPARE(f.media->log->streams.size(), 1);
         QCOMPARE(f.media->log->streams.first().constraints,
                  (QVariantMap{{"audio", QVariantMap{{"deviceId", "b"}}}, {"video", false}}));
-        QTRY_COMPARE(f.state().micLevel, 0.52);
-        f.millisecond = 999;
-        QTRY_COMPARE(f.state().micLevel, 0.64);
-        f.millisecond = 40;
-        QTRY_COMPARE(f.state().micLevel, 0.1);
+        // The bar shows what the stream measures, kept within 0 and 1.
+        for (const auto &[measured, shown] : {std::pair(0.52, 0.52), std::pair(0.0, 0.0), std::pair(1.7, 1.0),
+                                              std::pair(-0.2, 0.0), std::pair(0.9, 0.9)}) {
+            f.media->log->streams[0].level = measured;
+            QTRY_COMPARE(f.state().micLevel, shown);
+        }
 
         // A second start while it runs opens nothing.
         awaitSync(f.notifier->startMicTest());
@@ -201,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(f.media->log->streams.first().tracksStopped);
         QVERIFY(f.media->log->streams.first().disposed);
         // The timer is gone: the level stays at rest.
-        f.millisecond = 5;
+        f.media->log->streams[0].level = 0.7;
         QTest::qWait(50);
         QCOMPARE(f.state().micLevel, 0.0);
     }

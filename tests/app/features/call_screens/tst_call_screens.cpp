@@ -11,6 +11,7 @@
 #include "features/calls/data/CallsRepository.h"
 #include "shared/widgets/MessageBarController.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -272,24 +273,30 @@ private Q_SLOTS:
 
     // Three quick keys show "123" and reach the call as DTMF; the line empties
     // a while after the last key, each key starting the wait again; closing
-    // the keypad empties it at once.
+    // the keypad empties it at once. Only lower bounds of the time are
+    // checked, so a loaded machine cannot fail it.
     void inCallKeypad() {
         auto calls = std::make_shared<FakeCallOperations>();
         calls->current = withCall(session("b", out, CallStatus::active));
         AppRouter router([] { return signedIn(); });
         ActiveCallController screen(calls, &router);
         QCOMPARE(ActiveCallController::typedKeysTimeout, 3000);
-        screen.setTypedKeysTimeout(300);
+        constexpr int timeout = 1000;
+        constexpr int gap = 300;
+        screen.setTypedKeysTimeout(timeout);
         screen.activate(QStringLiteral("keypad"));
         QVERIFY(screen.keypadVisible());
         screen.pressKey(QStringLiteral("1"));
         screen.pressKey(QStringLiteral("2"));
-        QTest::qWait(200);
+        QTest::qWait(gap);
         screen.pressKey(QStringLiteral("3"));
+        QElapsedTimer sinceLastKey;
+        sinceLastKey.start();
         QCOMPARE(screen.typedKeys(), QStringLiteral("123"));
-        QTest::qWait(200);  // 400 ms after the first key, 200 after the last
-        QCOMPARE(screen.typedKeys(), QStringLiteral("123"));
-        QTRY_COMPARE(screen.typedKeys(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(screen.typedKeys(), QString(), 5000);
+        // Without the restart the line would empty `gap` ms earlier than this.
+        QVERIFY2(sinceLastKey.elapsed() >= timeout * 9 / 10,
+                 qPrintable(QStringLiteral("emptied %1 ms after the last key").arg(sinceLastKey.elapsed())));
         QCOMPARE(calls->log, (QStringList{"dtmf 1", "dtmf 2", "dtmf 3"}));
 
         screen.pressKey(QStringLiteral("#"));

@@ -13,6 +13,7 @@
 #include "PusherServer.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -27,6 +28,26 @@ namespace {
 const QString kAppKey = QStringLiteral("test-key");
 const QString kConfigPath = QStringLiteral("/api/v1/mobile/broadcasting/config");
 const QString kAuthPath = QStringLiteral("/broadcasting/auth");
+
+/// Keeps the warnings logged while it exists (and still prints them).
+class WarningLog {
+public:
+    WarningLog() { s_current = this, s_previous = qInstallMessageHandler(handle); }
+    ~WarningLog() { qInstallMessageHandler(s_previous), s_current = nullptr; }
+    bool contains(const QString &text) const {
+        return std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const QString &l) { return l.contains(text); });
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (type == QtWarningMsg && s_current)
+            s_current->m_lines << message;
+        s_previous(type, context, message);
+    }
+    static inline WarningLog *s_current = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_lines;
+};
 const QString kPhoneChannel = QStringLiteral("private-phone-number.3");
 const QString kConversationChannel = QStringLiteral("private-conversation.7");
 
@@ -263,11 +284,16 @@ private Q_SLOTS:
         connectService();
         QSignalSpy refused(m_pusher.get(), &devpbx::PusherServer::subscriptionRefused);
         QSignalSpy subscribed(m_pusher.get(), &devpbx::PusherServer::subscribed);
+        WarningLog warnings;
         m_service->subscribeToConversation(7);
         QTRY_COMPARE(m_backend->count("POST", kAuthPath), 1);
+        // The refused authorisation is taken as a refusal, and no subscribe
+        // without a signature ever reaches the server.
+        QTRY_VERIFY(warnings.contains(QStringLiteral("refused")));
+        QCOMPARE(refused.size(), 0);
+        QCOMPARE(subscribed.size(), 0);
         QCOMPARE(m_service->subscribedChannels(), QStringList{kConversationChannel});
         QCOMPARE(toString(m_service->state()), QStringLiteral("connected"));
-        QCOMPARE(subscribed.size(), 0);
     }
 
     void reconnectsAfterDroppedSocket() {

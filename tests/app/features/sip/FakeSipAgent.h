@@ -128,6 +128,12 @@ public:
         return c;
     }
     bool isConnected() const override { return connected; }
+    bool canReconnect = false;
+    int reconnects = 0;
+    bool reconnect() override {
+        ++reconnects;
+        return canReconnect;
+    }
 
     FakeSipCall *addCall(const QString &id, bool isIncoming, const QString &identity = QStringLiteral("2002")) {
         auto *c = new FakeSipCall(this);

@@ -16,6 +16,7 @@
 #include "features/sip/services/RingtoneService.h"
 
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace corvane;
@@ -179,11 +180,16 @@ private Q_SLOTS:
         h.registered();
         FakeSipCall *c = h.incoming("in1");
         h.controller->answer();
-        QTest::qWait(int(kGuard.count() / 2));
+        QElapsedTimer sinceAnswer;
+        sinceAnswer.start();
         QVERIFY(h.state().isAnswering);
         h.controller->answer();  // still guarded
         QCOMPARE(c->ops, QStringList{"answer"});
         QTRY_VERIFY_WITH_TIMEOUT(!h.state().isAnswering, 2000);
+        // Released by the guard's timer, never before it ran out (a coarse
+        // timer may fire up to 5 % early; a loaded machine only makes it later).
+        QVERIFY2(sinceAnswer.elapsed() >= kGuard.count() * 9 / 10,
+                 qPrintable(QStringLiteral("released after %1 ms").arg(sinceAnswer.elapsed())));
         QVERIFY(!h.controller->answerInFlight());
         h.controller->answer();  // released: a new attempt goes out
         QCOMPARE(c->ops, (QStringList{"answer", "answer"}));
@@ -443,12 +449,15 @@ private Q_SLOTS:
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Trying..."));
         QTest::ignoreMessage(QtWarningMsg, "SIP: Transfer failed: Busy Here");
         c->referEvent(sip::ReferEventType::Failed, QStringLiteral("Busy Here"));
+        QElapsedTimer sinceFailure;
+        sinceFailure.start();
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Busy Here"));
         QVERIFY(!h.state().isTransferring);
-        QTest::qWait(int(kFailureShown.count() / 2));
-        QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Busy Here"));
         QTRY_VERIFY_WITH_TIMEOUT(!h.state().transferStatus, 2000);
+        // The failure stayed up for its whole time, however slow the machine.
+        QVERIFY2(sinceFailure.elapsed() >= kFailureShown.count() * 9 / 10,
+                 qPrintable(QStringLiteral("cleared after %1 ms").arg(sinceFailure.elapsed())));
     }
 
     void failureTextReplacedIsKept() {

@@ -235,25 +235,6 @@ private Q_SLOTS:
             QCOMPARE(view.currentSession->status, toString(CallStatus(status)));
         }
     }
-
-    void stateCopyFlags() {
-        CallSession call;
-        call.id = QStringLiteral("c");
-        call.status = CallStatus::held;
-        SipStateChanges set;
-        set.currentSession = call;
-        set.transferStatus = QStringLiteral("Transferring");
-        const SipState s = SipState{}.copyWith(set);
-        QVERIFY(s.hasActiveCall());
-        SipStateChanges clear;
-        clear.currentSession = call;
-        clear.clearCurrentSession = true;
-        clear.clearTransferStatus = true;
-        const SipState cleared = s.copyWith(clear);
-        QVERIFY(!cleared.currentSession);  // the flag wins over the value
-        QVERIFY(!cleared.transferStatus);
-        QVERIFY(s.copyWith(SipStateChanges{}) == s);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestSipController)

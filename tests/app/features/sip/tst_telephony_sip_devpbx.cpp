@@ -110,10 +110,11 @@ class TestSipDevpbx : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty())
-            QSKIP("kamailio is needed");
-        if (SipAgentProcess::program().isEmpty() || !SipAgentProcess::hasMedia())
-            QSKIP("corvane-sipcli with the media engine is needed");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty(),
+                 "kamailio is needed (scripts/packages.txt)");
+        QVERIFY2(!SipAgentProcess::program().isEmpty(), "corvane-sipcli is needed");
+        if (!SipAgentProcess::hasMedia())
+            QSKIP("corvane-sipcli was built without the media engine");
         g_previous = qInstallMessageHandler(keepLog);
         QString error;
         QVERIFY2(m_devpbx.start(&error), qPrintable(error));

@@ -40,6 +40,17 @@ QList<IceServerEntry> iceEntries(const QByteArray &json) {
 QStringList messages;
 void collect(QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; }
 
+/// Swallows the deferred delete of the object it filters.
+struct KeepAlive : QObject {
+    bool swallowed = false;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::DeferredDelete)
+            return false;
+        swallowed = true;
+        return true;
+    }
+};
+
 struct Harness {
     QList<QPointer<FakeSipAgent>> agents;
     sip::OpResult nextStart;
@@ -122,6 +133,8 @@ private Q_SLOTS:
         QCOMPARE(s.userAgent, QStringLiteral("Corvane-Softphone/1.0.0"));
         QCOMPARE(s.iceGatheringTimeoutMs, 500);
         QCOMPARE(s.dtmfMode, sip::DtmfMode::Rfc2833);
+        QVERIFY(!s.autoReconnect);  // the engine's retry table is the only one
+        QVERIFY(!s.followIncomingRefer);  // the client declines a far end's REFER
         QCOMPARE(s.iceServers.size(), 1);
         QCOMPARE(s.iceServers.first().credential, QStringLiteral("c"));
         QCOMPARE(show(h.statuses), show(QList<Status>{{SipConnectionStatus::connecting, {}}, {SipConnectionStatus::connecting, {}}}));
@@ -266,14 +279,46 @@ private Q_SLOTS:
         Harness h;
         h.start();
         QPointer<FakeSipAgent> first = h.agent();
+        // Keep the replaced agent alive past its deleteLater, so that it can
+        // still speak: the service must no longer listen.
+        KeepAlive keep;
+        first->installEventFilter(&keep);
         Q_EMIT first->transportDisconnected();
         QTRY_COMPARE(h.agents.size(), 2);
-        QVERIFY(first.isNull() || first->stopped);
-        if (first) {
-            const auto before = h.statuses.size();
-            Q_EMIT first->registered();
-            QCOMPARE(h.statuses.size(), before);
+        QTest::qWait(0);  // delivers the deferred delete, which is swallowed
+        QVERIFY(keep.swallowed);
+        QVERIFY(first);
+        QVERIFY(first->stopped);
+        const auto before = h.statuses.size();
+        Q_EMIT first->registered();
+        QCOMPARE(h.statuses.size(), before);
+        delete first.data();
+    }
+
+    // An agent that can reconnect is kept with its calls: each retry of the
+    // table is one reconnection, and the table still ends in "Max retries exceeded".
+    void lostConnectionKeepsTheAgentAndItsCalls() {
+        Harness h;
+        h.start();
+        h.agent()->canReconnect = true;
+        h.call("out1", false, {T::CallInitiation, T::Connecting, T::Confirmed});
+        const auto before = h.changes.size();
+        for (int i = 0; i < kTable.size(); ++i) {
+            Q_EMIT h.agent()->transportDisconnected();
+            QCOMPARE(h.service->pendingRetrySeconds(), std::optional<int>(kTable[i]));
+            QTRY_COMPARE(h.agent()->reconnects, i + 1);
+            QCOMPARE(toString(h.last().first), toString(SipConnectionStatus::connecting));
         }
+        Q_EMIT h.agent()->transportDisconnected();
+        QCOMPARE(show(h.last()), show(Status{SipConnectionStatus::error, "Max retries exceeded"}));
+        QCOMPARE(h.agents.size(), 1);
+        QCOMPARE(h.changes.size(), before);  // the call was never reported ended
+        QCOMPARE(h.agent()->reconnects, kTable.size());
+
+        // Registered again: the table starts over, the call still there.
+        Q_EMIT h.agent()->registered();
+        QCOMPARE(h.service->retryCount(), 0);
+        QCOMPARE(h.changes.size(), before);
     }
 
     // A lost connection replaces the agent and its calls with it: each tracked

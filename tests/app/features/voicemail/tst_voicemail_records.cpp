@@ -107,12 +107,9 @@ private Q_SLOTS:
         QCOMPARE(VoicemailX::timeAgo(v, kNow), QStringLiteral("1mo ago"));
     }
 
-    void copiesAndLogText() {
+    void roundTripAndLogText() {
         const Voicemail v = Voicemail::fromJson(parse(R"({"id":7,"duration":3,"caller_name":"Secret Caller",
             "caller_number":"+15550100","created_at":"2026-06-01T10:00:00Z"})"));
-        const Voicemail read = v.copyWith({.isRead = true});
-        QVERIFY(read.isRead && !v.isRead);
-        QVERIFY(read.copyWith({.isRead = false}) == v);
         QVERIFY(Voicemail::fromJson(v.toJson()) == v);
         QCOMPARE(v.toJson().size(), 7);
         // The log text names the message, not who left it.

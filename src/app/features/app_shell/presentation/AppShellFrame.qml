@@ -63,17 +63,17 @@ FocusScope {
                     GradientStop { position: 0; color: frame.theme.brandGradientStart }
                     GradientStop { position: 1; color: frame.theme.brandGradientEnd }
                 }
-                Label { anchors.centerIn: parent; text: "\u2706"; color: "white"; font.pixelSize: 24 }
+                VectorIcon { anchors.centerIn: parent; width: 24; height: 24; name: "call"; color: "white" }
             }
 
             Repeater {
                 model: [
-                    { path: "/phone", label: "Phone", icon: "\u260E" },
-                    { path: "/recents", label: "Recents", icon: "\u23F2" },
-                    { path: "/messages", label: "Messages", icon: "\u2709" },
-                    { path: "/contacts", label: "Contacts", icon: "\u263A" },
-                    { path: "/voicemail", label: "Voicemail", icon: "\u2707" },
-                    { path: "/settings", label: "Settings", icon: "\u2699" }
+                    { path: "/phone", label: "Phone", icon: "call" },
+                    { path: "/recents", label: "Recents", icon: "history" },
+                    { path: "/messages", label: "Messages", icon: "message" },
+                    { path: "/contacts", label: "Contacts", icon: "person" },
+                    { path: "/voicemail", label: "Voicemail", icon: "voicemail" },
+                    { path: "/settings", label: "Settings", icon: "settings" }
                 ]
                 delegate: ItemDelegate {
                     id: railItem
@@ -97,10 +97,11 @@ FocusScope {
                     }
                     contentItem: ColumnLayout {
                         spacing: 2
-                        Label {
+                        VectorIcon {
                             Layout.alignment: Qt.AlignHCenter
-                            text: railItem.modelData.icon
-                            font.pixelSize: 20
+                            Layout.preferredWidth: 22
+                            Layout.preferredHeight: 22
+                            name: railItem.modelData.icon
                             color: railItem.selected ? frame.theme.brandBlue : frame.theme.textSecondary
                         }
                         Label {
@@ -142,8 +143,12 @@ FocusScope {
                 }
                 Item { Layout.fillWidth: true }
                 ToolButton {
-                    text: frame.app.compactView.compact ? "\u2922" : "\u2921"
-                    font.pixelSize: 18
+                    contentItem: VectorIcon {
+                        implicitWidth: 20
+                        implicitHeight: 20
+                        name: frame.app.compactView.compact ? "expand" : "compress"
+                        color: frame.theme.textSecondary
+                    }
                     ToolTip.text: frame.app.compactView.compact ? "Full view" : "Compact view"
                     ToolTip.visible: hovered
                     Accessible.name: ToolTip.text
@@ -151,8 +156,12 @@ FocusScope {
                     onClicked: frame.app.compactView.toggle()
                 }
                 ToolButton {
-                    text: frame.theme.dark ? "\u2600" : "\u263E"
-                    font.pixelSize: 18
+                    contentItem: VectorIcon {
+                        implicitWidth: 20
+                        implicitHeight: 20
+                        name: frame.theme.dark ? "light_mode" : "dark_mode"
+                        color: frame.theme.textSecondary
+                    }
                     ToolTip.text: frame.theme.dark ? "Light theme" : "Dark theme"
                     ToolTip.visible: hovered
                     Accessible.name: ToolTip.text

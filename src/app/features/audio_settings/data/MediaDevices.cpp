@@ -27,6 +27,8 @@ public:
         m_stream.reset();
     }
 
+    double level() const override { return m_stream ? m_stream->level() : 0.0; }
+
 private:
     std::unique_ptr<media::MediaStream> m_stream;
 };
@@ -49,6 +51,14 @@ QCoro::Task<QList<AudioDevice>> EngineMediaDevices::enumerateDevices() {
     for (const media::MediaDeviceInfo &info : m_engine->enumerateDevices())
         devices.append({info.deviceId, info.label, info.kind});
     co_return devices;
+}
+
+void EngineMediaDevices::setCallDevices(const CallDevices &devices) {
+    m_engine->setCallDevices(devices.inputId, devices.outputId);
+}
+
+CallDevices EngineMediaDevices::callDevices() const {
+    return {m_engine->options().inputDeviceId, m_engine->options().outputDeviceId};
 }
 
 } // namespace corvane

@@ -32,8 +32,16 @@ AudioDevicesNotifier::AudioDevicesNotifier(std::shared_ptr<MediaDevices> media, 
                                            AudioDevicesOptions options, QObject *parent)
     : StateNotifier(AudioDevicesState{}, parent), m_media(std::move(media)), m_player(std::move(player)),
       m_options(std::move(options)) {
-    if (!m_options.currentMillisecond)
-        m_options.currentMillisecond = [] { return QTime::currentTime().msec(); };
+    // The devices the calls use are the selection the screen shows first
+    // (the notifier lives only while a screen shows it; the engine keeps the
+    // choice in between).
+    const CallDevices used = m_media->callDevices();
+    update([&used](AudioDevicesState &s) {
+        if (!used.inputId.isEmpty())
+            s.selectedInputId = used.inputId;
+        if (!used.outputId.isEmpty())
+            s.selectedOutputId = used.outputId;
+    });
     if (m_options.initialLoadDelayMs >= 0) {
         QTimer::singleShot(m_options.initialLoadDelayMs, this, [this] {
             if (!m_disposed)
@@ -44,16 +52,21 @@ AudioDevicesNotifier::AudioDevicesNotifier(std::shared_ptr<MediaDevices> media, 
 
 AudioDevicesNotifier::~AudioDevicesNotifier() { dispose(); }
 
-double AudioDevicesNotifier::micLevelAt(int millisecond) {
-    const int step = ((millisecond % 10) + 10) % 10;
-    return std::clamp(0.1 + 0.06 * step, 0.0, 1.0);
+void AudioDevicesNotifier::setTestingSpeakers(bool testing) {
+    update([testing](AudioDevicesState &s) {
+        s.isTestingSpeakers = testing;
+        s.error.reset();
+    });
 }
 
 QCoro::Task<> AudioDevicesNotifier::loadDevices() {
     if (m_disposed)
         co_return;
     const quint64 load = ++m_loadSerial;
-    setState(state().copyWith({.isLoading = true}));
+    update([](AudioDevicesState &s) {
+        s.isLoading = true;
+        s.error.reset();
+    });
     QPointer<AudioDevicesNotifier> self(this);
     const std::shared_ptr<MediaDevices> media = m_media;
 
@@ -83,27 +96,40 @@ QCoro::Task<> AudioDevicesNotifier::loadDevices() {
         }
         info(QStringLiteral("Found %1 input devices").arg(inputs.size()));
         info(QStringLiteral("Found %1 output devices").arg(outputs.size()));
-        const std::optional<QString> input = reconcileSelection(state().selectedInputId, inputs);
-        const std::optional<QString> output = reconcileSelection(state().selectedOutputId, outputs);
-        setState(state().copyWith({.inputDevices = inputs,
-                                   .outputDevices = outputs,
-                                   .selectedInputId = input,
-                                   .selectedOutputId = output,
-                                   .isLoading = false}));
+        update([&](AudioDevicesState &s) {
+            s.inputDevices = inputs;
+            s.outputDevices = outputs;
+            s.selectedInputId = reconcileSelection(s.selectedInputId, inputs);
+            s.selectedOutputId = reconcileSelection(s.selectedOutputId, outputs);
+            s.isLoading = false;
+            s.error.reset();
+        });
+        applyToCalls();
     } catch (...) {
         const QString text = ErrorHandler::describe(std::current_exception());
         if (!self || load != m_loadSerial)
             co_return;
         warn(QStringLiteral("Failed to load audio devices: ") + text);
-        setState(state().copyWith({.isLoading = false, .error = text}));
+        update([&text](AudioDevicesState &s) {
+            s.isLoading = false;
+            s.error = text;
+        });
     }
+}
+
+void AudioDevicesNotifier::applyToCalls() {
+    m_media->setCallDevices({state().selectedInputId.value_or(QString()), state().selectedOutputId.value_or(QString())});
 }
 
 QCoro::Task<> AudioDevicesNotifier::setInputDevice(QString id) {
     if (m_disposed || state().selectedInputId == id)
         co_return;
-    setState(state().copyWith({.selectedInputId = id}));
+    update([&id](AudioDevicesState &s) {
+        s.selectedInputId = id;
+        s.error.reset();
+    });
     info(QStringLiteral("Selected input device: ") + id);
+    applyToCalls();
     if (state().isTestingMic || m_micStarting) {
         stopMicTest();
         co_await startMicTest();
@@ -113,8 +139,12 @@ QCoro::Task<> AudioDevicesNotifier::setInputDevice(QString id) {
 QCoro::Task<> AudioDevicesNotifier::setOutputDevice(QString id) {
     if (m_disposed || state().selectedOutputId == id)
         co_return;
-    setState(state().copyWith({.selectedOutputId = id}));
+    update([&id](AudioDevicesState &s) {
+        s.selectedOutputId = id;
+        s.error.reset();
+    });
     info(QStringLiteral("Selected output device: ") + id);
+    applyToCalls();
     if (state().isTestingSpeakers) {
         QPointer<AudioDevicesNotifier> self(this);
         co_await stopSpeakerTest();
@@ -128,7 +158,7 @@ QCoro::Task<> AudioDevicesNotifier::startSpeakerTest() {
     if (m_disposed || state().isTestingSpeakers)
         co_return;
     const quint64 request = ++m_speakerRequest;
-    setState(state().copyWith({.isTestingSpeakers = true}));
+    setTestingSpeakers(true);
     QPointer<AudioDevicesNotifier> self(this);
     AudioPlayer *player = m_player.get();
     // A stop (or a release) while the sound is being prepared wins: the
@@ -148,7 +178,7 @@ QCoro::Task<> AudioDevicesNotifier::startSpeakerTest() {
             co_return;
         warn(QStringLiteral("Failed to start speaker test: ") + text);
         if (request == m_speakerRequest)
-            setState(state().copyWith({.isTestingSpeakers = false}));
+            setTestingSpeakers(false);
     }
 }
 
@@ -163,7 +193,7 @@ QCoro::Task<> AudioDevicesNotifier::stopSpeakerTest() {
         warn(QStringLiteral("Failed to stop speaker test: ") + ErrorHandler::describe(std::current_exception()));
     }
     if (self)
-        setState(state().copyWith({.isTestingSpeakers = false}));
+        setTestingSpeakers(false);
 }
 
 QCoro::Task<> AudioDevicesNotifier::startMicTest() {
@@ -193,11 +223,17 @@ QCoro::Task<> AudioDevicesNotifier::startMicTest() {
     if (!stream) {
         warn(QStringLiteral("Failed to start mic test: ") +
              (failure.isEmpty() ? QStringLiteral("no capture stream") : failure));
-        setState(state().copyWith({.isTestingMic = false}));
+        update([](AudioDevicesState &s) {
+            s.isTestingMic = false;
+            s.error.reset();
+        });
         co_return;
     }
     m_micStream = std::move(stream);
-    setState(state().copyWith({.isTestingMic = true}));
+    update([](AudioDevicesState &s) {
+        s.isTestingMic = true;
+        s.error.reset();
+    });
     m_micTimer = std::make_unique<QTimer>();
     m_micTimer->setInterval(m_options.micLevelIntervalMs);
     connect(m_micTimer.get(), &QTimer::timeout, this, &AudioDevicesNotifier::onMicTick);
@@ -205,7 +241,13 @@ QCoro::Task<> AudioDevicesNotifier::startMicTest() {
 }
 
 void AudioDevicesNotifier::onMicTick() {
-    setState(state().copyWith({.micLevel = micLevelAt(m_options.currentMillisecond())}));
+    // The level of the captured sound, so that a silent or wrong microphone
+    // shows as such.
+    const double level = m_micStream ? std::clamp(m_micStream->level(), 0.0, 1.0) : 0.0;
+    update([level](AudioDevicesState &s) {
+        s.micLevel = level;
+        s.error.reset();
+    });
 }
 
 void AudioDevicesNotifier::stopMicTest() {
@@ -214,7 +256,11 @@ void AudioDevicesNotifier::stopMicTest() {
     m_micTimer.reset();
     release(m_micStream);
     if (!m_disposed)
-        setState(state().copyWith({.isTestingMic = false, .micLevel = 0.0}));
+        update([](AudioDevicesState &s) {
+            s.isTestingMic = false;
+            s.micLevel = 0.0;
+            s.error.reset();
+        });
 }
 
 void AudioDevicesNotifier::dispose() {

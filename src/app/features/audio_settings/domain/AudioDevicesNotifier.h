@@ -21,10 +21,8 @@ struct AudioDevicesOptions {
     /// The first listing runs this long after the notifier is built
     /// (negative: never on its own).
     int initialLoadDelayMs = 500;
-    /// How often the microphone test moves its level.
+    /// How often the microphone test shows the measured level.
     int micLevelIntervalMs = 100;
-    /// The millisecond (0 to 999) of the current time.
-    std::function<int()> currentMillisecond;
 };
 
 class AudioDevicesNotifier : public StateNotifier<AudioDevicesState> {
@@ -40,15 +38,16 @@ public:
     /// Asks for capture permission, lists the devices and keeps or fixes the
     /// selections.
     QCoro::Task<> loadDevices();
-    /// Chooses the microphone; a running microphone test restarts on it.
+    /// Chooses the microphone; a running microphone test restarts on it, and
+    /// the calls set up from now on open it.
     QCoro::Task<> setInputDevice(QString id);
-    /// Chooses the speakers; a running speaker test restarts. The choice is
-    /// not applied to call audio or to the test sound.
+    /// Chooses the speakers; a running speaker test restarts, and the calls
+    /// set up from now on play through them (the test sound does not).
     QCoro::Task<> setOutputDevice(QString id);
     /// Loops the test sound until stopped.
     QCoro::Task<> startSpeakerTest();
     QCoro::Task<> stopSpeakerTest();
-    /// Opens the selected microphone and moves the level bar until stopped.
+    /// Opens the selected microphone and shows its measured level until stopped.
     QCoro::Task<> startMicTest();
     void stopMicTest();
 
@@ -56,12 +55,11 @@ public:
     /// the notifier). Nothing starts afterwards.
     void dispose();
 
-    /// The level the microphone test shows at a given millisecond of the
-    /// clock: 0.1 to 0.64. It is not measured from the captured sound.
-    static double micLevelAt(int millisecond);
-
 private:
+    void setTestingSpeakers(bool testing);
     void onMicTick();
+    /// Hands the selections to the media engine for the next calls.
+    void applyToCalls();
 
     std::shared_ptr<MediaDevices> m_media;
     std::unique_ptr<AudioPlayer> m_player;

@@ -27,22 +27,7 @@ struct AudioDevicesState {
     bool isTestingMic = false;
     bool isTestingSpeakers = false;
     double micLevel = 0.0;  ///< 0.0 to 1.0
-    std::optional<QString> error;
-
-    /// Fields left unset keep their value, except `error`: a copy that does
-    /// not set it clears it.
-    struct Changes {
-        std::optional<QList<AudioDevice>> inputDevices{};
-        std::optional<QList<AudioDevice>> outputDevices{};
-        std::optional<QString> selectedInputId{};
-        std::optional<QString> selectedOutputId{};
-        std::optional<bool> isLoading{};
-        std::optional<bool> isTestingMic{};
-        std::optional<bool> isTestingSpeakers{};
-        std::optional<double> micLevel{};
-        std::optional<QString> error{};
-    };
-    AudioDevicesState copyWith(Changes changes) const;
+    std::optional<QString> error;  ///< the last failure's text; the next change clears it
 
     bool operator==(const AudioDevicesState &) const = default;
 };

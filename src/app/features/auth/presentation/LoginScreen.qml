@@ -57,11 +57,12 @@ Item {
                     GradientStop { position: 0; color: screen.theme.brandGradientStart }
                     GradientStop { position: 1; color: screen.theme.brandGradientEnd }
                 }
-                Label {
+                VectorIcon {
                     anchors.centerIn: parent
-                    text: "\u2706"
+                    width: 44
+                    height: 44
+                    name: "call"
                     color: "white"
-                    font.pixelSize: 44
                 }
             }
             Label {

@@ -13,10 +13,11 @@ Item {
         anchors.centerIn: parent
         spacing: 24
 
-        Label {
+        VectorIcon {
             Layout.alignment: Qt.AlignHCenter
-            text: "\u260E"
-            font.pixelSize: 80
+            Layout.preferredWidth: 80
+            Layout.preferredHeight: 80
+            name: "call"
             color: screen.theme.primary
             Accessible.ignored: true
         }

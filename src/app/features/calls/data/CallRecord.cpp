@@ -1,6 +1,7 @@
 #include "features/calls/data/CallRecord.h"
 
 #include "core/utils/Clock.h"
+#include "core/utils/JsonNumbers.h"
 #include "core/utils/JsonReader.h"
 
 #include <QHashFunctions>
@@ -181,7 +182,7 @@ std::optional<qint64> contactId(const CallRecord &record) {
     const QJsonValue id = record.contact->value(QStringLiteral("id"));
     if (!id.isDouble())
         return std::nullopt;
-    return static_cast<qint64>(id.toDouble());
+    return truncatedInt(id.toDouble());
 }
 
 } // namespace CallRecordX

@@ -7,22 +7,6 @@
 
 namespace corvane {
 
-RecentCallsState RecentCallsState::copyWith(Changes changes) const {
-    RecentCallsState next = *this;
-    if (changes.calls)
-        next.calls = std::move(*changes.calls);
-    if (changes.isLoading)
-        next.isLoading = *changes.isLoading;
-    next.error = std::move(changes.error);
-    if (changes.hasMore)
-        next.hasMore = *changes.hasMore;
-    if (changes.currentPage)
-        next.currentPage = *changes.currentPage;
-    if (changes.total)
-        next.total = *changes.total;
-    return next;
-}
-
 RecentCallsNotifier::RecentCallsNotifier(std::shared_ptr<CallsRepository> repository, QObject *parent)
     : StateNotifier(RecentCallsState{}, parent), m_repository(std::move(repository)) {}
 
@@ -44,44 +28,48 @@ QCoro::Task<PageResult> fetchPage(std::shared_ptr<CallsRepository> repository, i
     }
     co_return result;
 }
+
+void startLoading(RecentCallsState &s) {
+    s.isLoading = true;
+    s.error.reset();
+}
+
+// A fetched page replaces the list or is appended to it; a failure keeps the
+// list and shows its text.
+void applyPage(RecentCallsState &s, const PageResult &result, bool append) {
+    s.isLoading = false;
+    if (!result.page) {
+        s.error = result.error;
+        return;
+    }
+    s.error.reset();
+    s.calls = append ? s.calls + result.page->calls : result.page->calls;
+    s.hasMore = result.page->hasMore;
+    s.currentPage = result.page->currentPage;
+    s.total = result.page->total;
+}
 } // namespace
 
 QCoro::Task<> RecentCallsNotifier::load() {
     if (state().isLoading)
         co_return;
-    setState(state().copyWith({.isLoading = true}));
+    update(startLoading);
     QPointer<RecentCallsNotifier> self(this);
     const PageResult result = co_await fetchPage(m_repository, 1);
     if (!self)
         co_return;
-    if (!result.page) {
-        setState(state().copyWith({.isLoading = false, .error = result.error}));
-        co_return;
-    }
-    setState(state().copyWith({.calls = result.page->calls,
-                               .isLoading = false,
-                               .hasMore = result.page->hasMore,
-                               .currentPage = result.page->currentPage,
-                               .total = result.page->total}));
+    update([&result](RecentCallsState &s) { applyPage(s, result, false); });
 }
 
 QCoro::Task<> RecentCallsNotifier::loadMore() {
     if (state().isLoading || !state().hasMore)
         co_return;
-    setState(state().copyWith({.isLoading = true}));
+    update(startLoading);
     QPointer<RecentCallsNotifier> self(this);
     const PageResult result = co_await fetchPage(m_repository, state().currentPage + 1);
     if (!self)
         co_return;
-    if (!result.page) {
-        setState(state().copyWith({.isLoading = false, .error = result.error}));
-        co_return;
-    }
-    setState(state().copyWith({.calls = state().calls + result.page->calls,
-                               .isLoading = false,
-                               .hasMore = result.page->hasMore,
-                               .currentPage = result.page->currentPage,
-                               .total = result.page->total}));
+    update([&result](RecentCallsState &s) { applyPage(s, result, true); });
 }
 
 QCoro::Task<> RecentCallsNotifier::refresh() {

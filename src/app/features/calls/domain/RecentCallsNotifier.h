@@ -22,18 +22,6 @@ struct RecentCallsState {
     int currentPage = 1;
     int total = 0;
 
-    /// Fields left unset keep their value, except `error`: a copy without an
-    /// error clears the previous one.
-    struct Changes {
-        std::optional<QList<CallRecord>> calls{};
-        std::optional<bool> isLoading{};
-        std::optional<QString> error{};
-        std::optional<bool> hasMore{};
-        std::optional<int> currentPage{};
-        std::optional<int> total{};
-    };
-    RecentCallsState copyWith(Changes changes) const;
-
     bool operator==(const RecentCallsState &) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "features/contacts/data/Contact.h"
 
+#include "core/utils/JsonNumbers.h"
 #include "core/utils/JsonReader.h"
 
 #include <QHashFunctions>
@@ -214,10 +215,11 @@ TeamMember TeamMember::fromJson(const QJsonObject &json) {
     const JsonReader r(json, QStringLiteral("team member"));
     const QJsonValue id = json.value(QStringLiteral("id"));
     // The id must be a whole JSON number here, not merely any number.
-    if (!id.isDouble() || id.toDouble() != double(qint64(id.toDouble())))
+    const auto whole = id.isDouble() ? truncatedInt(id.toDouble()) : std::nullopt;
+    if (!whole || double(*whole) != id.toDouble())
         r.fail(QStringLiteral("id"), QStringLiteral("an integer"));
     TeamMember m;
-    m.id = qint64(id.toDouble());
+    m.id = *whole;
     m.name = r.optionalString(QStringLiteral("name")).value_or(QStringLiteral("Unknown"));
     m.email = r.optionalString(QStringLiteral("email"));
     m.extension = r.optionalString(QStringLiteral("extension"));
@@ -239,7 +241,8 @@ TeamPresenceResponse TeamPresenceResponse::fromJson(const QJsonObject &json) {
     const JsonReader r(json, QStringLiteral("team presence"));
     for (const QString &key : {QStringLiteral("total_users"), QStringLiteral("online_count")}) {
         const QJsonValue v = json.value(key);
-        if (!v.isUndefined() && !v.isNull() && !(v.isDouble() && v.toDouble() == double(qint64(v.toDouble()))))
+        const auto whole = v.isDouble() ? truncatedInt(v.toDouble()) : std::nullopt;
+        if (!v.isUndefined() && !v.isNull() && !(whole && double(*whole) == v.toDouble()))
             r.fail(key, QStringLiteral("an integer"));
     }
     TeamPresenceResponse out;

@@ -6,15 +6,6 @@
 
 namespace corvane {
 
-ContactFormState ContactFormState::copyWith(Changes changes) const {
-    ContactFormState next = *this;
-    if (changes.isLoading)
-        next.isLoading = *changes.isLoading;
-    next.error = std::move(changes.error);
-    next.savedContact = std::move(changes.savedContact);
-    return next;
-}
-
 ContactFormNotifier::ContactFormNotifier(std::shared_ptr<ContactsRepository> repository, Container &container,
                                          QObject *parent)
     : StateNotifier(ContactFormState{}, parent), m_repository(std::move(repository)), m_container(&container) {}
@@ -55,61 +46,61 @@ QCoro::Task<Outcome<bool>> attemptVoid(QCoro::Task<> task) {
 } // namespace
 
 QCoro::Task<bool> ContactFormNotifier::createContact(CreateContactInput input) {
-    setState(state().copyWith({.isLoading = true}));
+    setState(ContactFormState{.isLoading = true});
     QPointer<ContactFormNotifier> self(this);
     const auto result = co_await attempt(m_repository->createContact(std::move(input)));
     if (!self)
         co_return result.value.has_value();
     if (!result.value) {
-        setState(state().copyWith({.isLoading = false, .error = result.error}));
+        setState(ContactFormState{.isLoading = false, .error = result.error});
         co_return false;
     }
-    setState(state().copyWith({.isLoading = false, .savedContact = *result.value}));
+    setState(ContactFormState{.isLoading = false, .savedContact = *result.value});
     invalidateQueries(std::nullopt);
     co_return true;
 }
 
 QCoro::Task<bool> ContactFormNotifier::updateContact(qint64 id, UpdateContactInput input) {
-    setState(state().copyWith({.isLoading = true}));
+    setState(ContactFormState{.isLoading = true});
     QPointer<ContactFormNotifier> self(this);
     const auto result = co_await attempt(m_repository->updateContact(id, std::move(input)));
     if (!self)
         co_return result.value.has_value();
     if (!result.value) {
-        setState(state().copyWith({.isLoading = false, .error = result.error}));
+        setState(ContactFormState{.isLoading = false, .error = result.error});
         co_return false;
     }
-    setState(state().copyWith({.isLoading = false, .savedContact = *result.value}));
+    setState(ContactFormState{.isLoading = false, .savedContact = *result.value});
     invalidateQueries(id);
     co_return true;
 }
 
 QCoro::Task<bool> ContactFormNotifier::deleteContact(qint64 id) {
-    setState(state().copyWith({.isLoading = true}));
+    setState(ContactFormState{.isLoading = true});
     QPointer<ContactFormNotifier> self(this);
     const auto result = co_await attemptVoid(m_repository->deleteContact(id));
     if (!self)
         co_return result.value.has_value();
     if (!result.value) {
-        setState(state().copyWith({.isLoading = false, .error = result.error}));
+        setState(ContactFormState{.isLoading = false, .error = result.error});
         co_return false;
     }
-    setState(state().copyWith({.isLoading = false}));
+    setState(ContactFormState{.isLoading = false});
     invalidateQueries(std::nullopt);
     co_return true;
 }
 
 QCoro::Task<bool> ContactFormNotifier::toggleFavorite(qint64 id) {
-    setState(state().copyWith({.isLoading = true}));
+    setState(ContactFormState{.isLoading = true});
     QPointer<ContactFormNotifier> self(this);
     const auto result = co_await attempt(m_repository->toggleFavorite(id));
     if (!self)
         co_return result.value.has_value();
     if (!result.value) {
-        setState(state().copyWith({.isLoading = false, .error = result.error}));
+        setState(ContactFormState{.isLoading = false, .error = result.error});
         co_return false;
     }
-    setState(state().copyWith({.isLoading = false}));
+    setState(ContactFormState{.isLoading = false});
     invalidateQueries(id);
     co_return true;
 }

@@ -13,19 +13,12 @@
 
 namespace corvane {
 
+/// Each step of an operation publishes a whole new state: a failure's text or
+/// the saved contact belong to the operation that produced them.
 struct ContactFormState {
     bool isLoading = false;
     std::optional<QString> error;
     std::optional<Contact> savedContact;
-
-    /// `isLoading` keeps its value when not given; `error` and `savedContact`
-    /// become the given values or none.
-    struct Changes {
-        std::optional<bool> isLoading{};
-        std::optional<QString> error{};
-        std::optional<Contact> savedContact{};
-    };
-    ContactFormState copyWith(Changes changes) const;
 
     bool operator==(const ContactFormState &) const = default;
 };

@@ -3,6 +3,7 @@
 #include "core/network/ApiEndpoints.h"
 #include "core/network/DioClient.h"
 #include "core/storage/SecureStorageService.h"
+#include "core/utils/JsonNumbers.h"
 #include "core/utils/JsonReader.h"
 #include "core/utils/Logging.h"
 
@@ -39,9 +40,10 @@ public:
 // A JSON number as an integer (truncated); anything else fails.
 qint64 requireInt(const QJsonObject &payload, const QString &key) {
     const QJsonValue value = payload.value(key);
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+    const auto n = value.isDouble() ? truncatedInt(value.toDouble()) : std::nullopt;
+    if (!n)
         throw EventReadError(QStringLiteral("\"%1\" must be an integer").arg(key));
-    return static_cast<qint64>(std::trunc(value.toDouble()));
+    return *n;
 }
 
 QString requireText(const QJsonObject &payload, const QString &key) {
@@ -402,8 +404,8 @@ void MessagingWebSocketService::handleGeneric(const QString &event, const QJsonO
                 const QJsonValue idValue = payload.value(idKey);
                 qint64 id = 0;
                 const double d = idValue.toDouble();
-                if (idValue.isDouble() && std::isfinite(d) && d == std::trunc(d)) {
-                    id = static_cast<qint64>(d);
+                if (const auto whole = idValue.isDouble() ? truncatedInt(d) : std::nullopt; whole && double(*whole) == d) {
+                    id = *whole;
                 } else {
                     bool ok = false;
                     id = textForm(idValue).toLongLong(&ok, 10);

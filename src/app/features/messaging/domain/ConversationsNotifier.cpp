@@ -17,22 +17,6 @@ QString failureText(std::exception_ptr failure) { return ErrorHandler::describe(
 
 } // namespace
 
-ConversationsState ConversationsState::copyWith(Changes changes) const {
-    ConversationsState next = *this;
-    if (changes.phoneNumbers)
-        next.phoneNumbers = std::move(*changes.phoneNumbers);
-    if (changes.selectedPhoneNumberId)
-        next.selectedPhoneNumberId = changes.selectedPhoneNumberId;
-    if (changes.conversations)
-        next.conversations = std::move(*changes.conversations);
-    if (changes.isLoading)
-        next.isLoading = *changes.isLoading;
-    if (changes.isLoadingConversations)
-        next.isLoadingConversations = *changes.isLoadingConversations;
-    next.error = std::move(changes.error);
-    return next;
-}
-
 std::optional<PhoneNumber> ConversationsState::selectedPhoneNumber() const {
     if (!selectedPhoneNumberId)
         return std::nullopt;
@@ -65,7 +49,10 @@ QCoro::Task<> ConversationsNotifier::loadPhoneNumbers() {
         co_return;
     QPointer<ConversationsNotifier> self(this);
     auto repository = m_services.repository;
-    setState(state().copyWith({.isLoading = true}));
+    update([](ConversationsState &s) {
+        s.isLoading = true;
+        s.error.reset();
+    });
 
     QList<PhoneNumber> numbers;
     std::exception_ptr failure;
@@ -73,7 +60,11 @@ QCoro::Task<> ConversationsNotifier::loadPhoneNumbers() {
         numbers = co_await repository->fetchPhoneNumbers();
         if (isGone(self))
             co_return;
-        setState(state().copyWith({.phoneNumbers = numbers, .isLoading = false}));
+        update([&numbers](ConversationsState &s) {
+            s.phoneNumbers = numbers;
+            s.isLoading = false;
+            s.error.reset();
+        });
         if (!numbers.isEmpty() && !state().selectedPhoneNumberId) {
             co_await selectPhoneNumber(numbers.first().id);
             if (isGone(self))
@@ -85,7 +76,10 @@ QCoro::Task<> ConversationsNotifier::loadPhoneNumbers() {
     if (isGone(self))
         co_return;
     if (failure) {
-        setState(state().copyWith({.isLoading = false, .error = failureText(failure)}));
+        update([&failure](ConversationsState &s) {
+            s.isLoading = false;
+            s.error = failureText(failure);
+        });
         co_return;
     }
     connectRealtime(numbers);
@@ -118,21 +112,31 @@ QCoro::Task<> ConversationsNotifier::selectPhoneNumber(qint64 phoneNumberId) {
         co_return;
     QPointer<ConversationsNotifier> self(this);
     auto repository = m_services.repository;
-    setState(state().copyWith({.selectedPhoneNumberId = phoneNumberId, .isLoadingConversations = true}));
+    update([phoneNumberId](ConversationsState &s) {
+        s.selectedPhoneNumberId = phoneNumberId;
+        s.isLoadingConversations = true;
+        s.error.reset();
+    });
     std::exception_ptr failure;
     try {
         QList<Conversation> conversations = co_await repository->fetchConversations(phoneNumberId);
         if (isGone(self))
             co_return;
-        setState(state().copyWith(
-            {.conversations = sortedByActivity(std::move(conversations)), .isLoadingConversations = false}));
+        update([&conversations](ConversationsState &s) {
+            s.conversations = sortedByActivity(std::move(conversations));
+            s.isLoadingConversations = false;
+            s.error.reset();
+        });
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (isGone(self))
         co_return;
-    setState(state().copyWith({.isLoadingConversations = false, .error = failureText(failure)}));
+    update([&failure](ConversationsState &s) {
+        s.isLoadingConversations = false;
+        s.error = failureText(failure);
+    });
 }
 
 QCoro::Task<> ConversationsNotifier::refresh() {
@@ -204,18 +208,22 @@ void ConversationsNotifier::updateConversationPreview(qint64 conversationId, con
     // A message that already is the preview has been counted.
     if (message.isInbound() && !counted)
         it->unreadCount += 1;
-    setState(state().copyWith({.conversations = sortedByActivity(std::move(conversations))}));
+    update([&conversations](ConversationsState &s) {
+        s.conversations = sortedByActivity(std::move(conversations));
+        s.error.reset();
+    });
 }
 
 void ConversationsNotifier::markConversationAsRead(qint64 conversationId) {
     if (m_disposed)
         return;
-    QList<Conversation> conversations = state().conversations;
-    for (auto &conversation : conversations) {
-        if (conversation.id == conversationId && conversation.unreadCount > 0)
-            conversation.unreadCount = 0;
-    }
-    setState(state().copyWith({.conversations = std::move(conversations)}));
+    update([conversationId](ConversationsState &s) {
+        for (auto &conversation : s.conversations) {
+            if (conversation.id == conversationId && conversation.unreadCount > 0)
+                conversation.unreadCount = 0;
+        }
+        s.error.reset();
+    });
 }
 
 QCoro::Task<std::optional<Conversation>> ConversationsNotifier::createConversation(QString externalNumber,
@@ -230,16 +238,17 @@ QCoro::Task<std::optional<Conversation>> ConversationsNotifier::createConversati
         if (isGone(self))
             co_return conversation;
         if (state().selectedPhoneNumberId == phoneNumberId) {
-            QList<Conversation> conversations = state().conversations;
-            conversations.prepend(conversation);
-            setState(state().copyWith({.conversations = std::move(conversations)}));
+            update([&conversation](ConversationsState &s) {
+                s.conversations.prepend(conversation);
+                s.error.reset();
+            });
         }
         co_return conversation;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!isGone(self))
-        setState(state().copyWith({.error = failureText(failure)}));
+        update([&failure](ConversationsState &s) { s.error = failureText(failure); });
     co_return std::nullopt;
 }
 

@@ -17,19 +17,7 @@ struct ConversationsState {
     QList<Conversation> conversations;  ///< newest activity first
     bool isLoading = false;               ///< the numbers are being fetched
     bool isLoadingConversations = false;  ///< the selected number's conversations are being fetched
-    std::optional<QString> error;
-
-    /// Fields to change; every field left out keeps its value, except `error`,
-    /// which becomes the value given or none.
-    struct Changes {
-        std::optional<QList<PhoneNumber>> phoneNumbers = std::nullopt;
-        std::optional<qint64> selectedPhoneNumberId = std::nullopt;
-        std::optional<QList<Conversation>> conversations = std::nullopt;
-        std::optional<bool> isLoading = std::nullopt;
-        std::optional<bool> isLoadingConversations = std::nullopt;
-        std::optional<QString> error = std::nullopt;
-    };
-    ConversationsState copyWith(Changes changes) const;
+    std::optional<QString> error;  ///< the last failure's text; the next change clears it
 
     std::optional<PhoneNumber> selectedPhoneNumber() const;
     bool operator==(const ConversationsState &) const = default;

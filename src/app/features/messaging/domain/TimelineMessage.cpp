@@ -32,8 +32,8 @@ MessageType messageTypeFromString(const QString &text) {
         if (toString(type) == text)
             return type;
     }
-    throw std::invalid_argument(
-        QStringLiteral("Invalid MessageType value '%1'; supported values: sms, mms, text").arg(text).toStdString());
+    // A record reader's failure, like every other bad field of a record.
+    throw JsonReadError(QStringLiteral("Invalid MessageType value '%1'; supported values: sms, mms, text").arg(text));
 }
 
 MessageDirection messageDirectionFromString(const QString &text) {
@@ -41,8 +41,8 @@ MessageDirection messageDirectionFromString(const QString &text) {
         if (toString(direction) == text)
             return direction;
     }
-    throw std::invalid_argument(
-        QStringLiteral("Invalid MessageDirection value '%1'; supported values: inbound, outbound").arg(text).toStdString());
+    throw JsonReadError(
+        QStringLiteral("Invalid MessageDirection value '%1'; supported values: inbound, outbound").arg(text));
 }
 
 MessageSender MessageSender::fromJson(const QJsonObject &json) {

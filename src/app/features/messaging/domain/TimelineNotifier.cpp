@@ -22,29 +22,14 @@ QCoro::Task<> markReadInBackground(std::shared_ptr<MessagingRepository> reposito
     }
 }
 
-} // namespace
-
-TimelineState TimelineState::copyWith(Changes changes) const {
-    TimelineState next = *this;
-    if (changes.messages)
-        next.messages = std::move(*changes.messages);
-    if (changes.isLoading)
-        next.isLoading = *changes.isLoading;
-    if (changes.isLoadingMore)
-        next.isLoadingMore = *changes.isLoadingMore;
-    if (changes.isSending)
-        next.isSending = *changes.isSending;
-    if (changes.hasMore)
-        next.hasMore = *changes.hasMore;
-    if (changes.nextCursor)
-        next.nextCursor = changes.nextCursor;
-    if (changes.clearNextCursor)
-        next.nextCursor.reset();
-    next.error = std::move(changes.error);
-    if (changes.pendingAttachments)
-        next.pendingAttachments = std::move(*changes.pendingAttachments);
-    return next;
+// A fetched page's paging position; a page clears the last failure.
+void applyPaging(TimelineState &s, const MessagesResponse &page) {
+    s.hasMore = page.hasMore;
+    s.nextCursor = page.nextCursor;
+    s.error.reset();
 }
+
+} // namespace
 
 TimelineNotifier::TimelineNotifier(qint64 conversationId, MessagingServices services, QObject *parent)
     : StateNotifier(TimelineState{}, parent), m_conversationId(conversationId), m_services(std::move(services)) {}
@@ -62,17 +47,20 @@ QCoro::Task<> TimelineNotifier::load() {
     QPointer<TimelineNotifier> self(this);
     auto repository = m_services.repository;
     const qint64 conversationId = m_conversationId;
-    setState(state().copyWith({.isLoading = true}));
+    update([](TimelineState &s) {
+        s.isLoading = true;
+        s.error.reset();
+    });
     std::exception_ptr failure;
     try {
         const MessagesResponse page = co_await repository->fetchMessages(conversationId);
         if (isGone(self))
             co_return;
-        setState(state().copyWith({.messages = page.data,
-                                   .isLoading = false,
-                                   .hasMore = page.hasMore,
-                                   .nextCursor = page.nextCursor,
-                                   .clearNextCursor = !page.nextCursor}));
+        update([&page](TimelineState &s) {
+            s.messages = page.data;
+            s.isLoading = false;
+            applyPaging(s, page);
+        });
         co_await repository->markAsRead(conversationId);
         if (isGone(self))
             co_return;
@@ -83,7 +71,10 @@ QCoro::Task<> TimelineNotifier::load() {
     }
     if (isGone(self))
         co_return;
-    setState(state().copyWith({.isLoading = false, .error = failureText(failure)}));
+    update([&failure](TimelineState &s) {
+        s.isLoading = false;
+        s.error = failureText(failure);
+    });
 }
 
 void TimelineNotifier::subscribeToLiveEvents() {
@@ -104,7 +95,10 @@ QCoro::Task<> TimelineNotifier::loadMore() {
         co_return;
     QPointer<TimelineNotifier> self(this);
     auto repository = m_services.repository;
-    setState(state().copyWith({.isLoadingMore = true}));
+    update([](TimelineState &s) {
+        s.isLoadingMore = true;
+        s.error.reset();
+    });
     bool ok = false;
     const qint64 cursor = state().nextCursor->toLongLong(&ok, 10);
     const std::optional<qint64> beforeId = ok ? std::optional<qint64>(cursor) : std::nullopt;
@@ -113,18 +107,21 @@ QCoro::Task<> TimelineNotifier::loadMore() {
         const MessagesResponse page = co_await repository->fetchMessages(m_conversationId, beforeId);
         if (isGone(self))
             co_return;
-        setState(state().copyWith({.messages = page.data + state().messages,
-                                   .isLoadingMore = false,
-                                   .hasMore = page.hasMore,
-                                   .nextCursor = page.nextCursor,
-                                   .clearNextCursor = !page.nextCursor}));
+        update([&page](TimelineState &s) {
+            s.messages = page.data + s.messages;
+            s.isLoadingMore = false;
+            applyPaging(s, page);
+        });
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (isGone(self))
         co_return;
-    setState(state().copyWith({.isLoadingMore = false, .error = failureText(failure)}));
+    update([&failure](TimelineState &s) {
+        s.isLoadingMore = false;
+        s.error = failureText(failure);
+    });
 }
 
 void TimelineNotifier::handleNewMessage(const TimelineMessage &received) {
@@ -137,20 +134,24 @@ void TimelineNotifier::handleNewMessage(const TimelineMessage &received) {
     const auto &messages = state().messages;
     if (std::any_of(messages.begin(), messages.end(), [&](const TimelineMessage &m) { return m.id == message.id; }))
         return;
-    setState(state().copyWith({.messages = messages + QList<TimelineMessage>{message}}));
+    update([&message](TimelineState &s) {
+        s.messages.append(message);
+        s.error.reset();
+    });
     markReadInBackground(m_services.repository, m_conversationId);
     updateConversationsPreview(message);
 }
 
-void TimelineNotifier::handleStatusUpdate(const MessageStatusUpdate &update) {
+void TimelineNotifier::handleStatusUpdate(const MessageStatusUpdate &statusUpdate) {
     if (m_disposed)
         return;
-    QList<TimelineMessage> messages = state().messages;
-    for (auto &message : messages) {
-        if (message.id == update.messageId)
-            message.status = update.status;
-    }
-    setState(state().copyWith({.messages = std::move(messages)}));
+    update([&statusUpdate](TimelineState &s) {
+        for (auto &message : s.messages) {
+            if (message.id == statusUpdate.messageId)
+                message.status = statusUpdate.status;
+        }
+        s.error.reset();
+    });
 }
 
 void TimelineNotifier::updateConversationsPreview(const TimelineMessage &message) {
@@ -164,7 +165,10 @@ QCoro::Task<bool> TimelineNotifier::sendMessage(QString content) {
         co_return false;
     QPointer<TimelineNotifier> self(this);
     auto repository = m_services.repository;
-    setState(state().copyWith({.isSending = true}));
+    update([](TimelineState &s) {
+        s.isSending = true;
+        s.error.reset();
+    });
     const QStringList files = state().pendingAttachments;
     std::exception_ptr failure;
     try {
@@ -183,15 +187,17 @@ QCoro::Task<bool> TimelineNotifier::sendMessage(QString content) {
             co_return true;
         // The live feeds may have delivered the message already: it is
         // replaced rather than shown twice.
-        QList<TimelineMessage> messages = state().messages;
-        const auto existing = std::find_if(messages.begin(), messages.end(),
-                                           [&](const TimelineMessage &m) { return m.id == sent.id; });
-        if (existing != messages.end())
-            *existing = sent;
-        else
-            messages.append(sent);
-        setState(state().copyWith(
-            {.messages = std::move(messages), .isSending = false, .pendingAttachments = QStringList()}));
+        update([&sent](TimelineState &s) {
+            const auto existing = std::find_if(s.messages.begin(), s.messages.end(),
+                                               [&](const TimelineMessage &m) { return m.id == sent.id; });
+            if (existing != s.messages.end())
+                *existing = sent;
+            else
+                s.messages.append(sent);
+            s.isSending = false;
+            s.pendingAttachments.clear();
+            s.error.reset();
+        });
         updateConversationsPreview(sent);
         co_return true;
     } catch (...) {
@@ -199,28 +205,33 @@ QCoro::Task<bool> TimelineNotifier::sendMessage(QString content) {
     }
     if (isGone(self))
         co_return false;
-    setState(state().copyWith({.isSending = false, .error = failureText(failure)}));
+    update([&failure](TimelineState &s) {
+        s.isSending = false;
+        s.error = failureText(failure);
+    });
     co_return false;
 }
 
 void TimelineNotifier::addAttachments(const QStringList &files) {
     if (m_disposed)
         return;
-    QStringList pending = state().pendingAttachments;
-    for (const auto &file : files) {
-        if (pending.size() >= TimelineState::maxPendingAttachments)
-            break;
-        pending.append(file);
-    }
-    setState(state().copyWith({.pendingAttachments = std::move(pending)}));
+    update([&files](TimelineState &s) {
+        for (const auto &file : files) {
+            if (s.pendingAttachments.size() >= TimelineState::maxPendingAttachments)
+                break;
+            s.pendingAttachments.append(file);
+        }
+        s.error.reset();
+    });
 }
 
 void TimelineNotifier::removeAttachment(int index) {
     if (m_disposed || index < 0 || index >= state().pendingAttachments.size())
         return;
-    QStringList pending = state().pendingAttachments;
-    pending.removeAt(index);
-    setState(state().copyWith({.pendingAttachments = std::move(pending)}));
+    update([index](TimelineState &s) {
+        s.pendingAttachments.removeAt(index);
+        s.error.reset();
+    });
 }
 
 } // namespace corvane

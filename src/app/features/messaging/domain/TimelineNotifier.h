@@ -20,24 +20,9 @@ struct TimelineState {
     bool isSending = false;
     bool hasMore = false;  ///< the server has older messages
     std::optional<QString> nextCursor;
-    std::optional<QString> error;
+    std::optional<QString> error;  ///< the last failure's text; the next change clears it
     QStringList pendingAttachments;  ///< local files for the next message
 
-    /// Fields to change; every field left out keeps its value, except `error`,
-    /// which becomes the value given or none. `clearNextCursor` drops the
-    /// cursor whatever else is given.
-    struct Changes {
-        std::optional<QList<TimelineMessage>> messages = std::nullopt;
-        std::optional<bool> isLoading = std::nullopt;
-        std::optional<bool> isLoadingMore = std::nullopt;
-        std::optional<bool> isSending = std::nullopt;
-        std::optional<bool> hasMore = std::nullopt;
-        std::optional<QString> nextCursor = std::nullopt;
-        std::optional<QString> error = std::nullopt;
-        std::optional<QStringList> pendingAttachments = std::nullopt;
-        bool clearNextCursor = false;
-    };
-    TimelineState copyWith(Changes changes) const;
     bool operator==(const TimelineState &) const = default;
 };
 
@@ -66,7 +51,7 @@ public:
 private:
     void subscribeToLiveEvents();
     void handleNewMessage(const TimelineMessage &message);
-    void handleStatusUpdate(const MessageStatusUpdate &update);
+    void handleStatusUpdate(const MessageStatusUpdate &statusUpdate);
     void updateConversationsPreview(const TimelineMessage &message);
     bool isGone(const QPointer<TimelineNotifier> &self) const { return !self || self->m_disposed; }
 

@@ -6,19 +6,6 @@
 
 namespace corvane {
 
-SettingsState SettingsState::copyWith(Changes changes) const {
-    SettingsState next = *this;
-    if (changes.isLoading)
-        next.isLoading = *changes.isLoading;
-    if (changes.preferences)
-        next.preferences = std::move(changes.preferences);
-    if (changes.sessions)
-        next.sessions = std::move(*changes.sessions);
-    if (changes.isLoadingSessions)
-        next.isLoadingSessions = *changes.isLoadingSessions;
-    return next;
-}
-
 namespace {
 // Awaits a task and tells whether it succeeded; failures are dropped here
 // because the controller reports them only as results and flags.
@@ -58,28 +45,35 @@ QCoro::Task<> discarded(QCoro::Task<QJsonValue> task) { co_await std::move(task)
 SettingsController::SettingsController(std::shared_ptr<SettingsApi> api, QObject *parent)
     : StateNotifier(SettingsState{}, parent), m_api(std::move(api)) {}
 
+void SettingsController::setLoading(bool loading) {
+    update([loading](SettingsState &s) { s.isLoading = loading; });
+}
+
 QCoro::Task<> SettingsController::loadPreferences() {
-    setState(state().copyWith({.isLoading = true}));
+    setLoading(true);
     QPointer<SettingsController> self(this);
     const auto body = co_await settled(m_api->getPreferences());
     if (!self)
         co_return;
     const auto preferences = readOrNone<UserPreferences>(body, &UserPreferences::fromResponse);
     if (!preferences) {
-        setState(state().copyWith({.isLoading = false}));
+        setLoading(false);
         co_return;
     }
-    setState(state().copyWith({.isLoading = false, .preferences = *preferences}));
+    update([&preferences](SettingsState &s) {
+        s.isLoading = false;
+        s.preferences = preferences;
+    });
 }
 
 QCoro::Task<bool> SettingsController::updatePreferences(QJsonObject changes) {
-    setState(state().copyWith({.isLoading = true}));
+    setLoading(true);
     QPointer<SettingsController> self(this);
     const bool ok = co_await succeeded(discarded(m_api->updatePreferences(std::move(changes))));
     if (!self)
         co_return ok;
     if (!ok) {
-        setState(state().copyWith({.isLoading = false}));
+        setLoading(false);
         co_return false;
     }
     co_await loadPreferences();
@@ -87,35 +81,38 @@ QCoro::Task<bool> SettingsController::updatePreferences(QJsonObject changes) {
 }
 
 QCoro::Task<bool> SettingsController::updateProfile(QString email, QString firstName, QString lastName, QString phone) {
-    setState(state().copyWith({.isLoading = true}));
+    setLoading(true);
     QPointer<SettingsController> self(this);
     const bool ok = co_await succeeded(discarded(m_api->updateProfile(email, firstName, lastName, phone)));
     if (self)
-        setState(state().copyWith({.isLoading = false}));
+        setLoading(false);
     co_return ok;
 }
 
 QCoro::Task<bool> SettingsController::updatePassword(QString current, QString password, QString confirmation) {
-    setState(state().copyWith({.isLoading = true}));
+    setLoading(true);
     QPointer<SettingsController> self(this);
     const bool ok = co_await succeeded(m_api->updatePassword(current, password, confirmation));
     if (self)
-        setState(state().copyWith({.isLoading = false}));
+        setLoading(false);
     co_return ok;
 }
 
 QCoro::Task<> SettingsController::loadSessions() {
-    setState(state().copyWith({.isLoadingSessions = true}));
+    update([](SettingsState &s) { s.isLoadingSessions = true; });
     QPointer<SettingsController> self(this);
     const auto body = co_await settled(m_api->getSessions());
     if (!self)
         co_return;
     const auto sessions = readOrNone<QList<Session>>(body, &Session::listFromResponse);
     if (!sessions) {
-        setState(state().copyWith({.isLoadingSessions = false}));
+        update([](SettingsState &s) { s.isLoadingSessions = false; });
         co_return;
     }
-    setState(state().copyWith({.sessions = *sessions, .isLoadingSessions = false}));
+    update([&sessions](SettingsState &s) {
+        s.sessions = *sessions;
+        s.isLoadingSessions = false;
+    });
 }
 
 QCoro::Task<bool> SettingsController::revokeSession(qint64 id) {

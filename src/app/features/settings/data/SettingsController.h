@@ -19,15 +19,6 @@ struct SettingsState {
     QList<Session> sessions;
     bool isLoadingSessions = false;
 
-    /// Fields left unset keep their value.
-    struct Changes {
-        std::optional<bool> isLoading{};
-        std::optional<UserPreferences> preferences{};
-        std::optional<QList<Session>> sessions{};
-        std::optional<bool> isLoadingSessions{};
-    };
-    SettingsState copyWith(Changes changes) const;
-
     bool operator==(const SettingsState &) const = default;
 };
 
@@ -45,6 +36,8 @@ public:
     QCoro::Task<bool> revokeSession(qint64 id);
 
 private:
+    void setLoading(bool loading);
+
     std::shared_ptr<SettingsApi> m_api;
 };
 

@@ -1,5 +1,6 @@
 #include "features/settings/data/SettingsModels.h"
 
+#include "core/utils/JsonNumbers.h"
 #include "core/utils/JsonReader.h"
 
 namespace corvane {
@@ -55,10 +56,11 @@ std::optional<QDateTime> lenientDateTime(const JsonReader &r, const QString &key
 Session Session::fromJson(const QJsonObject &json) {
     const JsonReader r(json, QStringLiteral("session"));
     const QJsonValue id = json.value(QStringLiteral("id"));
-    if (!id.isDouble() || id.toDouble() != double(qint64(id.toDouble())))
+    const auto whole = id.isDouble() ? truncatedInt(id.toDouble()) : std::nullopt;
+    if (!whole || double(*whole) != id.toDouble())
         r.fail(QStringLiteral("id"), QStringLiteral("an integer"));
     Session s;
-    s.id = qint64(id.toDouble());
+    s.id = *whole;
     s.name = r.optionalString(QStringLiteral("name")).value_or(QStringLiteral("Unknown Device"));
     s.lastUsedAt = lenientDateTime(r, QStringLiteral("last_used_at"));
     s.createdAt = lenientDateTime(r, QStringLiteral("created_at"));

@@ -71,6 +71,7 @@ SipAgentCall *UserAgentSipAgent::call(const QString &target, QString *error) {
 }
 
 bool UserAgentSipAgent::isConnected() const { return m_agent->isConnected(); }
+bool UserAgentSipAgent::reconnect() { return m_agent->reconnect(); }
 
 SipAgentCall *UserAgentSipAgent::wrap(sip::Call *call) {
     if (!call)

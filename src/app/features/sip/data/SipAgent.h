@@ -55,6 +55,9 @@ public:
     /// Voice-only call to a SIP URI; nullptr (and `error`) when it cannot be placed.
     virtual SipAgentCall *call(const QString &target, QString *error) = 0;
     virtual bool isConnected() const = 0;
+    /// After a lost connection: connects again and registers again, keeping
+    /// the calls. False when this agent cannot; the engine then replaces it.
+    virtual bool reconnect() { return false; }
 
 Q_SIGNALS:
     void transportConnecting();
@@ -81,6 +84,7 @@ public:
     void stop() override;
     SipAgentCall *call(const QString &target, QString *error) override;
     bool isConnected() const override;
+    bool reconnect() override;
 
     sip::UserAgent *userAgent() const { return m_agent; }
 

@@ -43,8 +43,16 @@ void SipService::AgentDeleter::operator()(SipAgent *agent) const {
 
 SipService::SipService(SipServiceOptions options, QObject *parent) : QObject(parent), m_options(std::move(options)) {
     m_retryTimer.setSingleShot(true);
+    // The one owner of reconnection: the agent's transport does not
+    // reconnect by itself. A retry keeps the agent and its calls when it can
+    // reconnect; otherwise a new agent replaces it.
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         m_pendingRetrySeconds = 0;
+        if (m_agent && m_agent->reconnect()) {
+            sipLog(QStringLiteral("Reconnecting, calls kept"));
+            _setStatus(SipConnectionStatus::connecting);
+            return;
+        }
         _connect();
     });
 }
@@ -112,6 +120,10 @@ void SipService::_connect() {
         settings.iceServers = _buildIceServers();
         settings.iceGatheringTimeoutMs = 500;
         settings.dtmfMode = sip::DtmfMode::Rfc2833;
+        // A far end transferring us gets 603: a call placed on its behalf would
+        // be up without being on screen.
+        settings.followIncomingRefer = false;
+        settings.autoReconnect = false;  // the retry table below is the only schedule
 
         const sip::OpResult started = m_agent->start(settings);
         if (!started.ok)

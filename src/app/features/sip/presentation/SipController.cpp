@@ -42,9 +42,7 @@ SipController::SipController(SipControllerDeps deps, SipControllerOptions option
     m_transferFailureTimer.setInterval(m_options.transferFailureShown);
     connect(&m_transferFailureTimer, &QTimer::timeout, this, [this] {
         if (state().transferStatus && state().transferStatus->startsWith(QLatin1String("Failed:"))) {
-            SipStateChanges changes;
-            changes.clearTransferStatus = true;
-            update(changes);
+            update([](SipState &s) { s.transferStatus.reset(); });
         }
     });
     listenToEngine();
@@ -92,20 +90,18 @@ QCoro::Task<> SipController::initialize() {
     m_answerGuardTimer.stop();
     const QString text = errorText(failure);
     sipWarn(QStringLiteral("Failed to initialize SIP: ") + text);
-    SipStateChanges changes;
-    changes.status = SipConnectionStatus::error;
-    changes.errorMessage = text;
-    changes.isAnswering = false;
-    update(changes);
+    update([&text](SipState &s) {
+        s.status = SipConnectionStatus::error;
+        s.errorMessage = text;
+        s.isAnswering = false;
+    });
 }
 
 QCoro::Task<> SipController::ensureConnected() {
     const SipConnectionStatus engine = _sipService->status();
     if (engine == SipConnectionStatus::registered) {
         if (state().status != SipConnectionStatus::registered) {
-            SipStateChanges changes;
-            changes.status = SipConnectionStatus::registered;
-            update(changes);
+            update([](SipState &s) { s.status = SipConnectionStatus::registered; });
         }
         co_return;
     }
@@ -126,10 +122,10 @@ QCoro::Task<> SipController::disconnect() {
     // The engine drops its calls without reporting their end: nothing may go
     // on ringing, sampling or showing a call that is gone.
     clearCallState();
-    SipStateChanges changes;
-    changes.clearCurrentSession = true;
-    changes.clearConsultSession = true;
-    update(changes);
+    update([](SipState &s) {
+        s.currentSession.reset();
+        s.consultSession.reset();
+    });
 }
 
 void SipController::onStatusChanged(SipConnectionStatus status, std::optional<QString> errorText) {
@@ -142,10 +138,10 @@ void SipController::onStatusChanged(SipConnectionStatus status, std::optional<QS
 }
 
 void SipController::publishStatus(SipConnectionStatus status, std::optional<QString> errorText) {
-    SipState next = state();
-    next.status = status;
-    next.errorMessage = std::move(errorText);  // as received: no text clears the old one
-    setState(std::move(next));
+    update([&](SipState &s) {
+        s.status = status;
+        s.errorMessage = std::move(errorText);  // as received: no text clears the old one
+    });
 }
 
 // --- engine notifications ---------------------------------------------------------
@@ -157,9 +153,7 @@ void SipController::onIncomingCall(const CallSession &session) {
         return;
     }
     m_lastIncomingCallId = session.id;
-    SipStateChanges changes;
-    changes.currentSession = session;
-    update(changes);
+    update([&session](SipState &s) { s.currentSession = session; });
     playRingtone(RingtoneType::incoming);
 }
 
@@ -172,12 +166,7 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
     if (!session.serverCallUuid && state().currentSession && state().currentSession->id == session.id)
         session.serverCallUuid = state().currentSession->serverCallUuid;
     if (isPrimary || isConsult) {
-        SipStateChanges changes;
-        if (isPrimary)
-            changes.currentSession = session;
-        else
-            changes.consultSession = session;
-        update(changes);
+        update([&](SipState &s) { (isPrimary ? s.currentSession : s.consultSession) = session; });
     }
 
     switch (session.status) {
@@ -198,9 +187,7 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
     if (session.status == CallStatus::active && isPrimary) {
         m_answerGuardTimer.stop();
         m_answerInFlight = false;
-        SipStateChanges changes;
-        changes.isAnswering = false;
-        update(changes);
+        update([](SipState &s) { s.isAnswering = false; });
     }
 
     if (session.status == CallStatus::ended) {
@@ -208,10 +195,12 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
                     .arg(session.id, flag(isPrimary), flag(isConsult)));
         m_answerGuardTimer.stop();
         clearCallState();
-        SipStateChanges changes;
-        changes.clearConsultSession = isConsult;
-        changes.clearCurrentSession = isPrimary || (state().currentSession && state().currentSession->id == session.id);
-        update(changes);
+        update([&](SipState &s) {
+            if (isConsult)
+                s.consultSession.reset();
+            if (isPrimary || (s.currentSession && s.currentSession->id == session.id))
+                s.currentSession.reset();
+        });
     }
 }
 
@@ -221,31 +210,31 @@ void SipController::clearCallState() {
     _sipService->resetSpeakerOnCallEnd();
     m_answerInFlight = false;
     m_lastIncomingCallId.reset();
-    SipStateChanges changes;
-    changes.isAnswering = false;
-    update(changes);
+    update([](SipState &s) { s.isAnswering = false; });
 }
 
-void SipController::onTransferProgress(const QString &text) {
-    SipStateChanges changes;
-    changes.isTransferring = true;
-    changes.transferStatus = text;
-    update(changes);
+void SipController::onTransferProgress(const QString &text) { startTransfer(text); }
+
+void SipController::startTransfer(const QString &text) {
+    update([&text](SipState &s) {
+        s.isTransferring = true;
+        s.transferStatus = text;
+    });
 }
 
 void SipController::onTransferComplete() {
-    SipStateChanges changes;
-    changes.isTransferring = false;
-    changes.clearTransferStatus = true;
-    changes.clearConsultSession = true;
-    update(changes);
+    update([](SipState &s) {
+        s.isTransferring = false;
+        s.transferStatus.reset();
+        s.consultSession.reset();
+    });
 }
 
 void SipController::onTransferFailed(const QString &text) {
-    SipStateChanges changes;
-    changes.isTransferring = false;
-    changes.transferStatus = QStringLiteral("Failed: ") + text;
-    update(changes);
+    update([&text](SipState &s) {
+        s.isTransferring = false;
+        s.transferStatus = QStringLiteral("Failed: ") + text;
+    });
     sipWarn(QStringLiteral("SIP: Transfer failed: ") + text);
     // One timer: a newer failure text gets its full time.
     m_transferFailureTimer.start();
@@ -286,9 +275,7 @@ void SipController::answer() {
     const QString id = session.id;
     sipInfo(QStringLiteral("SIP: Answering call ") + id);
     m_answerInFlight = true;
-    SipStateChanges changes;
-    changes.isAnswering = true;
-    update(changes);
+    update([](SipState &s) { s.isAnswering = true; });
     _sipService->answer(id);
     m_answerGuardTimer.start();
 }
@@ -297,9 +284,7 @@ void SipController::onAnswerGuardFired() {
     m_answerInFlight = false;
     const auto &current = state().currentSession;
     if (state().isAnswering && (!current || current->status != CallStatus::active)) {
-        SipStateChanges changes;
-        changes.isAnswering = false;
-        update(changes);
+        update([](SipState &s) { s.isAnswering = false; });
     }
 }
 
@@ -307,9 +292,8 @@ void SipController::setServerCallUuid(const QString &callId, const QString &uuid
     const auto &current = state().currentSession;
     if (!current || current->id != callId)
         return;
-    SipStateChanges changes;
-    changes.currentSession = current->with([&uuid](CallSession &s) { s.serverCallUuid = uuid; });
-    update(changes);
+    const CallSession known = current->with([&uuid](CallSession &s) { s.serverCallUuid = uuid; });
+    update([&known](SipState &s) { s.currentSession = known; });
 }
 
 // --- in-call operations ---------------------------------------------------------------
@@ -373,10 +357,10 @@ QCoro::Task<bool> SipController::toggleSpeaker() {
 // --- transfer and conference -------------------------------------------------------------
 
 void SipController::resetTransfer() {
-    SipStateChanges changes;
-    changes.isTransferring = false;
-    changes.clearTransferStatus = true;
-    update(changes);
+    update([](SipState &s) {
+        s.isTransferring = false;
+        s.transferStatus.reset();
+    });
 }
 
 QCoro::Task<bool> SipController::blindTransfer(QString destination) {
@@ -384,10 +368,7 @@ QCoro::Task<bool> SipController::blindTransfer(QString destination) {
         co_return false;
     QPointer<SipController> self(this);
     std::shared_ptr<SipService> engine = _sipService;
-    SipStateChanges changes;
-    changes.isTransferring = true;
-    changes.transferStatus = QStringLiteral("Initiating transfer...");
-    update(changes);
+    startTransfer(QStringLiteral("Initiating transfer..."));
     bool handedOver = false;
     try {
         handedOver = co_await engine->blindTransferWithFallback(destination);
@@ -408,10 +389,7 @@ QCoro::Task<bool> SipController::initiateAttendedTransfer(QString destination) {
         co_return false;
     QPointer<SipController> self(this);
     std::shared_ptr<SipService> engine = _sipService;
-    SipStateChanges changes;
-    changes.isTransferring = true;
-    changes.transferStatus = QStringLiteral("Holding call...");
-    update(changes);
+    startTransfer(QStringLiteral("Holding call..."));
     std::optional<QString> heldId;
     try {
         heldId = co_await engine->initiateAttendedTransfer(destination);
@@ -426,25 +404,18 @@ QCoro::Task<bool> SipController::initiateAttendedTransfer(QString destination) {
         resetTransfer();
         co_return false;
     }
-    SipStateChanges calling;
-    calling.transferStatus = QStringLiteral("Calling consultation...");
-    update(calling);
+    update([](SipState &s) { s.transferStatus = QStringLiteral("Calling consultation..."); });
     co_return true;
 }
 
 void SipController::setConferenceExtension(const QString &extension) {
-    SipStateChanges changes;
-    changes.conferenceExtension = extension;
-    update(changes);
+    update([&extension](SipState &s) { s.conferenceExtension = extension; });
 }
 
 QCoro::Task<bool> SipController::transferToConference(QString extension) {
     if (!state().currentSession)
         co_return false;
-    SipStateChanges changes;
-    changes.isTransferring = true;
-    changes.transferStatus = QStringLiteral("Sending to conference...");
-    update(changes);
+    startTransfer(QStringLiteral("Sending to conference..."));
     bool sent = false;
     try {
         sent = _sipService->transferToConference(extension);
@@ -488,9 +459,7 @@ QCoro::Task<> SipController::dialConference(QString extension) {
     }
     if (!placed)
         co_return;
-    SipStateChanges changes;
-    changes.conferenceRoom = extension;
-    update(changes);
+    update([&extension](SipState &s) { s.conferenceRoom = extension; });
 }
 
 } // namespace corvane

@@ -110,8 +110,8 @@ private:
     void clearCallState();
     void playRingtone(RingtoneType type);
     void stopRingtone();
+    void startTransfer(const QString &text);
     void resetTransfer();
-    void update(const SipStateChanges &changes) { setState(state().copyWith(changes)); }
 
     std::shared_ptr<SipService> _sipService;
     std::shared_ptr<WebrtcRepository> _webrtcRepository;

@@ -32,13 +32,6 @@ QJsonObject Voicemail::toJson() const {
     return w.object();
 }
 
-Voicemail Voicemail::copyWith(Changes changes) const {
-    Voicemail next = *this;
-    if (changes.isRead)
-        next.isRead = *changes.isRead;
-    return next;
-}
-
 QString Voicemail::toString() const {
     return QStringLiteral("Voicemail(id: %1, isRead: %2, duration: %3s)")
         .arg(id)

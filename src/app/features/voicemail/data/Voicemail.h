@@ -24,10 +24,6 @@ struct Voicemail {
     static Voicemail fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
 
-    struct Changes {
-        std::optional<bool> isRead{};
-    };
-    Voicemail copyWith(Changes changes) const;
     /// For logs: the id, the read mark and the duration; no caller data.
     QString toString() const;
 

@@ -8,29 +8,6 @@
 
 namespace corvane {
 
-VoicemailsState VoicemailsState::copyWith(Changes changes) const {
-    VoicemailsState next = *this;
-    if (changes.voicemails)
-        next.voicemails = std::move(*changes.voicemails);
-    if (changes.isLoading)
-        next.isLoading = *changes.isLoading;
-    if (changes.isLoadingMore)
-        next.isLoadingMore = *changes.isLoadingMore;
-    if (changes.hasMore)
-        next.hasMore = *changes.hasMore;
-    if (changes.currentPage)
-        next.currentPage = *changes.currentPage;
-    if (changes.unreadCount)
-        next.unreadCount = *changes.unreadCount;
-    if (changes.filter)
-        next.filter = *changes.filter;
-    if (changes.clearError)
-        next.error.reset();
-    if (changes.error)
-        next.error = std::move(changes.error);
-    return next;
-}
-
 VoicemailsNotifier::VoicemailsNotifier(std::shared_ptr<VoicemailApi> api, QObject *parent)
     : StateNotifier(VoicemailsState{}, parent), m_api(std::move(api)) {}
 
@@ -68,33 +45,51 @@ QCoro::Task<PageResult> fetchPage(std::shared_ptr<VoicemailApi> api, int page, V
     }
     co_return out;
 }
+
+// A fetched page's position and the server's unread count.
+void applyPaging(VoicemailsState &s, const VoicemailsMeta &meta, int page) {
+    s.hasMore = meta.currentPage < meta.lastPage;
+    s.currentPage = page;
+    s.unreadCount = meta.unreadCount;
+}
+
+// Back to the first page, before loading it again.
+void rewind(VoicemailsState &s) {
+    s.hasMore = true;
+    s.currentPage = 1;
+}
 } // namespace
 
 QCoro::Task<> VoicemailsNotifier::load() {
     if (state().isLoading)
         co_return;
-    setState(state().copyWith({.isLoading = true, .clearError = true}));
+    update([](VoicemailsState &s) {
+        s.isLoading = true;
+        s.error.reset();
+    });
     QPointer<VoicemailsNotifier> self(this);
     const PageResult result = co_await fetchPage(m_api, 1, state().filter);
     if (!self)
         co_return;
     if (!result.page) {
         qCDebug(lcVoicemail).noquote() << "Failed to load voicemails: " + describe(result.failure);
-        setState(state().copyWith({.isLoading = false, .error = QStringLiteral("Failed to load voicemails")}));
+        update([](VoicemailsState &s) {
+            s.isLoading = false;
+            s.error = QStringLiteral("Failed to load voicemails");
+        });
         co_return;
     }
-    const VoicemailsMeta &meta = result.page->meta;
-    setState(state().copyWith({.voicemails = result.page->data,
-                               .isLoading = false,
-                               .hasMore = meta.currentPage < meta.lastPage,
-                               .currentPage = 1,
-                               .unreadCount = meta.unreadCount}));
+    update([&result](VoicemailsState &s) {
+        s.voicemails = result.page->data;
+        s.isLoading = false;
+        applyPaging(s, result.page->meta, 1);
+    });
 }
 
 QCoro::Task<> VoicemailsNotifier::loadMore() {
     if (state().isLoadingMore || !state().hasMore)
         co_return;
-    setState(state().copyWith({.isLoadingMore = true}));
+    update([](VoicemailsState &s) { s.isLoadingMore = true; });
     const int page = state().currentPage + 1;
     QPointer<VoicemailsNotifier> self(this);
     const PageResult result = co_await fetchPage(m_api, page, state().filter);
@@ -102,26 +97,28 @@ QCoro::Task<> VoicemailsNotifier::loadMore() {
         co_return;
     if (!result.page) {
         qCDebug(lcVoicemail).noquote() << "Failed to load more voicemails: " + describe(result.failure);
-        setState(state().copyWith({.isLoadingMore = false}));
+        update([](VoicemailsState &s) { s.isLoadingMore = false; });
         co_return;
     }
-    const VoicemailsMeta &meta = result.page->meta;
-    setState(state().copyWith({.voicemails = state().voicemails + result.page->data,
-                               .isLoadingMore = false,
-                               .hasMore = meta.currentPage < meta.lastPage,
-                               .currentPage = page,
-                               .unreadCount = meta.unreadCount}));
+    update([&result, page](VoicemailsState &s) {
+        s.voicemails += result.page->data;
+        s.isLoadingMore = false;
+        applyPaging(s, result.page->meta, page);
+    });
 }
 
 QCoro::Task<> VoicemailsNotifier::refresh() {
-    setState(state().copyWith({.hasMore = true, .currentPage = 1}));
+    update(rewind);
     co_await load();
 }
 
 QCoro::Task<> VoicemailsNotifier::setFilter(VoicemailFilter filter) {
     if (filter == state().filter)
         co_return;
-    setState(state().copyWith({.hasMore = true, .currentPage = 1, .filter = filter}));
+    update([filter](VoicemailsState &s) {
+        rewind(s);
+        s.filter = filter;
+    });
     co_await load();
 }
 
@@ -134,12 +131,13 @@ QCoro::Task<> VoicemailsNotifier::markAsRead(qint64 id) {
         qCDebug(lcVoicemail).noquote() << "Failed to mark voicemail as read: " + describe(failure.error);
         co_return;
     }
-    QList<Voicemail> list = state().voicemails;
-    for (Voicemail &v : list) {
-        if (v.id == id && !v.isRead)
-            v = v.copyWith({.isRead = true});
-    }
-    setState(state().copyWith({.voicemails = list, .unreadCount = std::max(0, state().unreadCount - 1)}));
+    update([id](VoicemailsState &s) {
+        for (Voicemail &v : s.voicemails) {
+            if (v.id == id)
+                v.isRead = true;
+        }
+        s.unreadCount = std::max(0, s.unreadCount - 1);
+    });
 }
 
 QCoro::Task<> VoicemailsNotifier::markAsUnread(qint64 id) {
@@ -151,12 +149,13 @@ QCoro::Task<> VoicemailsNotifier::markAsUnread(qint64 id) {
         qCDebug(lcVoicemail).noquote() << "Failed to mark voicemail as unread: " + describe(failure.error);
         co_return;
     }
-    QList<Voicemail> list = state().voicemails;
-    for (Voicemail &v : list) {
-        if (v.id == id && v.isRead)
-            v = v.copyWith({.isRead = false});
-    }
-    setState(state().copyWith({.voicemails = list, .unreadCount = state().unreadCount + 1}));
+    update([id](VoicemailsState &s) {
+        for (Voicemail &v : s.voicemails) {
+            if (v.id == id)
+                v.isRead = false;
+        }
+        s.unreadCount += 1;
+    });
 }
 
 QCoro::Task<> VoicemailsNotifier::deleteVoicemail(qint64 id) {
@@ -177,10 +176,12 @@ QCoro::Task<> VoicemailsNotifier::deleteVoicemail(qint64 id) {
         throw error;
     }
     const bool wasUnread = !it->isRead;
-    QList<Voicemail> list = held;
-    list.removeAt(std::distance(held.cbegin(), it));
-    const int count = state().unreadCount;
-    setState(state().copyWith({.voicemails = list, .unreadCount = wasUnread && count > 0 ? count - 1 : count}));
+    const qsizetype index = std::distance(held.cbegin(), it);
+    update([index, wasUnread](VoicemailsState &s) {
+        s.voicemails.removeAt(index);
+        if (wasUnread && s.unreadCount > 0)
+            s.unreadCount -= 1;
+    });
 }
 
 QCoro::Task<AudioUrlWithAuth> VoicemailsNotifier::getAudioUrlWithAuth(qint64 id) {

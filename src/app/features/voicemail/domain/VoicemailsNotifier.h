@@ -21,21 +21,6 @@ struct VoicemailsState {
     VoicemailFilter filter = VoicemailFilter::all;
     std::optional<QString> error;
 
-    /// Fields left unset keep their value; `error` is replaced when given and
-    /// cleared when `clearError` is set.
-    struct Changes {
-        std::optional<QList<Voicemail>> voicemails{};
-        std::optional<bool> isLoading{};
-        std::optional<bool> isLoadingMore{};
-        std::optional<bool> hasMore{};
-        std::optional<int> currentPage{};
-        std::optional<int> unreadCount{};
-        std::optional<VoicemailFilter> filter{};
-        std::optional<QString> error{};
-        bool clearError = false;
-    };
-    VoicemailsState copyWith(Changes changes) const;
-
     bool operator==(const VoicemailsState &) const = default;
 };
 

@@ -23,7 +23,7 @@ class MediaRenderer;
 
 /// Where a call's outgoing audio comes from.
 enum class AudioSource {
-    Device,  ///< the default microphone
+    Device,  ///< the chosen microphone (MediaEngineOptions::inputDeviceId), else the default
     Tone,    ///< a generated sine tone
     File,    ///< an audio file, played in a loop
     Echo,    ///< the peer's own audio, sent back
@@ -32,7 +32,7 @@ QString toString(AudioSource source);
 
 /// Where a call's incoming audio goes.
 enum class AudioOutput {
-    Device,   ///< the default speakers
+    Device,   ///< the chosen speakers (MediaEngineOptions::outputDeviceId), else the default
     Discard,  ///< nowhere
 };
 QString toString(AudioOutput output);
@@ -56,6 +56,10 @@ struct MediaEngineOptions {
     bool echoCancellation = true;
     /// Receive jitter buffer, in milliseconds.
     int jitterBufferLatencyMs = 100;
+    /// The microphone and speakers calls open (ids from enumerateDevices);
+    /// empty, or a device that is gone when the call starts: the default.
+    QString inputDeviceId;
+    QString outputDeviceId;
 
     /// These options with the environment's overrides applied.
     MediaEngineOptions withEnvironment() const;
@@ -105,6 +109,11 @@ public:
     /// Inputs ("audioinput") first, then outputs ("audiooutput"), each in the
     /// order the platform gives with its default device first.
     QList<MediaDeviceInfo> enumerateDevices();
+
+    /// The microphone and speakers of the calls set up from now on (ids from
+    /// enumerateDevices; empty: the default device). Calls already up keep
+    /// the devices they opened.
+    void setCallDevices(const QString &inputDeviceId, const QString &outputDeviceId);
 
     /// Switches the speakerphone route. A desktop has a single output route,
     /// so this records the choice; it fails only when the engine is unusable.

@@ -17,6 +17,9 @@ public:
 
     const MediaEngineOptions &engineOptions() const { return m_options; }
 
+    /// The devices of the sessions created from now on (empty: the default).
+    void setDevices(const QString &inputDeviceId, const QString &outputDeviceId);
+
 private:
     MediaEngineOptions m_options;
 };

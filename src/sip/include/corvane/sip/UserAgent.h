@@ -8,8 +8,9 @@
 //
 // Events, all delivered on the thread that owns the agent, in order:
 //  - transport: transportConnecting, transportConnected, transportDisconnected.
-//    After a loss the agent reconnects by itself with back-off and registers
-//    again.
+//    After a loss the agent reconnects by itself with back-off (unless
+//    autoReconnect is off and the application calls reconnect()) and
+//    registers again; calls survive the loss.
 //  - registration: registered, unregistered, registrationFailed(cause).
 //  - calls: callEvent(call, event) with the types of CallEventType and an
 //    originator; an incoming call starts with CallInitiation (remote) and
@@ -54,10 +55,15 @@ struct UserAgentSettings {
     DtmfMode dtmfMode = DtmfMode::Rfc2833;
     int reconnectMinIntervalMs = 2000;
     int reconnectMaxIntervalMs = 30000;
+    /// false: the transport does not reconnect by itself after a loss; the
+    /// application owns the schedule and calls reconnect().
+    bool autoReconnect = true;
     /// Incoming REFER: follow it (202, call the target, NOTIFY progress) or refuse it (603).
     bool followIncomingRefer = true;
     /// Send 180 Ringing automatically for incoming calls.
     bool autoRinging = true;
+    /// SIP timer T1; the transaction time-outs are 64 times this. Only tests change it.
+    int timerT1Ms = 500;
 };
 
 struct CallOptions {
@@ -82,6 +88,13 @@ public:
     /// un-REGISTERs when registered and closes the transport. Afterwards only
     /// unregistered follows; no transport events.
     void stop();
+
+    /// After a lost connection: connects the transport again (or, when it is
+    /// up, registers again), keeping every call. Once connected, each
+    /// established call refreshes its dialog with a re-INVITE carrying our
+    /// Contact, so the proxy reaches us through the new connection. False when
+    /// the agent is not started.
+    bool reconnect();
 
     /// Places an audio-only call. Returns nullptr (and sets `error`) when the
     /// agent is not started or the target is not a SIP URI.

@@ -1,0 +1,225 @@
+// In-dialog modification: re-INVITE and UPDATE in both directions, hold and resume.
+
+#include "Session.h"
+
+#include <QRandomGenerator>
+
+namespace corvane::sip {
+
+void CallPrivate::onReinvite(ServerTransaction *tx)
+{
+    const Message &req = tx->request();
+    if (reinviteOutstanding || incomingReinvite || state != SessionState::Confirmed || !media) {
+        Message r = dialogResponse(tx, 491);
+        tx->respond(r);
+        return;
+    }
+    dialog->updateRemoteTarget(req);
+    if (!isSdp(req)) {
+        // Offerless re-INVITE: we offer in the 200, the answer comes in the ACK.
+        const MediaDirection dir = localHold ? (remoteHold ? MediaDirection::Inactive : MediaDirection::SendOnly)
+                                             : (remoteHold ? MediaDirection::RecvOnly : MediaDirection::SendRecv);
+        incomingReinvite = true;
+        QPointer<Call> guard(q);
+        QPointer<ServerTransaction> txGuard(tx);
+        media->createOffer(dir, [this, guard, txGuard](const SdpResult &r) {
+            if (!guard)
+                return;
+            incomingReinvite = false;
+            if (ended || !txGuard)
+                return;
+            if (!r.ok) {
+                txGuard->respond(dialogResponse(txGuard, 488));
+                return;
+            }
+            Message ok = dialogResponse(txGuard, 200);
+            ok.setBody(r.sdp.toUtf8(), kSdp);
+            txGuard->respond(ok);
+            answerInAck = true;
+        });
+        return;
+    }
+    const QString offer = QString::fromUtf8(req.body());
+    const MediaDirection offered = sdpDirection(offer);
+    incomingReinvite = true;
+    {
+        QPointer<Call> guard(q);
+        Q_EMIT q->reinviteReceived(q, offered);
+        if (!guard)
+            return;
+        Q_EMIT agent->reinviteReceived(q, offered);
+        if (!guard || ended)
+            return;
+    }
+    MediaDirection answerDirection = MediaDirection::SendRecv;
+    switch (offered) {
+    case MediaDirection::Inactive: answerDirection = MediaDirection::Inactive; break;
+    case MediaDirection::SendOnly: answerDirection = localHold ? MediaDirection::Inactive : MediaDirection::RecvOnly; break;
+    case MediaDirection::RecvOnly: answerDirection = MediaDirection::SendOnly; break;
+    case MediaDirection::SendRecv: answerDirection = localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv; break;
+    }
+    const bool heldByPeer = offered == MediaDirection::SendOnly || offered == MediaDirection::Inactive;
+    QPointer<Call> guard(q);
+    QPointer<ServerTransaction> txGuard(tx);
+    media->createAnswer(offer, answerDirection, [this, guard, txGuard, heldByPeer](const SdpResult &r) {
+        if (!guard)
+            return;
+        incomingReinvite = false;
+        if (ended || !txGuard)
+            return;
+        if (!r.ok) {
+            qCWarning(lcSipSession) << id << "re-INVITE answer failed:" << r.error;
+            txGuard->respond(dialogResponse(txGuard, 488));
+            return;
+        }
+        Message ok = dialogResponse(txGuard, 200);
+        ok.setBody(r.sdp.toUtf8(), kSdp);
+        txGuard->respond(ok);
+        if (heldByPeer != remoteHold) {
+            remoteHold = heldByPeer;
+            emitEvent(heldByPeer ? CallEventType::Hold : CallEventType::Unhold, Originator::Remote);
+        }
+    });
+}
+
+void CallPrivate::sendReinvite(bool hold)
+{
+    const MediaDirection dir = hold ? (remoteHold ? MediaDirection::Inactive : MediaDirection::SendOnly)
+                                    : (remoteHold ? MediaDirection::RecvOnly : MediaDirection::SendRecv);
+    reinviteOutstanding = true;
+    QPointer<Call> guard(q);
+    media->createOffer(dir, [this, guard, hold](const SdpResult &offer) {
+        if (!guard)
+            return;
+        if (ended || !offer.ok || state != SessionState::Confirmed) {
+            if (!offer.ok)
+                qCWarning(lcSipSession) << id << "re-offer failed:" << offer.error;
+            reinviteOutstanding = false;
+            return;
+        }
+        Message req = dialog->createRequest(QStringLiteral("INVITE"));
+        req.addHeader(QStringLiteral("Allow"), kAllow);
+        req.setBody(offer.sdp.toUtf8(), kSdp);
+        RequestHandlers handlers;
+        handlers.onFinal = [this, guard, hold](const RequestOutcome &outcome) {
+            if (!guard)
+                return;
+            reinviteOutstanding = false;
+            if (ended)
+                return;
+            if (!outcome.response) {
+                // A refresh after a reconnection that gets no answer: the dialog is gone.
+                if (targetRefreshPending)
+                    finish(CallEventType::Ended, Originator::System, outcome.error);
+                return;
+            }
+            const Message &response = *outcome.response;
+            const int code = response.statusCode();
+            if (code >= 200 && code < 300) {
+                targetRefreshPending = false;
+                ua->transactions->sendStateless(dialog->createAck(outcome.request.cseq().number));
+                dialog->updateRemoteTarget(response);
+                if (isSdp(response)) {
+                    media->setRemoteAnswer(QString::fromUtf8(response.body()), [](const SdpResult &r) {
+                        if (!r.ok)
+                            qCWarning(lcSipSession) << "re-INVITE answer refused:" << r.error;
+                    });
+                }
+                if (localHold != hold) {
+                    localHold = hold;
+                    emitEvent(hold ? CallEventType::Hold : CallEventType::Unhold, Originator::Local);
+                }
+                return;
+            }
+            if (code == 491 && glareRetries < 3) {
+                // Glare: try again after 2.1-4 s (RFC 3261 14.1).
+                ++glareRetries;
+                QTimer::singleShot(2100 + QRandomGenerator::global()->bounded(1900), q, [this, hold] {
+                    if (!ended && state == SessionState::Confirmed && !reinviteOutstanding
+                        && (localHold != hold || targetRefreshPending))
+                        sendReinvite(hold);
+                });
+                return;
+            }
+            if (code == 481 || code == 408) {
+                finish(CallEventType::Ended, Originator::Remote, QStringLiteral("Dialog Error"), code,
+                       response.reasonPhrase());
+                return;
+            }
+            qCWarning(lcSipSession) << id << "re-INVITE refused:" << code << response.reasonPhrase();
+        };
+        handlers.onLaterSuccess = [this](const Message &r) { onLaterSuccess(r); };
+        followDialogCSeq(handlers);
+        sendAuthenticated(ua->transactions, req, ua->credentials(), std::move(handlers), q);
+    });
+}
+
+void CallPrivate::refreshTarget()
+{
+    if (ended || state != SessionState::Confirmed || !media || !dialog)
+        return;
+    if (reinviteOutstanding || incomingReinvite) {
+        // The re-INVITE under way carries the Contact already.
+        return;
+    }
+    qCInfo(lcSipSession) << id << "refreshing the dialog after a reconnection";
+    targetRefreshPending = true;
+    glareRetries = 0;
+    sendReinvite(localHold);
+}
+
+void CallPrivate::onReofferAnswer(const Message &ack)
+{
+    answerInAck = false;
+    if (!media)
+        return;
+    if (!isSdp(ack)) {
+        qCWarning(lcSipSession) << id << "ACK without the answer to our re-offer";
+        return;
+    }
+    const QString answer = QString::fromUtf8(ack.body());
+    const MediaDirection dir = sdpDirection(answer);
+    media->setRemoteAnswer(answer, [](const SdpResult &r) {
+        if (!r.ok)
+            qCWarning(lcSipSession) << "answer in ACK refused:" << r.error;
+    });
+    const bool heldByPeer = dir == MediaDirection::Inactive || (dir == MediaDirection::RecvOnly && !localHold);
+    if (heldByPeer != remoteHold) {
+        remoteHold = heldByPeer;
+        emitEvent(heldByPeer ? CallEventType::Hold : CallEventType::Unhold, Originator::Remote);
+    }
+}
+
+void CallPrivate::onUpdate(ServerTransaction *tx)
+{
+    // Session refreshes without a body are fine; offers in UPDATE are not supported.
+    tx->respond(dialogResponse(tx, isSdp(tx->request()) ? 488 : 200));
+}
+
+OpResult Call::hold()
+{
+    if (d->ended || d->state != SessionState::Confirmed)
+        return OpResult::failure(QStringLiteral("InvalidStateError: the call is not established"));
+    if (d->localHold)
+        return {};
+    if (d->reinviteOutstanding || d->incomingReinvite)
+        return OpResult::failure(QStringLiteral("InvalidStateError: a re-INVITE is in progress"));
+    d->glareRetries = 0;
+    d->sendReinvite(true);
+    return {};
+}
+
+OpResult Call::unhold()
+{
+    if (d->ended || d->state != SessionState::Confirmed)
+        return OpResult::failure(QStringLiteral("InvalidStateError: the call is not established"));
+    if (!d->localHold)
+        return {};
+    if (d->reinviteOutstanding || d->incomingReinvite)
+        return OpResult::failure(QStringLiteral("InvalidStateError: a re-INVITE is in progress"));
+    d->glareRetries = 0;
+    d->sendReinvite(false);
+    return {};
+}
+
+} // namespace corvane::sip
