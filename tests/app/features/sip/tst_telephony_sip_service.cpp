@@ -435,14 +435,29 @@ private Q_SLOTS:
         int held = 0;
         h.service->setHoldCompleter([&held] { ++held; });
         h.agent()->event(c, T::Muted);
-        h.agent()->event(c, T::Hold);
-        h.agent()->event(c, T::Hold);
+        h.agent()->event(c, T::Hold, sip::Originator::Local);
+        h.agent()->event(c, T::Hold, sip::Originator::Local);
         QCOMPARE(held, 1);
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::held));
         QVERIFY(h.changes.last().isOnHold && h.changes.last().isMuted);
-        h.agent()->event(c, T::Unhold);
+        h.agent()->event(c, T::Unhold, sip::Originator::Local);
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::active));
         QVERIFY(!h.changes.last().isOnHold && h.changes.last().isMuted);
+
+        // Held by the far end: shown as such; our own hold is not touched and
+        // the hold completer waits for ours.
+        h.service->setHoldCompleter([&held] { ++held; });
+        h.agent()->event(c, T::Hold, sip::Originator::Remote);
+        QCOMPARE(toString(h.changes.last().status), toString(CallStatus::active));
+        QVERIFY(h.changes.last().isHeldByRemote && !h.changes.last().isOnHold);
+        QCOMPARE(held, 1);
+        h.agent()->event(c, T::Hold, sip::Originator::Local);
+        QCOMPARE(held, 2);
+        QVERIFY(h.changes.last().isHeldByRemote && h.changes.last().isOnHold);
+        h.agent()->event(c, T::Unhold, sip::Originator::Remote);
+        QCOMPARE(toString(h.changes.last().status), toString(CallStatus::held));
+        QVERIFY(!h.changes.last().isHeldByRemote && h.changes.last().isOnHold);
+        h.agent()->event(c, T::Unhold, sip::Originator::Local);
         QCOMPARE(h.changes.last().connectedTime, std::optional<QDateTime>(h.now));
 
         h.service->_updateSessionStatus("out1", CallStatus::transferring);

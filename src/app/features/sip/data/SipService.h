@@ -47,6 +47,8 @@ struct SipServiceOptions {
     /// Settling time after switching the speakerphone, and before its retry.
     std::chrono::milliseconds speakerSettle{100};
     std::chrono::milliseconds speakerRetrySettle{50};
+    /// How long a REFER may go without any NOTIFY before the transfer fails.
+    std::chrono::milliseconds referNotifyTimeout{30000};
 };
 
 /// Where the audio of one side of the current call is shown.
@@ -64,6 +66,23 @@ public:
 private:
     bool m_initialized = false;
     QPointer<sip::MediaSession> m_source;
+};
+
+/// What came of one REFER we sent, settled once: taken on (the far end's
+/// first NOTIFY), or not (refused, its call gone, or no NOTIFY in time).
+class ReferOutcome : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    std::optional<bool> result() const { return m_result; }
+    /// The first call counts. It lives as long as the REFER's subscription.
+    void settle(bool wentOut);
+
+Q_SIGNALS:
+    void settled(bool wentOut);
+
+private:
+    std::optional<bool> m_result;
 };
 
 class SipService : public QObject {
@@ -119,6 +138,16 @@ public:
     /// RTP telephone events, or SIP INFO when the media cannot send them.
     void sendDtmf(const QString &key);
 
+    // --- two calls ---------------------------------------------------------------
+    /// Answers a call that rings while another one is up: the current call is
+    /// held (unless it is already) and the answered call becomes the current
+    /// one, the held one the second call. False when there is no such call or
+    /// the answer could not be sent.
+    bool answerWaiting(const QString &callId);
+    /// Holds the current call, resumes the second connected call and makes it
+    /// the current one. False without a second connected call.
+    bool swapCalls();
+
     // --- dialling, transfer and conference -----------------------------------
     /// Voice-only call to "sip:" + number + "@" + the configured domain.
     /// Throws AppException "SIP not registered" without an agent or
@@ -131,9 +160,13 @@ public:
     /// call, no settings, or the REFER could not be sent.
     bool blindTransfer(const QString &destination);
     /// The REFER, or the PBX's DTMF transfer code when it cannot be sent.
+    /// True once the transfer really went out: the far end reported on the
+    /// REFER's progress, or every DTMF string was sent. False when the REFER
+    /// failed or no NOTIFY came in time.
     QCoro::Task<bool> blindTransferWithFallback(QString destination);
-    /// "*1", the destination and "#" as DTMF on the current call.
-    QCoro::Task<> blindTransferDtmf(QString destination);
+    /// "*1", the destination and "#" as DTMF on the current call; true when
+    /// all three were sent.
+    QCoro::Task<bool> blindTransferDtmf(QString destination);
     /// Holds the current call, waits for the hold, and calls the destination.
     /// The held call's id, or none (the call is taken off hold again).
     QCoro::Task<std::optional<QString>> initiateAttendedTransfer(QString destination);
@@ -187,6 +220,14 @@ private:
     void storeAndNotify(const CallSession &session);
     QString targetUri(const QString &user) const;
     void notifyTransferFailed(const QString &text);
+    /// Sends the blind transfer's REFER; its outcome, or null when it could not be sent.
+    ReferOutcome *sendBlindRefer(const QString &destination);
+    /// Follows a REFER's subscription: `onEvent` for each NOTIFY (or the
+    /// REFER's failure), `onTimeout` when none comes within
+    /// referNotifyTimeout; a later NOTIFY is then ignored.
+    ReferOutcome *watchRefer(sip::ReferSubscription *subscription, const QString &target,
+                             std::function<void(ReferOutcome *, sip::ReferEventType, const QString &)> onEvent,
+                             std::function<void()> onTimeout);
 
     SipServiceOptions m_options;
     std::unique_ptr<SipAgent, AgentDeleter> m_agent;

@@ -122,9 +122,11 @@ QCoro::Task<> SipController::disconnect() {
     // The engine drops its calls without reporting their end: nothing may go
     // on ringing, sampling or showing a call that is gone.
     clearCallState();
+    m_waitingCallId.reset();
     update([](SipState &s) {
         s.currentSession.reset();
         s.consultSession.reset();
+        s.waitingSession.reset();
     });
 }
 
@@ -153,21 +155,58 @@ void SipController::onIncomingCall(const CallSession &session) {
         return;
     }
     m_lastIncomingCallId = session.id;
+    // Two calls are up already (or one and a waiting one): a third is busy.
+    const std::optional<QString> engineSecond = _sipService->consultCallId();
+    if (engineSecond && *engineSecond != session.id && _sipService->session(*engineSecond)) {
+        sipInfo(QStringLiteral("SIP: Two calls are up - declining %1 as busy").arg(session.id));
+        _sipService->hangupCall(session.id, 486);
+        return;
+    }
+    // Another call is up: this one waits beside it, with the soft waiting
+    // tone instead of the ringtone.
+    const std::optional<QString> engineCurrent = _sipService->currentCallId();
+    if (engineCurrent && *engineCurrent != session.id && _sipService->session(*engineCurrent)) {
+        m_waitingCallId = session.id;
+        update([&session](SipState &s) { s.waitingSession = session; });
+        sipInfo(QStringLiteral("SIP: Call waiting: ") + session.id);
+        playRingtone(RingtoneType::waiting);
+        return;
+    }
     update([&session](SipState &s) { s.currentSession = session; });
     playRingtone(RingtoneType::incoming);
 }
 
 void SipController::onCallStateChanged(const CallSession &engineSession) {
+    if (m_waitingCallId == engineSession.id) {
+        if (engineSession.status == CallStatus::ringing) {
+            update([&engineSession](SipState &s) { s.waitingSession = engineSession; });
+            return;
+        }
+        m_waitingCallId.reset();
+        update([](SipState &s) { s.waitingSession.reset(); });
+        if (engineSession.status == CallStatus::ended) {
+            sipInfo(QStringLiteral("SIP: Waiting call ended: ") + engineSession.id);
+            if (_ringtoneService && _ringtoneService->currentType() == RingtoneType::waiting)
+                stopRingtone();
+            return;
+        }
+        publishCalls();  // answered elsewhere: it is one of the two calls now
+    }
     const bool isPrimary = _sipService->currentCallId() == engineSession.id;
     const bool isConsult = !isPrimary && _sipService->consultCallId() == engineSession.id;
+    if (!isPrimary && !isConsult) {
+        // A third call, declined as busy: never shown, and its end touches
+        // neither the ringtone nor the calls on screen.
+        sipInfo(QStringLiteral("SIP: Call %1 is neither of the two calls: %2")
+                    .arg(engineSession.id, toString(engineSession.status)));
+        return;
+    }
     // The server's id is known here only: keep it for the call's later
     // notifications, so they are reported under it and do not look it up again.
-    CallSession session = engineSession;
-    if (!session.serverCallUuid && state().currentSession && state().currentSession->id == session.id)
-        session.serverCallUuid = state().currentSession->serverCallUuid;
-    if (isPrimary || isConsult) {
-        update([&](SipState &s) { (isPrimary ? s.currentSession : s.consultSession) = session; });
-    }
+    const CallSession session = *withKnownUuid(engineSession);
+    if (isPrimary && session.status == CallStatus::ended && takeOverFromEndedCall(session))
+        return;
+    update([&](SipState &s) { (isPrimary ? s.currentSession : s.consultSession) = session; });
 
     switch (session.status) {
     case CallStatus::ringing:
@@ -202,6 +241,96 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
                 s.currentSession.reset();
         });
     }
+}
+
+// The current call ended beside a second one: the second takes the screen
+// at once, without the ended call being shown (a call that is up is never
+// left off the screen). The engine makes it its current call right after.
+bool SipController::takeOverFromEndedCall(const CallSession &ended) {
+    const std::optional<CallSession> second = withKnownUuid(_sipService->consultSession());
+    if (!second || second->status == CallStatus::ended)
+        return false;
+    sipInfo(QStringLiteral("SIP: Call ended - sessionId: %1, the second call %2 is the current call now")
+                .arg(ended.id, second->id));
+    m_answerGuardTimer.stop();
+    clearCallState();
+    const bool wasWaiting = m_waitingCallId == second->id;
+    if (wasWaiting)
+        m_waitingCallId.reset();
+    update([&](SipState &s) {
+        s.currentSession = second;
+        s.consultSession.reset();
+        if (wasWaiting)
+            s.waitingSession.reset();
+    });
+    if (second->direction == CallDirection::inbound && second->status == CallStatus::ringing)
+        playRingtone(RingtoneType::incoming);
+    return true;
+}
+
+std::optional<CallSession> SipController::withKnownUuid(std::optional<CallSession> session) const {
+    if (!session || session->serverCallUuid)
+        return session;
+    for (const auto &published : {state().currentSession, state().consultSession}) {
+        if (published && published->id == session->id)
+            session->serverCallUuid = published->serverCallUuid;
+    }
+    return session;
+}
+
+void SipController::publishCalls() {
+    const std::optional<QString> consultId = _sipService->consultCallId();
+    const std::optional<CallSession> current = withKnownUuid(_sipService->currentSession());
+    const std::optional<CallSession> second =
+        consultId && consultId != m_waitingCallId ? withKnownUuid(_sipService->consultSession()) : std::nullopt;
+    const std::optional<CallSession> waiting = m_waitingCallId ? _sipService->session(*m_waitingCallId) : std::nullopt;
+    update([&](SipState &s) {
+        s.currentSession = current;
+        s.consultSession = second;
+        s.waitingSession = waiting;
+    });
+}
+
+void SipController::answerWaiting() {
+    if (!m_waitingCallId)
+        return;
+    const QString id = *m_waitingCallId;
+    sipInfo(QStringLiteral("SIP: Answering waiting call ") + id);
+    if (!_sipService->answerWaiting(id)) {
+        // Still ringing beside the current call: it stays on screen.
+        if (!_sipService->session(id))
+            m_waitingCallId.reset();
+        publishCalls();
+        return;
+    }
+    m_waitingCallId.reset();
+    stopRingtone();
+    m_answerInFlight = true;
+    m_answerGuardTimer.start();
+    update([](SipState &s) { s.isAnswering = true; });
+    publishCalls();
+}
+
+void SipController::declineWaiting() {
+    if (!m_waitingCallId)
+        return;
+    const QString id = *m_waitingCallId;
+    const std::optional<SipHangupSignal> signal = _sipService->hangupCall(id, 603);
+    sipInfo(QStringLiteral("SIP: Waiting call %1 declined%2").arg(id, signal ? QString() : QStringLiteral(" (nothing sent)")));
+}
+
+void SipController::swapCalls() {
+    if (_sipService->swapCalls())
+        publishCalls();
+}
+
+void SipController::hangupSecondCall() {
+    const std::optional<QString> id = _sipService->consultCallId();
+    if (!id || id == m_waitingCallId)
+        return;
+    const std::optional<SipHangupSignal> signal = _sipService->hangupCall(*id, 486);
+    if (signal)
+        sipInfo(QStringLiteral("SIP: Hangup of the second call %1 using %2").arg(*id, toString(*signal)));
 }
 
 void SipController::clearCallState() {
@@ -379,7 +508,9 @@ QCoro::Task<bool> SipController::blindTransfer(QString destination) {
     }
     if (!self)
         co_return false;
-    if (!handedOver)
+    // A failure text the engine published stays for its time.
+    const bool failureShown = state().transferStatus && state().transferStatus->startsWith(QLatin1String("Failed:"));
+    if (!handedOver && !failureShown)
         resetTransfer();
     co_return handedOver;
 }

@@ -72,12 +72,25 @@ public:
     QCoro::Task<> makeCall(QString number);
     void toggleHold();
     void toggleMute();
+
+    // --- call waiting and two calls -----------------------------------------------
+    /// Holds the current call and answers the waiting one, which becomes the
+    /// current call.
+    void answerWaiting();
+    /// Rejects the waiting call only (603); the current call is untouched.
+    void declineWaiting();
+    /// The second connected call becomes the current one; the current is held.
+    void swapCalls();
+    /// Hangs up the second connected call (the one not on the screen's main part).
+    void hangupSecondCall();
     /// True when the speakerphone was switched.
     QCoro::Task<bool> toggleSpeaker();
     void sendDtmf(const QString &key);
 
     // --- transfer and conference ------------------------------------------------
-    /// True when the transfer was handed to the network (REFER or DTMF fallback).
+    /// True when the transfer really went out: the far end reported on the
+    /// REFER (a NOTIFY), or the DTMF fallback was sent. A REFER refused, or
+    /// left without a NOTIFY for 30 s, gives false and a "Failed: ..." text.
     QCoro::Task<bool> blindTransfer(QString destination);
     /// True when the call is held and the consultation call placed.
     QCoro::Task<bool> initiateAttendedTransfer(QString destination);
@@ -112,6 +125,11 @@ private:
     void stopRingtone();
     void startTransfer(const QString &text);
     void resetTransfer();
+    /// Publishes the engine's current and second calls and the waiting call
+    /// as they are now, keeping the server ids already known.
+    void publishCalls();
+    bool takeOverFromEndedCall(const CallSession &ended);
+    std::optional<CallSession> withKnownUuid(std::optional<CallSession> session) const;
 
     std::shared_ptr<SipService> _sipService;
     std::shared_ptr<WebrtcRepository> _webrtcRepository;
@@ -122,6 +140,7 @@ private:
     bool m_answerInFlight = false;
     QTimer m_answerGuardTimer;
     std::optional<QString> m_lastIncomingCallId;
+    std::optional<QString> m_waitingCallId;
     QTimer m_transferFailureTimer;
 };
 

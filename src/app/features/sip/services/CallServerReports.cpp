@@ -71,8 +71,11 @@ void CallServerReports::follow() {
         if (m_connected || consultEnded)
             stopQualityMonitoring();
         m_connected.reset();
-        if (!current)
+        if (!current) {
             m_fetchingServerCallUuid = false;
+            if (!state.consultSession)
+                m_answeredReported.clear();
+        }
     } else if (consultEnded) {
         stopQualityMonitoring();
     }
@@ -85,7 +88,9 @@ void CallServerReports::connected(const CallSession &session) {
         auto lookup = fetchServerCallUuid(session.id);
         Q_UNUSED(lookup);
     }
-    if (session.direction == CallDirection::inbound) {
+    const QString reportedId = session.serverCallUuid ? *session.serverCallUuid : session.id;
+    if (session.direction == CallDirection::inbound && !m_answeredReported.contains(reportedId)) {
+        m_answeredReported.insert(reportedId);
         auto report = reportCallAnswered(session);
         Q_UNUSED(report);
     }

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 
 #include <chrono>
 #include <memory>
@@ -68,6 +69,9 @@ private:
     std::optional<QString> m_consultId;
     bool m_fetchingServerCallUuid = false;
     quint64 m_uuidLookup = 0;  // number of the newest lookup
+    /// Ids already reported answered: a call taken back from hold is not
+    /// reported again.
+    QSet<QString> m_answeredReported;
 };
 
 } // namespace corvane
