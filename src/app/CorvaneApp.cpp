@@ -2,6 +2,7 @@
 
 #include "core/CoreProviders.h"
 #include "features/app_shell/AppShellProviders.h"
+#include "features/sip/SipProviders.h"
 #include "features/sip/presentation/CallStateFeedBinding.h"
 #include "features/app_shell/presentation/CompactViewNotifier.h"
 
@@ -109,6 +110,8 @@ void CorvaneApp::updateShell(bool routerReplaced) {
     }
     if (wanted && !m_callStateBinding.isActive())
         m_callStateBinding = bindCallStateFeed(m_container);
+    if (wanted && !m_callReports.isActive())
+        m_callReports = m_container.listen(callServerReportsProvider, [](const std::shared_ptr<CallServerReports> &) {});
     if (wanted && !m_shell) {
         m_shell = std::make_unique<AppShellController>(m_router.get(), m_container.read(callStateFeedProvider),
                                                        makeShellServices(m_container), compactView(), m_window);

@@ -93,6 +93,7 @@ private:
     Subscription m_routerSubscription;
     std::unique_ptr<AppShellController> m_shell;
     Subscription m_callStateBinding;  ///< telephony state -> the frame's call feed
+    Subscription m_callReports;       ///< keeps the server reports of calls following the calls
     QPointer<QWindow> m_window;
     CallScreens *m_callScreens = nullptr;
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Synthesises the client's four sound assets.
+"""Synthesises the client's five sound assets.
 
     python3 tools/audio/make-tones.py [output-dir]
 
-Writes ringtone.mp3, ringback.mp3, busy.mp3 and ended.mp3 (mono, 44.1 kHz)
+Writes ringtone.mp3, ringback.mp3, busy.mp3, ended.mp3 and waiting.mp3 (mono, 44.1 kHz)
 into output-dir (default: src/app/assets/audio). The samples are computed
 here and encoded with GStreamer's LAME encoder (gst-launch-1.0 with
 lamemp3enc, from gstreamer1.0-tools and gstreamer1.0-plugins-good).
@@ -99,6 +99,13 @@ def ended():
             + tone([659.25], 0.26, 0.45, fade=0.02) + silence(0.15))
 
 
+def waiting():
+    # Call waiting: two soft 440 Hz beeps, then quiet; 10 s per loop, so a
+    # second caller is announced without drowning the call in progress.
+    beep = tone([440.0], 0.3, 0.18, fade=0.015)
+    return beep + silence(0.2) + beep + silence(9.2)
+
+
 def write_wav(path, samples):
     peak = max(1e-9, max(abs(s) for s in samples))
     if peak > 0.99:
@@ -126,7 +133,9 @@ def main():
     default_out = os.path.normpath(os.path.join(here, "..", "..", "src", "app", "assets", "audio"))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else default_out
     os.makedirs(out_dir, exist_ok=True)
-    sounds = {"ringtone": ringtone, "ringback": ringback, "busy": busy, "ended": ended}
+    sounds = {"ringtone": ringtone, "ringback": ringback, "busy": busy, "ended": ended, "waiting": waiting}
+    only = sys.argv[2:]  # names to write; all when none are given
+    sounds = {name: make for name, make in sounds.items() if not only or name in only}
     with tempfile.TemporaryDirectory() as tmp:
         for name, make in sounds.items():
             wav_path = os.path.join(tmp, name + ".wav")

@@ -3,7 +3,7 @@
 //   corvane-sipcli --ws ws://127.0.0.1:8080 --user alice [--password-env VAR] [--call bob]
 //                  [--auto-answer MS] [--reject CODE] [--hangup-after MS] [--hold-after MS]
 //                  [--dtmf TONES] [--refer TARGET] [--end-after-transfer] [--stats MS] [--exit-after-call]
-//                  [--test-tone] [--echo] [--ice-address ADDR] [--stub-media]
+//                  [--test-tone] [--echo] [--ice-address ADDR] [--stub-media] [--refuse-refer]
 // Commands on stdin: call T, answer, reject [CODE], reject-next CODE,
 // hangup [ID|all], hold, unhold, mute, unmute, dtmf TONES, info TEXT, refer T,
 // stats, quit.
@@ -51,8 +51,9 @@ int main(int argc, char **argv)
     const QCommandLineOption echo("echo", "Send the peer's own audio back (with --test-tone: no sound card at all).");
     const QCommandLineOption iceAddress("ice-address", "Gather ICE host candidates on this address only.", "addr");
     const QCommandLineOption stubMedia("stub-media", "Signalling only: no audio.");
+    const QCommandLineOption refuseRefer("refuse-refer", "Refuse a peer's REFER (603) instead of following it.");
     p.addOptions({ws, user, domain, passwordEnv, display, call, autoAnswer, reject, hangupAfter, holdAfter, dtmf,
-                  refer, endAfterTransfer, stats, exitAfterCall, testTone, echo, iceAddress, stubMedia});
+                  refer, endAfterTransfer, stats, exitAfterCall, testTone, echo, iceAddress, stubMedia, refuseRefer});
     p.process(app);
     if (!p.isSet(ws) || !p.isSet(user)) {
         std::fputs("corvane-sipcli: --ws and --user are required\n", stderr);
@@ -68,6 +69,7 @@ int main(int argc, char **argv)
     o.settings.displayName = p.isSet(display) ? p.value(display) : p.value(user);
     // The password comes from the environment, never from the command line.
     o.settings.password = qEnvironmentVariable(qPrintable(p.value(passwordEnv)));
+    o.settings.followIncomingRefer = !p.isSet(refuseRefer);
     o.callTarget = p.value(call);
     o.autoAnswerMs = p.isSet(autoAnswer) ? p.value(autoAnswer).toInt() : -1;
     o.rejectCode = p.value(reject).toInt();

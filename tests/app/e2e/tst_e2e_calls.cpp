@@ -2,8 +2,10 @@
 // and bot extension (1999, "Echo Bot"): dial the bot from the dial pad, watch
 // the elapsed time, send keypad digits, hold and resume, hang up; take the
 // bot's call from the incoming-call screen and decline another; hand a call
-// on to a third agent with a blind transfer. The client runs offscreen with
-// generated audio on loopback; the bot tells what it heard.
+// on to a third agent with a blind transfer, and see a refused one fail;
+// call waiting with a second agent (answer, swap, hang up either, decline);
+// being held by the other side. The client runs offscreen with generated
+// audio on loopback; the bot tells what it heard.
 
 #include "ClientRun.h"
 #include "DevPbxProcess.h"
@@ -14,6 +16,7 @@
 #include "features/sip/SipProviders.h"
 #include "shared/widgets/MessageBarController.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -141,16 +144,9 @@ private Q_SLOTS:
 
     // A blind transfer from the sheet hands the bot on to Ben's agent.
     void blindTransferToAThirdAgent() {
-        DevPbxClient ben(QUrl(m_devpbx.ready.value(QStringLiteral("base_url")).toString()));
-        QVERIFY(!ben.login(QStringLiteral("ben@northwind.test")).isEmpty());
-        const QString benPassword = ben.get(QStringLiteral("/api/v1/mobile/telephony/config"))[QStringLiteral("sip_config")]
-                                        .toObject().value(QStringLiteral("sip")).toObject()
-                                        .value(QStringLiteral("password")).toString();
-        SipAgentProcess agent(quint16(m_devpbx.ready.value(QStringLiteral("sip_ws_port")).toInt()),
-                              QStringLiteral("1002"), benPassword,
-                              {QStringLiteral("--auto-answer"), QStringLiteral("0"), QStringLiteral("--test-tone"),
-                               QStringLiteral("--ice-address"), QStringLiteral("127.0.0.1")});
-        QTRY_VERIFY_WITH_TIMEOUT(agent.has(QStringLiteral("registered")), kWaitMs);
+        auto ben = benAgent({QStringLiteral("--auto-answer"), QStringLiteral("0")});
+        QVERIFY(ben);
+        SipAgentProcess &agent = *ben;
 
         click("dialKey_1");
         for (int i = 0; i < 3; ++i)
@@ -178,7 +174,187 @@ private Q_SLOTS:
         agent.command("hangup");
     }
 
+    // The bot follows the REFER but Ben refuses the call it places: the
+    // REFER went out (the sheet says so), then the call screen shows the
+    // failure the bot notified, and the call with the bot goes on.
+    void transferTargetRefusesShowsTheFailure() {
+        auto agent = benAgent({QStringLiteral("--auto-answer"), QStringLiteral("0")});
+        QVERIFY(agent);
+        agent->command("reject-next 486");
+        QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("rejectNext")), kWaitMs);
+        dialTheBotFromThePad();
+
+        click("control_transfer");
+        for (const char *key : {"padKey_1", "padKey_0", "padKey_0", "padKey_2"})
+            click(key);
+        click("blindTransferButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_bar->text(), QStringLiteral("Call transferred to 1002"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(itemProperty("transferStatusLine", "text").toString().startsWith(QStringLiteral("Failed: ")),
+                                 kWaitMs);
+        QCOMPARE(m_run->location(), QStringLiteral("/call"));
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);  // still talking to the bot
+        QTRY_VERIFY_WITH_TIMEOUT(!item("transferStatusLine"), kWaitMs);  // the text goes after a while
+        click("hangupButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+    }
+
+    // Ben's agent refuses the REFER itself: no "Call transferred", the sheet
+    // keeps its error, the call screen says why, and the call with Ben goes on.
+    void refusedReferShowsTheFailure() {
+        auto agent = benAgent({QStringLiteral("--auto-answer"), QStringLiteral("0"), QStringLiteral("--refuse-refer")});
+        QVERIFY(agent);
+        for (const char *key : {"dialKey_1", "dialKey_0", "dialKey_0", "dialKey_2"})
+            click(key);
+        click("callButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/call"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+
+        click("control_transfer");
+        for (const char *key : {"padKey_1", "padKey_9", "padKey_9", "padKey_9"})
+            click(key);
+        click("blindTransferButton");
+        QTRY_VERIFY_WITH_TIMEOUT(itemProperty("transferStatusLine", "text").toString().startsWith(QStringLiteral("Failed: ")),
+                                 kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("transferDestination", "errorText").toString(),
+                                  QStringLiteral("Transfer failed. Please try again."), kWaitMs);
+        QVERIFY(m_bar->text() != QStringLiteral("Call transferred to 1999"));
+        click("sheetCloseButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("blindTransferButton"), kWaitMs);
+        QVERIFY(isElapsedTime(statusLine()));
+        QVERIFY(!agent->has(QStringLiteral("call"), QStringLiteral("ended")));
+        click("hangupButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("call"), QStringLiteral("ended")), kWaitMs);
+    }
+
+    // Call waiting: with the bot connected, Ben calls. "Answer" holds the bot
+    // and connects Ben; swap to the bot and back; hanging up Ben brings the
+    // bot's call back on screen, held, and it can be resumed and hung up.
+    void callWaitingAnswerSwapAndHangUp() {
+        auto agent = benAgent({});
+        QVERIFY(agent);
+        const qint64 after = lastSeq();
+        dialTheBotFromThePad();
+        const QString bot = itemProperty("callName", "text").toString();
+
+        agent->command("call sip:1001@127.0.0.1");
+        QTRY_VERIFY_WITH_TIMEOUT(item("waitingCallBar"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!itemProperty("waitingCallName", "text").toString().isEmpty(), kWaitMs);
+        const QString ben = itemProperty("waitingCallName", "text").toString();
+        QCOMPARE(m_run->location(), QStringLiteral("/call"));
+        QVERIFY(isElapsedTime(statusLine()));  // the bot's call goes on meanwhile
+        saveShot("call-waiting");
+
+        click("answerWaitingButton");
+        QTRY_VERIFY_WITH_TIMEOUT(botHasCall(after, QStringLiteral("hold"), QStringLiteral("remote")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("call"), QStringLiteral("confirmed")), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("callName", "text").toString(), ben, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("secondCallName", "text").toString(), bot, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("secondCallStatus", "text").toString(), QStringLiteral("On Hold"), kWaitMs);
+        QVERIFY(!item("waitingCallBar"));
+        saveShot("two-calls");
+
+        click("swapCallsButton");
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("callName", "text").toString(), bot, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("secondCallName", "text").toString(), ben, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("call"), QStringLiteral("hold")), kWaitMs);
+        click("swapCallsButton");
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("callName", "text").toString(), ben, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+
+        click("hangupButton");
+        QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("call"), QStringLiteral("ended")), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("callName", "text").toString(), bot, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(), QStringLiteral("On Hold"), kWaitMs);
+        QVERIFY(!item("secondCallBar"));
+        QCOMPARE(m_run->location(), QStringLiteral("/call"));
+        click("control_hold");
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+        click("hangupButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(botHasCall(after, QStringLiteral("ended"), QStringLiteral("remote")), kWaitMs);
+    }
+
+    // "Decline" on a waiting call rejects it and leaves the bot's call alone.
+    void declineAWaitingCall() {
+        auto agent = benAgent({});
+        QVERIFY(agent);
+        const qint64 after = lastSeq();
+        dialTheBotFromThePad();
+        agent->command("call sip:1001@127.0.0.1");
+        click("declineWaitingButton");
+        QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("call"), QStringLiteral("failed")), kWaitMs);
+        QCOMPARE(agent->find(QStringLiteral("call"), QStringLiteral("failed"))->value(QStringLiteral("status")).toInt(), 603);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("waitingCallBar"), kWaitMs);
+        QCOMPARE(m_run->location(), QStringLiteral("/call"));
+        QVERIFY(isElapsedTime(statusLine()));
+        QVERIFY(!botHasCall(after, QStringLiteral("hold"), QString()));
+        click("hangupButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+    }
+
+    // Held by the other side: "On hold by ...", not our hold; our own hold,
+    // resume and the keypad still work.
+    void heldByTheOtherSide() {
+        auto agent = benAgent({});
+        QVERIFY(agent);
+        agent->command("call sip:1001@127.0.0.1");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/incoming-call"), kWaitMs);
+        click("answerButton");
+        QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("call"), QStringLiteral("confirmed")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+
+        agent->command("hold");
+        QTRY_VERIFY_WITH_TIMEOUT(statusLine().startsWith(QStringLiteral("On hold by ")), kWaitMs);
+        QCOMPARE(itemProperty("control_hold", "label").toString(), QStringLiteral("Hold"));
+        saveShot("held-by-remote");
+        click("control_keypad");
+        click("padKey_7");
+        QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("dtmf")), kWaitMs);
+        click("closeKeypadButton");
+        click("control_hold");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(), QStringLiteral("On Hold"), kWaitMs);
+        click("control_hold");
+        QTRY_VERIFY_WITH_TIMEOUT(statusLine().startsWith(QStringLiteral("On hold by ")), kWaitMs);
+        agent->command("unhold");
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+        click("hangupButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+    }
+
 private:
+    /// Ben (1002) as a corvane-sipcli agent with a test tone on 127.0.0.1,
+    /// registered.
+    std::unique_ptr<SipAgentProcess> benAgent(const QStringList &extra) {
+        DevPbxClient ben(QUrl(m_devpbx.ready.value(QStringLiteral("base_url")).toString()));
+        if (ben.login(QStringLiteral("ben@northwind.test")).isEmpty())
+            return nullptr;
+        const QString password = ben.get(QStringLiteral("/api/v1/mobile/telephony/config"))[QStringLiteral("sip_config")]
+                                     .toObject().value(QStringLiteral("sip")).toObject()
+                                     .value(QStringLiteral("password")).toString();
+        auto agent = std::make_unique<SipAgentProcess>(
+            quint16(m_devpbx.ready.value(QStringLiteral("sip_ws_port")).toInt()), QStringLiteral("1002"), password,
+            extra + QStringList{QStringLiteral("--test-tone"), QStringLiteral("--ice-address"), QStringLiteral("127.0.0.1")});
+        const bool registered = QTest::qWaitFor([&] { return agent->has(QStringLiteral("registered")); }, kWaitMs);
+        return registered ? std::move(agent) : nullptr;
+    }
+    void dialTheBotFromThePad() {
+        click("dialKey_1");
+        for (int i = 0; i < 3; ++i)
+            click("dialKey_9");
+        click("callButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/call"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+    }
+    /// CORVANE_SCREENSHOT_DIR=dir: a picture of the window, to look at.
+    void saveShot(const char *name) {
+        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            m_run->window()->grabWindow().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
+    }
+
     /// A visible item by object name, looked up through the visual tree
     /// (delegates and sheet contents are not object children of the window).
     static QQuickItem *findVisible(QQuickItem *root, const QString &name) {

@@ -26,6 +26,7 @@ qt_target_qml_sources(app QML_FILES
   ${dir}/presentation/DialpadWidget.qml
   ${dir}/presentation/IncomingCallScreen.qml
   ${dir}/presentation/PhoneScreen.qml
+  ${dir}/presentation/SecondCallBars.qml
   ${dir}/presentation/SheetButton.qml
   ${dir}/presentation/SheetTextField.qml
   ${dir}/presentation/TransferDialog.qml

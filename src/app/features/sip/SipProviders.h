@@ -9,6 +9,7 @@
 #include "features/sip/data/SipService.h"
 #include "features/sip/presentation/SipController.h"
 #include "features/sip/services/CallQualityMonitor.h"
+#include "features/sip/services/CallServerReports.h"
 #include "features/sip/services/RingtoneService.h"
 #include "features/webrtc_config/WebrtcConfigProviders.h"
 
@@ -101,11 +102,22 @@ inline const Provider<SipController> sipControllerProvider{
         deps.sipService = ref.watch(sipServiceProvider);
         deps.webrtcRepository = ref.watch(webrtcRepositoryProvider);
         deps.ringtoneService = ref.watch(ringtoneServiceProvider);
-        deps.callControlApi = ref.watch(callControlApiProvider);
-        deps.qualityMonitor = ref.watch(callQualityMonitorProvider);
-        deps.secureStorage = ref.watch(secureStorageServiceProvider);
-        deps.qualityMetrics = ref.read(callQualityMetricsProvider);
         return makeQObject<SipController>(std::move(deps));
+    }};
+
+/// The server's side of the current call (its id, the answered report and
+/// quality reports), following the controller's published state. Whoever
+/// shows calls keeps it alive by listening to it.
+inline const Provider<CallServerReports> callServerReportsProvider{
+    QStringLiteral("callServerReportsProvider"), [](Ref &ref) {
+        CallServerReportsDeps deps;
+        deps.controller = ref.watch(sipControllerProvider);
+        deps.sipService = ref.watch(sipServiceProvider);
+        deps.callControlApi = ref.watch(callControlApiProvider);
+        deps.secureStorage = ref.watch(secureStorageServiceProvider);
+        deps.qualityMonitor = ref.watch(callQualityMonitorProvider);
+        deps.qualityMetrics = ref.read(callQualityMetricsProvider);
+        return makeQObject<CallServerReports>(std::move(deps));
     }};
 
 } // namespace corvane

@@ -12,6 +12,7 @@ target_sources(app PRIVATE
   ${dir}/presentation/CallStateFeedBinding.cpp ${dir}/presentation/CallStateFeedBinding.h
   ${dir}/presentation/SipController.cpp ${dir}/presentation/SipController.h
   ${dir}/services/CallQualityMonitor.cpp ${dir}/services/CallQualityMonitor.h
+  ${dir}/services/CallServerReports.cpp ${dir}/services/CallServerReports.h
   ${dir}/services/RingtoneService.cpp ${dir}/services/RingtoneService.h
 )
 target_link_libraries(app PUBLIC corvane_sip corvane_media)

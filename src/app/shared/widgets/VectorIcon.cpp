@@ -206,6 +206,8 @@ const QHash<QString, QList<IconPart>> &iconTable() {
         add("close", {{QStringLiteral("M6 6 L18 18 M18 6 L6 18"), Kind::stroke}});
         add("person_add", {{QStringLiteral("O10 8 3.6 M3 20 C3 16.2 6.4 14 10 14 C13.6 14 17 16.2 17 20 Z"), Kind::fill},
                            {QStringLiteral("M19.5 7 V13 M16.5 10 H22.5"), Kind::stroke}});
+        add("swap_calls", {{QStringLiteral("M7 20 V5 M3.5 8.5 L7 5 L10.5 8.5 M17 4 V19 M13.5 15.5 L17 19 L20.5 15.5"),
+                             Kind::stroke}});
         add("merge", {{QStringLiteral("M6 3 C6 9 12 10 12 15 M18 3 C18 9 12 10 12 15 M12 15 V21 "
                                       "M8.8 17.8 L12 21 L15.2 17.8"), Kind::stroke}});
         add("meeting_room", {{QStringLiteral("M6 21 V3.5 H15 V21 M3 21 H21 M15 6 H18 V21"), Kind::stroke},

@@ -49,6 +49,10 @@ public:
         co_return true;
     }
     void sendDtmf(const QString &key) override { log << QStringLiteral("dtmf ") + key; }
+    void answerWaiting() override { log << QStringLiteral("answerWaiting"); }
+    void declineWaiting() override { log << QStringLiteral("declineWaiting"); }
+    void swapCalls() override { log << QStringLiteral("swapCalls"); }
+    void hangupSecondCall() override { log << QStringLiteral("hangupSecondCall"); }
     QCoro::Task<bool> blindTransfer(QString destination) override {
         co_return co_await answerWith(QStringLiteral("blindTransfer ") + destination);
     }

@@ -115,6 +115,33 @@ int main(int argc, char **argv) {
              calls->publish(test::withCall(s));
              router->go(QStringLiteral("/call"));
          }},
+        {QStringLiteral("held-by-remote"), [&] {
+             CallSession s = caller(CallDirection::inbound, CallStatus::active);
+             s.isHeldByRemote = true;
+             calls->publish(test::withCall(s));
+             router->go(QStringLiteral("/call"));
+         }},
+        {QStringLiteral("call-waiting"), [&] {
+             SipState state = test::withCall(caller(CallDirection::outbound, CallStatus::active));
+             CallSession waiting = test::session(QStringLiteral("call-2"), CallDirection::inbound, CallStatus::ringing);
+             waiting.remoteName = QStringLiteral("Dana Whitfield");
+             waiting.remoteNumber = QStringLiteral("1004");
+             state.waitingSession = waiting;
+             calls->publish(state);
+             router->go(QStringLiteral("/call"));
+         }, 1400},
+        {QStringLiteral("two-calls"), [&] {
+             CallSession second = test::session(QStringLiteral("call-2"), CallDirection::inbound, CallStatus::active);
+             second.remoteName = QStringLiteral("Dana Whitfield");
+             second.remoteNumber = QStringLiteral("1004");
+             second.connectedTime = QDateTime::currentDateTime().addSecs(-42);
+             SipState state = test::withCall(second);
+             CallSession held = caller(CallDirection::outbound, CallStatus::held);
+             held.isOnHold = true;
+             state.consultSession = held;
+             calls->publish(state);
+             router->go(QStringLiteral("/call"));
+         }, 1400},
         {QStringLiteral("conference"), [&] {
              CallSession s = caller(CallDirection::outbound, CallStatus::active);
              s.isSpeakerOn = true;

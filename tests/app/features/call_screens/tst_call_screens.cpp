@@ -123,6 +123,39 @@ private Q_SLOTS:
         QCOMPARE(callStatusColor(s.status), colour);
     }
 
+    // The line under the caller, and the second call's line: the far end's
+    // hold is said as such, our own hold wins over it.
+    void statusLine_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("heldByRemote");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("secondLine");
+        QTest::newRow("talking") << int(CallStatus::active) << false << "Ben Carter" << "01:05" << "Connected";
+        QTest::newRow("held by the far end")
+            << int(CallStatus::active) << true << "Ben Carter" << "On hold by Ben Carter" << "On hold by Ben Carter";
+        QTest::newRow("held by a far end without a name")
+            << int(CallStatus::active) << true << "" << "On hold by 1002" << "On hold by 1002";
+        QTest::newRow("held by both sides") << int(CallStatus::held) << true << "Ben Carter" << "On Hold" << "On Hold";
+        QTest::newRow("held by us") << int(CallStatus::held) << false << "Ben Carter" << "On Hold" << "On Hold";
+    }
+    void statusLine() {
+        QFETCH(int, status);
+        QFETCH(bool, heldByRemote);
+        QFETCH(QString, name);
+        QFETCH(QString, line);
+        QFETCH(QString, secondLine);
+        CallSession s = session("x", in, CallStatus(status));
+        s.remoteNumber = QStringLiteral("1002");
+        if (!name.isEmpty())
+            s.remoteName = name;
+        s.isOnHold = s.status == CallStatus::held;
+        s.isHeldByRemote = heldByRemote;
+        s.connectedTime = QDateTime::currentDateTime().addSecs(-65);
+        QCOMPARE(callStatusLine(s, 65), line);
+        QCOMPARE(secondCallStatusText(s), secondLine);
+    }
+
     void controls_data() {
         QTest::addColumn<bool>("muted");
         QTest::addColumn<bool>("speaker");
@@ -248,10 +281,58 @@ private Q_SLOTS:
         QCOMPARE(screen.statusLine(), QStringLiteral("01:05:09"));
         QCOMPARE(router.location(), QStringLiteral("/call"));
 
+        // Held by the far end: said so instead of the time, not as our hold.
+        CallSession remoteHeld = call;
+        remoteHeld.remoteName = QStringLiteral("Ben Carter");
+        remoteHeld.isHeldByRemote = true;
+        calls->publish(withCall(remoteHeld));
+        screen.tick();
+        QCOMPARE(screen.statusLine(), QStringLiteral("On hold by Ben Carter"));
+        QCOMPARE(screen.controlRows().at(1).toList().at(0).toMap().value("label").toString(), QStringLiteral("Hold"));
+        QCOMPARE(screen.background(), QColor(0xFF065F46));
+
         // The call ends: the dialer, on the next turn.
         calls->publish(test::registered());
         QCOMPARE(screen.content(), QStringLiteral("progress"));
         QTRY_COMPARE(router.location(), QStringLiteral("/phone"));
+    }
+
+    // A waiting call and a held second call beside the current one, and
+    // what their buttons run.
+    void activeScreenSecondCalls() {
+        auto calls = std::make_shared<FakeCallOperations>();
+        SipState state = withCall(session("a", out, CallStatus::active));
+        calls->current = state;
+        AppRouter router([] { return signedIn(); });
+        router.go(QStringLiteral("/call"));
+        ActiveCallController screen(calls, &router);
+        QVERIFY(!screen.waitingVisible());
+        QVERIFY(!screen.secondCallVisible());
+
+        CallSession waiting = session("b", in, CallStatus::ringing);
+        waiting.remoteName = QStringLiteral("Dana Whitfield");
+        waiting.remoteNumber = QStringLiteral("1004");
+        state.waitingSession = waiting;
+        calls->publish(state);
+        QVERIFY(screen.waitingVisible());
+        QCOMPARE(screen.waitingName(), QStringLiteral("Dana Whitfield"));
+        QCOMPARE(screen.waitingNumber(), QStringLiteral("1004"));
+        QCOMPARE(screen.waitingInitials(), QStringLiteral("DW"));
+        screen.answerWaiting();
+        screen.declineWaiting();
+
+        CallSession held = session("a", out, CallStatus::held);
+        held.isOnHold = true;
+        state = withCall(waiting.with([](CallSession &s) { s.status = CallStatus::active; }));
+        state.consultSession = held;
+        calls->publish(state);
+        QVERIFY(!screen.waitingVisible());
+        QVERIFY(screen.secondCallVisible());
+        QCOMPARE(screen.secondCallStatus(), QStringLiteral("On Hold"));
+        screen.swapCalls();
+        screen.hangupSecondCall();
+        QCOMPARE(calls->log, (QStringList{"answerWaiting", "declineWaiting", "swapCalls", "hangupSecondCall"}));
+        QCOMPARE(router.location(), QStringLiteral("/call"));
     }
 
     void activeScreenControls() {

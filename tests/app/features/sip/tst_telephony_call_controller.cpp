@@ -12,6 +12,7 @@
 #include "features/sip/data/SipService.h"
 #include "features/sip/presentation/SipController.h"
 #include "features/sip/services/CallQualityMonitor.h"
+#include "features/sip/services/CallServerReports.h"
 #include "features/sip/services/RingtoneService.h"
 
 #include <QJsonObject>
@@ -29,6 +30,7 @@ namespace {
 
 constexpr auto kGuard = 150ms;
 constexpr auto kFailureShown = 150ms;
+constexpr auto kReferNotify = 800ms;  // well beyond the failure text's time
 
 struct Harness {
     QList<QPointer<FakeSipAgent>> agents;
@@ -42,6 +44,7 @@ struct Harness {
         std::make_shared<CallQualityMonitor>(api, CallQualityMonitorOptions{20ms, 40ms});
     std::shared_ptr<CallQualityNotifier> metrics = std::make_shared<CallQualityNotifier>();
     std::shared_ptr<SipController> controller;
+    std::shared_ptr<CallServerReports> reports;
     QList<bool> speaker;         ///< every speakerphone switch
     QList<bool> speakerOutcomes;  ///< scripted: false = that switch fails (then all succeed)
 
@@ -54,6 +57,9 @@ struct Harness {
         };
         o.retrySecond = 1ms;
         o.holdTimeout = 60ms;
+        o.speakerSettle = 1ms;
+        o.speakerRetrySettle = 1ms;
+        o.referNotifyTimeout = kReferNotify;
         o.setSpeakerphone = [this](bool on) {
             speaker << on;
             if (!speakerOutcomes.isEmpty() && !speakerOutcomes.takeFirst())
@@ -64,24 +70,22 @@ struct Harness {
         SipControllerDeps deps;
         deps.sipService = service;
         deps.ringtoneService = ringtones;
-        deps.callControlApi = api;
-        deps.qualityMonitor = monitor;
-        deps.secureStorage = storage;
-        deps.qualityMetrics = metrics;
         SipControllerOptions c;
         c.answerGuard = kGuard;
         c.transferFailureShown = kFailureShown;
-        c.uuidFirstWait = 5ms;
-        c.uuidRetryWait = 5ms;
-        c.speakerSettle = 1ms;
-        c.speakerRetrySettle = 1ms;
         controller = std::make_shared<SipController>(std::move(deps), std::move(c));
+        CallServerReportsOptions r;
+        r.uuidFirstWait = 5ms;
+        r.uuidRetryWait = 5ms;
+        reports = std::make_shared<CallServerReports>(
+            CallServerReportsDeps{controller, service, api, storage, monitor, metrics}, r);
 
         const SipSettings settings = SipSettings::fromJson(
             QJsonObject{{"username", "1001"}, {"password", "pw"}, {"domain", "pbx.test"}});
         awaitSync(service->initialize({}, settings, QStringLiteral("wss://pbx.test/ws")));
     }
     ~Harness() {
+        reports.reset();
         controller.reset();
         QTest::qWait(5);  // let the player's last steps finish
     }
@@ -133,27 +137,204 @@ private Q_SLOTS:
 
         // The same call announced again (e.g. after a reconnect) rings once.
         QTest::ignoreMessage(QtInfoMsg, "CallKit: Ignoring duplicate incoming call: in1");
-        h.service->onIncomingCall(*h.service->session("in1"));
+        Q_EMIT h.service->incomingCall(*h.service->session("in1"));
         QTest::qWait(10);
         QCOMPARE(h.played("ringtone.mp3"), 1);
 
-        // A second call during an active one is shown at once and rings.
+        // A second call during an active one waits beside it, with the
+        // waiting tone instead of the ringtone; the connected call stays the
+        // current one.
         h.controller->answer();
         first->state = sip::SessionState::Confirmed;
         h.agent()->event(first, T::Confirmed);
         QTRY_VERIFY(!h.player->playing);
         FakeSipCall *second = h.incoming("in2");
-        QCOMPARE(h.state().currentSession->id, QStringLiteral("in2"));
-        QCOMPARE(h.state().consultSession->id, QStringLiteral("in2"));
+        h.agent()->event(second, T::Progress);
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in1"));
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        QCOMPARE(h.state().waitingSession->id, QStringLiteral("in2"));
+        QVERIFY(!h.state().consultSession);
         QTRY_VERIFY(h.player->playing);
-        QCOMPARE(h.played("ringtone.mp3"), 2);
+        QCOMPARE(h.played("waiting.mp3"), 1);
+        QCOMPARE(h.played("ringtone.mp3"), 1);
 
-        // Declining it rejects that call, not the connected one.
+        // Declining it rejects that call only.
         first->ops.clear();
-        h.controller->hangup(QStringLiteral("incoming_call_decline_button"), 603);
+        h.controller->declineWaiting();
         QCOMPARE(second->ops, QStringList{"hangup"});
         QCOMPARE(second->lastHangup.statusCode, 603);
+        h.agent()->event(second, T::Failed);
+        QVERIFY(!h.state().waitingSession);
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in1"));
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         QVERIFY(first->ops.isEmpty());
+        QTRY_VERIFY(!h.player->playing);
+    }
+
+    // Call waiting as on a desk phone: "Answer" holds the connected call and
+    // answers the second; swap between them; hanging up one brings the other
+    // back on screen, where it can be resumed and hung up.
+    void callWaitingAnswerSwapAndHangUp() {
+        Harness h;
+        FakeSipCall *first = h.activeOutgoing();
+        FakeSipCall *second = h.incoming("in2");
+        QTRY_COMPARE(h.played("waiting.mp3"), 1);
+        first->ops.clear();
+        h.controller->answerWaiting();
+        QCOMPARE(first->ops, QStringList{"hold"});
+        QCOMPARE(second->ops, QStringList{"answer"});
+        QVERIFY(!h.state().waitingSession);
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in2"));
+        QCOMPARE(h.state().consultSession->id, QStringLiteral("out-1"));
+        QTRY_VERIFY(!h.player->playing);
+        h.agent()->event(first, T::Hold, sip::Originator::Local);
+        second->state = sip::SessionState::Confirmed;
+        h.agent()->event(second, T::Confirmed);
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        QVERIFY(!h.state().isAnswering);
+        QCOMPARE(toString(h.state().consultSession->status), QStringLiteral("held"));
+
+        first->ops.clear();
+        second->ops.clear();
+        h.controller->swapCalls();
+        QCOMPARE(second->ops, QStringList{"hold"});
+        QCOMPARE(first->ops, QStringList{"unhold"});
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("out-1"));
+        QCOMPARE(h.state().consultSession->id, QStringLiteral("in2"));
+        h.agent()->event(second, T::Hold, sip::Originator::Local);
+        h.agent()->event(first, T::Unhold, sip::Originator::Local);
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        QCOMPARE(toString(h.state().consultSession->status), QStringLiteral("held"));
+
+        // Back to the second call, and it is hung up: the first is shown again.
+        h.controller->swapCalls();
+        h.agent()->event(first, T::Hold, sip::Originator::Local);
+        h.agent()->event(second, T::Unhold, sip::Originator::Local);
+        h.controller->hangup(QStringLiteral("active_call_button"));
+        QCOMPARE(second->ops.last(), QStringLiteral("hangup"));
+        QVERIFY(!first->ops.contains("hangup"));
+        h.agent()->event(second, T::Ended);
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("out-1"));
+        QCOMPARE(h.currentStatus(), QStringLiteral("held"));
+        QVERIFY(!h.state().consultSession);
+        h.controller->toggleHold();
+        QCOMPARE(first->ops.last(), QStringLiteral("unhold"));
+        h.controller->hangup(QStringLiteral("active_call_button"));
+        QCOMPARE(first->ops.last(), QStringLiteral("hangup"));
+        h.agent()->event(first, T::Ended);
+        QVERIFY(!h.state().currentSession);
+    }
+
+    // The held second call can be hung up from its bar; a waiting call whose
+    // connected call ends rings as an ordinary incoming call.
+    void secondCallHangupAndWaitingCallPromoted() {
+        Harness h;
+        FakeSipCall *first = h.activeOutgoing();
+        FakeSipCall *second = h.incoming("in2");
+        h.controller->answerWaiting();
+        second->state = sip::SessionState::Confirmed;
+        h.agent()->event(second, T::Confirmed);
+        h.controller->hangupSecondCall();
+        QCOMPARE(first->ops.last(), QStringLiteral("hangup"));
+        QVERIFY(!second->ops.contains("hangup"));
+        h.agent()->event(first, T::Ended);
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in2"));
+        QVERIFY(!h.state().consultSession);
+
+        FakeSipCall *third = h.incoming("in3");
+        QCOMPARE(h.state().waitingSession->id, QStringLiteral("in3"));
+        h.agent()->event(second, T::Ended);
+        QVERIFY(!h.state().waitingSession);
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in3"));
+        QCOMPARE(h.currentStatus(), QStringLiteral("ringing"));
+        QTRY_COMPARE(h.played("ringtone.mp3"), 1);
+        h.controller->answer();
+        QCOMPARE(third->ops, QStringList{"answer"});
+    }
+
+    // Where a new incoming call goes, by the calls already up: alone it
+    // rings on screen; beside one call it waits with the soft tone; beside
+    // two (connected, or one connected and one waiting) it is busy, never
+    // shown, and its end leaves the others and their tone alone.
+    void newIncomingCallBesideOthers_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<int>("declined");  // status sent to the new call, 0 = none
+        QTest::newRow("no call") << "none" << "new" << "" << "ringtone.mp3" << 0;
+        QTest::newRow("one connected") << "connected" << "out-1" << "new" << "waiting.mp3" << 0;
+        QTest::newRow("one still ringing out") << "dialling" << "out-1" << "new" << "waiting.mp3" << 0;
+        QTest::newRow("two connected") << "two" << "in2" << "" << "waiting.mp3" << 486;
+        QTest::newRow("one connected, one waiting") << "waiting" << "out-1" << "in2" << "waiting.mp3" << 486;
+    }
+    void newIncomingCallBesideOthers() {
+        QFETCH(QString, before);
+        QFETCH(QString, current);
+        QFETCH(QString, waiting);
+        QFETCH(QString, tone);
+        QFETCH(int, declined);
+        Harness h;
+        h.registered();
+        QList<FakeSipCall *> up;
+        if (before == QLatin1String("dialling"))
+            up << h.outgoing();
+        else if (before != QLatin1String("none"))
+            up << h.activeOutgoing();
+        if (before == QLatin1String("two") || before == QLatin1String("waiting"))
+            up << h.incoming("in2");
+        if (before == QLatin1String("two")) {
+            QTRY_COMPARE(h.played("waiting.mp3"), 1);
+            h.controller->answerWaiting();
+            up.last()->state = sip::SessionState::Confirmed;
+            h.agent()->event(up.last(), T::Confirmed);
+        }
+        const SipState earlier = h.state();
+        for (FakeSipCall *c : up)
+            c->ops.clear();
+
+        FakeSipCall *fresh = h.incoming("new");
+        const auto idOf = [](const std::optional<CallSession> &s) { return s ? s->id : QString(); };
+        QCOMPARE(idOf(h.state().currentSession), current);
+        QCOMPARE(idOf(h.state().waitingSession), waiting);
+        QTRY_COMPARE(h.played(tone), 1);
+        QCOMPARE(fresh->ops.contains(QStringLiteral("hangup")), declined != 0);
+        if (declined)
+            QCOMPARE(fresh->lastHangup.statusCode, declined);
+        for (FakeSipCall *c : up)
+            QVERIFY2(c->ops.isEmpty(), qPrintable(c->ops.join(',')));
+
+        // The busy call ends: the calls on screen and their tone stay as they were.
+        if (declined) {
+            const bool wasPlaying = h.player->playing;
+            h.agent()->event(fresh, T::Failed);
+            QCOMPARE(h.state(), earlier);
+            QCOMPARE(h.player->playing, wasPlaying);
+        }
+    }
+
+    // Held by the far end: shown as such, and our own hold, resume and DTMF
+    // still work meanwhile.
+    void remoteHold() {
+        Harness h;
+        FakeSipCall *c = h.activeOutgoing();
+        c->ops.clear();
+        h.agent()->event(c, T::Hold, sip::Originator::Remote);
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        QVERIFY(h.state().currentSession->isHeldByRemote);
+        QVERIFY(!h.state().currentSession->isOnHold);
+        h.controller->sendDtmf(QStringLiteral("5"));
+        h.controller->toggleHold();
+        QCOMPARE(c->ops, (QStringList{"dtmf:5", "hold"}));
+        h.agent()->event(c, T::Hold, sip::Originator::Local);
+        QCOMPARE(h.currentStatus(), QStringLiteral("held"));
+        h.controller->toggleHold();
+        QCOMPARE(c->ops.last(), QStringLiteral("unhold"));
+        h.agent()->event(c, T::Unhold, sip::Originator::Local);
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        QVERIFY(h.state().currentSession->isHeldByRemote);
+        h.agent()->event(c, T::Unhold, sip::Originator::Remote);
+        QVERIFY(!h.state().currentSession->isHeldByRemote);
     }
 
     void twoQuickAnswersSendOne() {
@@ -238,7 +419,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(h.state().currentSession->serverCallUuid, std::optional<QString>("uuid-42"));
         QCOMPARE(h.api->uuidLookups, 3);
-        QTRY_VERIFY(!h.controller->fetchingServerCallUuid());
+        QTRY_VERIFY(!h.reports->fetchingServerCallUuid());
         // Answered before the uuid was known: reported with the SIP call id,
         // and again with the server's id once it is known.
         QTRY_COMPARE(h.api->answered, (QList<std::pair<QString, QString>>{{"in1", "dev-7"}, {"uuid-42", "dev-7"}}));
@@ -272,7 +453,7 @@ private Q_SLOTS:
         QVERIFY(h.api->uuidLookups <= lookups + 1);
         QVERIFY(h.api->uuidLookups < 5);
         QVERIFY(h.api->answered.isEmpty());  // outbound: never reported answered
-        QVERIFY(!h.controller->fetchingServerCallUuid());
+        QVERIFY(!h.reports->fetchingServerCallUuid());
     }
 
     void noDeviceIdNoAnsweredReport() {
@@ -373,7 +554,7 @@ private Q_SLOTS:
         Harness h;
         FakeSipCall *c = h.activeOutgoing();
         if (held)
-            h.agent()->event(c, T::Hold);
+            h.agent()->event(c, T::Hold, sip::Originator::Local);
         c->ops.clear();
         if (!rtpError.isEmpty())
             c->dtmfResult = sip::OpResult::failure(rtpError);
@@ -391,7 +572,7 @@ private Q_SLOTS:
         c->ops.clear();
         h.controller->toggleHold();
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));  // changes with the event only
-        h.agent()->event(c, T::Hold);
+        h.agent()->event(c, T::Hold, sip::Originator::Local);
         QCOMPARE(h.currentStatus(), QStringLiteral("held"));
         h.controller->toggleHold();
         QCOMPARE(c->ops, (QStringList{"hold", "unhold"}));
@@ -436,13 +617,13 @@ private Q_SLOTS:
         Harness h;
         FakeSipCall *c = h.activeOutgoing();
         auto transfer = h.controller->blindTransfer(QStringLiteral("2003"));
-        QVERIFY(transfer.isReady());
-        QVERIFY(awaitSync(std::move(transfer)));
         QCOMPARE(c->ops.last(), QStringLiteral("refer:sip:2003@pbx.test"));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Initiating transfer..."));
         QVERIFY(h.state().isTransferring);
+        QVERIFY(!transfer.isReady());  // sent, but not yet taken on by the far end
 
         c->referEvent(sip::ReferEventType::Trying);
+        QVERIFY(awaitSync(std::move(transfer)));  // the first NOTIFY: it went out
         QCOMPARE(h.currentStatus(), QStringLiteral("transferring"));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Trying..."));
         QTest::ignoreMessage(QtWarningMsg, "SIP: Transfer failed: Busy Here");
@@ -461,18 +642,49 @@ private Q_SLOTS:
     void failureTextReplacedIsKept() {
         Harness h;
         FakeSipCall *c = h.activeOutgoing();
-        QVERIFY(awaitSync(h.controller->blindTransfer(QStringLiteral("2003"))));
-        c->referEvent(sip::ReferEventType::Failed);
+        auto refused = h.controller->blindTransfer(QStringLiteral("2003"));
+        c->referEvent(sip::ReferEventType::Failed);  // the REFER itself refused: never went out
+        QVERIFY(!awaitSync(std::move(refused)));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Transfer failed"));
-        QVERIFY(awaitSync(h.controller->blindTransfer(QStringLiteral("2004"))));
+        auto second = h.controller->blindTransfer(QStringLiteral("2004"));
         QTest::qWait(int(kFailureShown.count() * 2));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Initiating transfer..."));
 
         c->referEvent(sip::ReferEventType::Progress);
+        QVERIFY(awaitSync(std::move(second)));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("In progress..."));
         c->referEvent(sip::ReferEventType::Accepted);
         QVERIFY(!h.state().isTransferring);
         QVERIFY(!h.state().transferStatus);
+    }
+
+    // A REFER the far end never follows with a NOTIFY fails after the
+    // time-out instead of showing "Initiating transfer..." for ever; a NOTIFY
+    // that comes later changes nothing.
+    void blindTransferNeverNotified() {
+        Harness h;
+        FakeSipCall *c = h.activeOutgoing();
+        QTest::ignoreMessage(QtWarningMsg, "SIP: Transfer timed out: no NOTIFY for the REFER to sip:2003@pbx.test");
+        QVERIFY(!awaitSync(h.controller->blindTransfer(QStringLiteral("2003"))));
+        QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Transfer timed out"));
+        QVERIFY(!h.state().isTransferring);
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        c->referEvent(sip::ReferEventType::Trying);
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.state().transferStatus, 2000);
+    }
+
+    // The DTMF fallback counts as done only when every string was sent.
+    void dtmfFallbackThatCannotBeSentFails() {
+        Harness h;
+        FakeSipCall *c = h.activeOutgoing();
+        c->referRefused = true;
+        c->dtmfResult = sip::OpResult::failure(QStringLiteral("TypeError: no DTMF sender"));
+        QTest::ignoreMessage(QtWarningMsg, "SIP: DTMF blind transfer: sending \"*1\" failed: TypeError: no DTMF sender");
+        QVERIFY(!awaitSync(h.controller->blindTransfer(QStringLiteral("2003"))));
+        QCOMPARE(c->ops.last(), QStringLiteral("dtmf:*1"));
+        QTRY_VERIFY(!h.state().transferStatus);
+        QVERIFY(!h.state().isTransferring);
     }
 
     void blindTransferFallsBackToDtmf() {
@@ -498,7 +710,7 @@ private Q_SLOTS:
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Holding call..."));
         QCOMPARE(held->ops.last(), QStringLiteral("hold"));
         QVERIFY(h.agent()->placed.size() == 1);  // nothing placed before the hold is confirmed
-        h.agent()->event(held, T::Hold);
+        h.agent()->event(held, T::Hold, sip::Originator::Local);
         QVERIFY(awaitSync(std::move(started)));
         QCOMPARE(h.agent()->placed.last(), QStringLiteral("sip:2003@pbx.test"));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Calling consultation..."));

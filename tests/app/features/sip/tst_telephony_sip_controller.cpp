@@ -191,7 +191,8 @@ private Q_SLOTS:
 
         // Dropping the engine's entry disposes it: stopped, no retry left.
         QStringList statuses;
-        service->onStatusChanged = [&statuses](SipConnectionStatus s, std::optional<QString>) { statuses << toString(s); };
+        QObject::connect(service.get(), &SipService::statusChanged, service.get(),
+                         [&statuses](SipConnectionStatus s, std::optional<QString>) { statuses << toString(s); });
         container.invalidate(sipServiceProvider);
         QCOMPARE(statuses, QStringList{"disconnected"});
         QVERIFY(!service->pendingRetrySeconds());

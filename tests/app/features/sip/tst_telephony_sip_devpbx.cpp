@@ -68,6 +68,7 @@ class TestSipDevpbx : public QObject {
     std::unique_ptr<DevPbxClient> m_dev;
     std::unique_ptr<Container> m_container;
     std::shared_ptr<SipController> m_controller;
+    std::shared_ptr<CallServerReports> m_reports;  ///< as the application keeps it
     QString m_benPassword;
 
     QString baseUrl() const { return m_devpbx.ready.value("base_url").toString(); }
@@ -146,6 +147,7 @@ private Q_SLOTS:
             return makeQObject<CallQualityMonitor>(ref.read(callControlApiProvider), CallQualityMonitorOptions{300ms, 600ms});
         });
         m_controller = m_container->read(sipControllerProvider);
+        m_reports = m_container->read(callServerReportsProvider);
         awaitSync(m_controller->initialize());
         QTRY_COMPARE_WITH_TIMEOUT(toString(state().status), QStringLiteral("registered"), kWaitMs);
     }
@@ -153,6 +155,7 @@ private Q_SLOTS:
     void cleanupTestCase() {
         if (m_controller)
             awaitSync(m_controller->disconnect());
+        m_reports.reset();
         m_controller.reset();
         m_container.reset();
         qInstallMessageHandler(g_previous);

@@ -40,11 +40,11 @@ class TestSipKamailio : public QObject {
         o.retrySecond = 50ms;
         o.defaultStunServer = QStringLiteral("stun:127.0.0.1:3478");
         m_service = std::make_unique<SipService>(std::move(o));
-        m_service->onStatusChanged = [this](SipConnectionStatus s, std::optional<QString> e) {
+        connect(m_service.get(), &SipService::statusChanged, this, [this](SipConnectionStatus s, std::optional<QString> e) {
             m_statuses << toString(s) + (e ? QLatin1Char('/') + *e : QString());
-        };
-        m_service->onIncomingCall = [this](const CallSession &s) { m_incoming << s; };
-        m_service->onCallStateChanged = [this](const CallSession &s) { m_changes << s; };
+        });
+        connect(m_service.get(), &SipService::incomingCall, this, [this](const CallSession &s) { m_incoming << s; });
+        connect(m_service.get(), &SipService::sessionChanged, this, [this](const CallSession &s) { m_changes << s; });
     }
     QString domain() const { return m_endpoint.value("KAMAILIO_DOMAIN"); }
     QString wsUrl() const { return m_endpoint.value("KAMAILIO_WS_URL"); }

@@ -77,9 +77,10 @@ struct Harness {
             throw std::runtime_error("no audio device");
         };
         service = std::make_unique<SipService>(std::move(o));
-        service->onStatusChanged = [this](SipConnectionStatus s, std::optional<QString> e) { statuses << Status{s, e}; };
-        service->onCallStateChanged = [this](const CallSession &s) { changes << s; };
-        service->onIncomingCall = [this](const CallSession &s) { incoming << s; };
+        QObject::connect(service.get(), &SipService::statusChanged, service.get(),
+                         [this](SipConnectionStatus s, std::optional<QString> e) { statuses << Status{s, e}; });
+        QObject::connect(service.get(), &SipService::sessionChanged, service.get(), [this](const CallSession &s) { changes << s; });
+        QObject::connect(service.get(), &SipService::incomingCall, service.get(), [this](const CallSession &s) { incoming << s; });
     }
     void start(const QString &user = QStringLiteral("1001"), QList<IceServerEntry> ice = {},
                const QString &url = QStringLiteral("wss://pbx.test/ws")) {
@@ -434,14 +435,29 @@ private Q_SLOTS:
         int held = 0;
         h.service->setHoldCompleter([&held] { ++held; });
         h.agent()->event(c, T::Muted);
-        h.agent()->event(c, T::Hold);
-        h.agent()->event(c, T::Hold);
+        h.agent()->event(c, T::Hold, sip::Originator::Local);
+        h.agent()->event(c, T::Hold, sip::Originator::Local);
         QCOMPARE(held, 1);
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::held));
         QVERIFY(h.changes.last().isOnHold && h.changes.last().isMuted);
-        h.agent()->event(c, T::Unhold);
+        h.agent()->event(c, T::Unhold, sip::Originator::Local);
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::active));
         QVERIFY(!h.changes.last().isOnHold && h.changes.last().isMuted);
+
+        // Held by the far end: shown as such; our own hold is not touched and
+        // the hold completer waits for ours.
+        h.service->setHoldCompleter([&held] { ++held; });
+        h.agent()->event(c, T::Hold, sip::Originator::Remote);
+        QCOMPARE(toString(h.changes.last().status), toString(CallStatus::active));
+        QVERIFY(h.changes.last().isHeldByRemote && !h.changes.last().isOnHold);
+        QCOMPARE(held, 1);
+        h.agent()->event(c, T::Hold, sip::Originator::Local);
+        QCOMPARE(held, 2);
+        QVERIFY(h.changes.last().isHeldByRemote && h.changes.last().isOnHold);
+        h.agent()->event(c, T::Unhold, sip::Originator::Remote);
+        QCOMPARE(toString(h.changes.last().status), toString(CallStatus::held));
+        QVERIFY(!h.changes.last().isHeldByRemote && h.changes.last().isOnHold);
+        h.agent()->event(c, T::Unhold, sip::Originator::Local);
         QCOMPARE(h.changes.last().connectedTime, std::optional<QDateTime>(h.now));
 
         h.service->_updateSessionStatus("out1", CallStatus::transferring);
@@ -710,9 +726,10 @@ private Q_SLOTS:
         QFETCH(QStringList, callbacks);
         Harness h;
         QStringList seen;
-        h.service->onTransferProgress = [&seen](const QString &t) { seen << "progress:" + t; };
-        h.service->onTransferComplete = [&seen] { seen << "complete"; };
-        h.service->onTransferFailed = [&seen](const QString &t) { seen << "failed:" + t; };
+        SipService *service = h.service.get();
+        QObject::connect(service, &SipService::transferProgress, service, [&seen](const QString &t) { seen << "progress:" + t; });
+        QObject::connect(service, &SipService::transferCompleted, service, [&seen] { seen << "complete"; });
+        QObject::connect(service, &SipService::transferFailed, service, [&seen](const QString &t) { seen << "failed:" + t; });
         QVERIFY(!h.service->blindTransfer("2003"));  // no settings, no call
         h.start();
         FakeSipCall *c = h.call("c", false, {T::CallInitiation, T::Confirmed});

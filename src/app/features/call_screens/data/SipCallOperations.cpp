@@ -58,6 +58,14 @@ QCoro::Task<bool> SipCallOperations::toggleSpeaker() {
 
 void SipCallOperations::sendDtmf(const QString &key) { m_controller->sendDtmf(key); }
 
+void SipCallOperations::answerWaiting() { m_controller->answerWaiting(); }
+
+void SipCallOperations::declineWaiting() { m_controller->declineWaiting(); }
+
+void SipCallOperations::swapCalls() { m_controller->swapCalls(); }
+
+void SipCallOperations::hangupSecondCall() { m_controller->hangupSecondCall(); }
+
 QCoro::Task<bool> SipCallOperations::blindTransfer(QString destination) {
     const std::shared_ptr<SipController> controller = m_controller;
     const bool done = co_await controller->blindTransfer(destination);

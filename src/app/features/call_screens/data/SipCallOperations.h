@@ -26,6 +26,10 @@ public:
     void toggleMute() override;
     QCoro::Task<bool> toggleSpeaker() override;
     void sendDtmf(const QString &key) override;
+    void answerWaiting() override;
+    void declineWaiting() override;
+    void swapCalls() override;
+    void hangupSecondCall() override;
     QCoro::Task<bool> blindTransfer(QString destination) override;
     QCoro::Task<bool> initiateAttendedTransfer(QString destination) override;
     void setConferenceExtension(const QString &extension) override;

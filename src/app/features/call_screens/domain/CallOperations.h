@@ -31,6 +31,13 @@ public:
     virtual void toggleMute() = 0;
     virtual QCoro::Task<bool> toggleSpeaker() = 0;
     virtual void sendDtmf(const QString &key) = 0;
+    /// Call waiting: hold the current call and answer the waiting one, or
+    /// reject only the waiting one.
+    virtual void answerWaiting() = 0;
+    virtual void declineWaiting() = 0;
+    /// Two calls: the held one becomes current, or the held one is hung up.
+    virtual void swapCalls() = 0;
+    virtual void hangupSecondCall() = 0;
 
     virtual QCoro::Task<bool> blindTransfer(QString destination) = 0;
     virtual QCoro::Task<bool> initiateAttendedTransfer(QString destination) = 0;

@@ -69,8 +69,16 @@ QString callStatusText(const CallSession &session) {
 }
 
 QString callStatusLine(const CallSession &session, std::optional<qint64> elapsedSeconds) {
+    if (session.status == CallStatus::active && session.isHeldByRemote)
+        return QStringLiteral("On hold by ") + shownName(session);
     if (session.status == CallStatus::active && session.connectedTime && elapsedSeconds)
         return formatElapsed(*elapsedSeconds);
+    return callStatusText(session);
+}
+
+QString secondCallStatusText(const CallSession &session) {
+    if (session.isHeldByRemote && session.status == CallStatus::active)
+        return QStringLiteral("On hold by ") + shownName(session);
     return callStatusText(session);
 }
 

@@ -43,9 +43,14 @@ QString formatElapsed(qint64 seconds);
 /// (inbound / outbound), "Connected", "On Hold", "Transferring...", "Call Ended".
 QString callStatusText(const CallSession &session);
 
-/// The line under the caller: the elapsed time while the call is active and
-/// connected and a time has been measured, else the status text.
+/// The line under the caller: "On hold by <name>" while the far end holds
+/// an active call; the elapsed time while the call is active and connected
+/// and a time has been measured; else the status text.
 QString callStatusLine(const CallSession &session, std::optional<qint64> elapsedSeconds);
+
+/// The line of a second call beside the current one: "On Hold", or its
+/// status text.
+QString secondCallStatusText(const CallSession &session);
 
 /// The call screen's background for a status (dark blue, green, amber, purple).
 QColor callStatusColor(CallStatus status);

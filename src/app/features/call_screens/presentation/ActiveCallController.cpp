@@ -57,6 +57,31 @@ QVariantList ActiveCallController::controlRows() const {
     return rows;
 }
 
+QString ActiveCallController::waitingName() const {
+    const auto &waiting = m_calls->state().waitingSession;
+    return waiting ? corvane::shownName(*waiting) : QString();
+}
+
+QString ActiveCallController::waitingNumber() const {
+    const auto &waiting = m_calls->state().waitingSession;
+    return waiting ? corvane::shownNumber(*waiting) : QString();
+}
+
+// The second call shows only beside a current call it is not.
+bool ActiveCallController::secondCallVisible() const {
+    const SipState &state = m_calls->state();
+    return state.consultSession && state.currentSession && state.consultSession->id != state.currentSession->id
+           && state.consultSession->status != CallStatus::ended;
+}
+
+QString ActiveCallController::secondCallName() const {
+    return secondCallVisible() ? corvane::shownName(*m_calls->state().consultSession) : QString();
+}
+
+QString ActiveCallController::secondCallStatus() const {
+    return secondCallVisible() ? secondCallStatusText(*m_calls->state().consultSession) : QString();
+}
+
 QVariantList ActiveCallController::keypadRowsList() const {
     QVariantList rows;
     for (const QStringList &row : keypadRows())

@@ -6,6 +6,7 @@
 #include "features/call_screens/domain/CallOperations.h"
 #include "features/call_screens/domain/CallScreenRules.h"
 #include "features/call_screens/presentation/ScreenNavigation.h"
+#include "core/utils/TextUtils.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -36,6 +37,11 @@ class ActiveCallController : public QObject {
     Q_PROPERTY(bool conferenceBarVisible READ conferenceBarVisible NOTIFY changed)
     /// "Conference (1)".
     Q_PROPERTY(QString conferenceTitle READ conferenceTitle NOTIFY changed)
+    /// The progress or failure text of a transfer ("Trying...", "Failed: Busy
+    /// Here"); empty when none.
+    Q_PROPERTY(QString transferStatus READ transferStatus NOTIFY changed)
+    /// The transfer text is a failure.
+    Q_PROPERTY(bool transferFailed READ transferFailed NOTIFY changed)
     /// Two rows of controls, each a map {key, label, icon, highlighted}.
     Q_PROPERTY(QVariantList controlRows READ controlRows NOTIFY controlsChanged)
     /// The in-call keypad replaces the control rows.
@@ -44,6 +50,15 @@ class ActiveCallController : public QObject {
     Q_PROPERTY(QString typedKeys READ typedKeys NOTIFY changed)
     /// The keypad's keys, row by row.
     Q_PROPERTY(QVariantList keypadRows READ keypadRowsList CONSTANT)
+    /// A call waiting beside the current one: its caller and number.
+    Q_PROPERTY(bool waitingVisible READ waitingVisible NOTIFY changed)
+    Q_PROPERTY(QString waitingName READ waitingName NOTIFY changed)
+    Q_PROPERTY(QString waitingNumber READ waitingNumber NOTIFY changed)
+    Q_PROPERTY(QString waitingInitials READ waitingInitials NOTIFY changed)
+    /// The second connected call (held): its caller and status.
+    Q_PROPERTY(bool secondCallVisible READ secondCallVisible NOTIFY changed)
+    Q_PROPERTY(QString secondCallName READ secondCallName NOTIFY changed)
+    Q_PROPERTY(QString secondCallStatus READ secondCallStatus NOTIFY changed)
 
 public:
     static constexpr int tickInterval = 1000;
@@ -61,10 +76,28 @@ public:
     QColor background() const;
     bool conferenceBarVisible() const;
     QString conferenceTitle() const;
+    QString transferStatus() const { return m_calls->state().transferStatus.value_or(QString()); }
+    bool transferFailed() const { return transferStatus().startsWith(QLatin1String("Failed:")); }
     QVariantList controlRows() const;
     bool keypadVisible() const { return m_keypadVisible; }
     QString typedKeys() const { return m_typedKeys; }
     QVariantList keypadRowsList() const;
+    bool waitingVisible() const { return m_calls->state().waitingSession.has_value(); }
+    QString waitingName() const;
+    QString waitingNumber() const;
+    QString waitingInitials() const { return getInitials(waitingName()); }
+    bool secondCallVisible() const;
+    QString secondCallName() const;
+    QString secondCallStatus() const;
+
+    /// "Answer" on the waiting call: holds the current call and answers.
+    Q_INVOKABLE void answerWaiting() { m_calls->answerWaiting(); }
+    /// "Decline" on the waiting call: rejects that call only.
+    Q_INVOKABLE void declineWaiting() { m_calls->declineWaiting(); }
+    /// "Swap": the held call becomes the current one.
+    Q_INVOKABLE void swapCalls() { m_calls->swapCalls(); }
+    /// Hangs up the held second call.
+    Q_INVOKABLE void hangupSecondCall() { m_calls->hangupSecondCall(); }
 
     /// Runs the control with this key ("mute", "keypad", "speaker", "hold",
     /// "transfer", "conference").

@@ -107,6 +107,14 @@ Rectangle {
                 }
             }
 
+            // A waiting call, and the second (held) call.
+            SecondCallBars {
+                Layout.fillWidth: true
+                controller: screen.controller
+                theme: screen.theme
+                compact: screen.compact
+            }
+
             // Call header.
             InitialsAvatar {
                 Layout.alignment: Qt.AlignHCenter
@@ -138,6 +146,18 @@ Rectangle {
                 color: Qt.rgba(1, 1, 1, 0.9)
                 font.pixelSize: screen.compact ? 15 : 18
                 font.weight: Font.Medium
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Label {
+                objectName: "transferStatusLine"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: column.width
+                visible: text.length > 0
+                text: screen.controller.transferStatus
+                color: screen.controller.transferFailed ? "#fecaca" : Qt.rgba(1, 1, 1, 0.85)
+                elide: Text.ElideRight
+                font.pixelSize: screen.compact ? 13 : 15
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }

@@ -180,8 +180,7 @@ std::optional<int> SipService::pendingRetrySeconds() const {
 void SipService::_setStatus(SipConnectionStatus status, std::optional<QString> errorText) {
     m_status = status;
     m_errorMessage = errorText;
-    if (onStatusChanged)
-        onStatusChanged(status, errorText);
+    Q_EMIT statusChanged(status, errorText);
 }
 
 void SipService::listenTo(SipAgent *agent) {
@@ -333,8 +332,7 @@ CallSession SipService::newSession(SipAgentCall *call, const QString &id, CallDi
 
 void SipService::storeAndNotify(const CallSession &session) {
     m_sessions.insert(session.id, session);
-    if (onCallStateChanged)
-        onCallStateChanged(m_sessions.value(session.id));
+    Q_EMIT sessionChanged(m_sessions.value(session.id));
 }
 
 void SipService::storeSession(const CallSession &session) {
@@ -392,11 +390,10 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
         if (!stored) {
             const CallSession created = newSession(call, id, incoming ? CallDirection::inbound : CallDirection::outbound);
             m_sessions.insert(id, created);
-            if (incoming && onIncomingCall)
-                onIncomingCall(created);
+            if (incoming)
+                Q_EMIT incomingCall(created);
         }
-        if (onCallStateChanged)
-            onCallStateChanged(m_sessions.value(id));
+        Q_EMIT sessionChanged(m_sessions.value(id));
         break;
     case T::Accepted:
     case T::Confirmed:
@@ -409,25 +406,25 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
         }
         break;
     case T::Hold:
-        if (stored) {
-            storeAndNotify(stored->with([](CallSession &s) {
-                s.status = CallStatus::held;
-                s.isOnHold = true;
-            }));
-            if (m_holdCompleter) {
-                const auto complete = std::exchange(m_holdCompleter, nullptr);
-                complete();
-            }
+    case T::Unhold: {
+        if (!stored)
+            break;
+        const bool on = event.type == T::Hold;
+        // Held by the far end: shown as such, our own hold stays as it is.
+        if (event.originator == sip::Originator::Remote) {
+            storeAndNotify(stored->with([on](CallSession &s) { s.isHeldByRemote = on; }));
+            break;
+        }
+        storeAndNotify(stored->with([on](CallSession &s) {
+            s.status = on ? CallStatus::held : CallStatus::active;
+            s.isOnHold = on;
+        }));
+        if (on && m_holdCompleter) {
+            const auto complete = std::exchange(m_holdCompleter, nullptr);
+            complete();
         }
         break;
-    case T::Unhold:
-        if (stored) {
-            storeAndNotify(stored->with([](CallSession &s) {
-                s.status = CallStatus::active;
-                s.isOnHold = false;
-            }));
-        }
-        break;
+    }
     case T::Muted:
     case T::Unmuted:
         if (stored) {
@@ -613,16 +610,191 @@ void SipService::setSpeakerphone(bool on) {
         m_options.setSpeakerphone(on);
 }
 
+// --- in-call controls ----------------------------------------------------------------
+
+void SipService::toggleHold() {
+    SipAgentCall *call = currentCall();
+    const std::optional<CallSession> session = currentSession();
+    if (!call || !session)
+        return;
+    const sip::OpResult result = session->isOnHold ? call->unhold() : call->hold();
+    if (!result.ok)
+        sipWarn(QStringLiteral("%1 failed: %2").arg(session->isOnHold ? QStringLiteral("Unhold") : QStringLiteral("Hold"),
+                                                    result.error));
+}
+
+void SipService::toggleMute() {
+    SipAgentCall *call = currentCall();
+    const std::optional<CallSession> session = currentSession();
+    if (!call || !session)
+        return;
+    if (session->isMuted)
+        call->unmute();
+    else
+        call->mute();
+    // The agent's muted/unmuted event may already have set it.
+    if (const auto stored = this->session(session->id))
+        storeSession(stored->with([&session](CallSession &s) { s.isMuted = !session->isMuted; }));
+}
+
+QCoro::Task<bool> SipService::toggleSpeaker() {
+    const std::optional<CallSession> current = currentSession();
+    if (!current)
+        co_return false;
+    QPointer<SipService> self(this);
+    const QString id = current->id;
+    const bool on = !current->isSpeakerOn;
+    const std::chrono::milliseconds settle = m_options.speakerSettle;
+    const std::chrono::milliseconds retrySettle = m_options.speakerRetrySettle;
+    const auto failureText = [](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const AppException &e) {
+            return e.message();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        } catch (...) {
+            return QStringLiteral("Unknown error");
+        }
+    };
+    // Stores the new value on the session as it is after the wait (a mute or
+    // hold event may have changed it meanwhile); an ended call stays ended.
+    const auto store = [this, id, on] {
+        if (const auto stored = this->session(id))
+            storeSession(stored->with([on](CallSession &s) { s.isSpeakerOn = on; }));
+    };
+
+    QString failure;
+    try {
+        setSpeakerphone(on);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (failure.isEmpty()) {
+        co_await pause(settle);
+        if (!self)
+            co_return false;
+        store();
+        co_return true;
+    }
+
+    qCWarning(lcSip).noquote() << QStringLiteral("Speaker toggle failed: ") + failure;
+    QString retryFailure;
+    try {
+        setSpeakerphone(!on);
+    } catch (...) {
+        retryFailure = failureText(std::current_exception());
+    }
+    if (retryFailure.isEmpty()) {
+        co_await pause(retrySettle);
+        if (!self)
+            co_return false;
+        try {
+            setSpeakerphone(on);
+        } catch (...) {
+            retryFailure = failureText(std::current_exception());
+        }
+    }
+    if (!retryFailure.isEmpty()) {
+        qCWarning(lcSip).noquote() << QStringLiteral("Speaker toggle retry failed: ") + retryFailure;
+        co_return false;
+    }
+    store();
+    co_return true;
+}
+
+void SipService::sendDtmf(const QString &key) {
+    SipAgentCall *call = currentCall();
+    if (!call) {
+        sipLog(QStringLiteral("sendDtmf ignored - no active call (status: none)"));
+        return;
+    }
+    const sip::OpResult sent = call->sendDtmf(key);
+    if (sent.ok) {
+        sipLog(QStringLiteral("DTMF sent: ") + key);
+        return;
+    }
+    if (!sent.error.contains(QLatin1String("InvalidStateError"))) {
+        sipWarn(QStringLiteral("DTMF send failed for \"%1\": %2").arg(key, sent.error));
+        return;
+    }
+    sip::RequestOptions info;
+    info.extraHeaders = QStringList{QStringLiteral("Content-Type: application/dtmf-relay")};
+    info.body = QStringLiteral("Signal=%1\r\nDuration=%2").arg(key).arg(100).toUtf8();
+    const sip::OpResult viaInfo = call->sendRequest(QStringLiteral("INFO"), info);
+    if (viaInfo.ok)
+        sipLog(QStringLiteral("DTMF sent via INFO: ") + key);
+    else
+        sipWarn(QStringLiteral("DTMF (INFO) failed for \"%1\": %2").arg(key, viaInfo.error));
+}
+
+// --- two calls ------------------------------------------------------------------------
+
+bool SipService::answerWaiting(const QString &callId) {
+    SipAgentCall *waiting = call(callId);
+    const std::optional<CallSession> waitingSession = session(callId);
+    if (!waiting || !waitingSession || waitingSession->direction != CallDirection::inbound
+        || waitingSession->status != CallStatus::ringing) {
+        sipWarn(QStringLiteral("Cannot answer waiting call - no such ringing call (callId: ") + callId + QLatin1Char(')'));
+        return false;
+    }
+    if (m_consultCallId && *m_consultCallId != callId && session(*m_consultCallId)) {
+        sipWarn(QStringLiteral("Cannot answer waiting call %1 - two calls are up already").arg(callId));
+        return false;
+    }
+    const bool otherUp = m_currentCallId && *m_currentCallId != callId;
+    if (otherUp) {
+        SipAgentCall *current = currentCall();
+        const std::optional<CallSession> currentState = currentSession();
+        if (current && currentState && !currentState->isOnHold) {
+            const sip::OpResult held = current->hold();
+            if (!held.ok)
+                sipWarn(QStringLiteral("Hold before answering the waiting call failed: ") + held.error);
+        }
+    }
+    const sip::OpResult answered = waiting->answer();
+    if (!answered.ok) {
+        sipWarn(QStringLiteral("Answer failed for call %1: %2").arg(callId, answered.error));
+        return false;
+    }
+    sipLog(QStringLiteral("Answer sent for waiting call ") + callId);
+    if (otherUp) {
+        m_consultCallId = std::exchange(m_currentCallId, callId);
+        sipLog(QStringLiteral("Call %1 is the current call, %2 the second call").arg(callId, *m_consultCallId));
+    }
+    return true;
+}
+
+bool SipService::swapCalls() {
+    SipAgentCall *current = currentCall();
+    SipAgentCall *other = m_consultCallId ? call(*m_consultCallId) : nullptr;
+    const std::optional<CallSession> currentState = currentSession();
+    const std::optional<CallSession> otherState = consultSession();
+    if (!current || !other || !currentState || !otherState || otherState->status == CallStatus::ringing
+        || otherState->status == CallStatus::ended)
+        return false;
+    if (!currentState->isOnHold) {
+        const sip::OpResult held = current->hold();
+        if (!held.ok)
+            sipWarn(QStringLiteral("Hold failed: ") + held.error);
+    }
+    if (otherState->isOnHold) {
+        const sip::OpResult resumed = other->unhold();
+        if (!resumed.ok)
+            sipWarn(QStringLiteral("Unhold failed: ") + resumed.error);
+    }
+    std::swap(m_currentCallId, m_consultCallId);
+    sipLog(QStringLiteral("Swapped calls: %1 is the current call").arg(*m_currentCallId));
+    return true;
+}
+
 // --- dialling, transfer and conference ------------------------------------------
 
 QString SipService::targetUri(const QString &user) const {
     return QStringLiteral("sip:") + user + QLatin1Char('@') + (m_sipSettings ? m_sipSettings->domain : QString());
 }
 
-void SipService::notifyTransferFailed(const QString &text) {
-    if (onTransferFailed)
-        onTransferFailed(text);
-}
+void SipService::notifyTransferFailed(const QString &text) { Q_EMIT transferFailed(text); }
 
 void SipService::makeCall(const QString &number) {
     if (!m_agent || m_status != SipConnectionStatus::registered || !m_sipSettings)
@@ -640,10 +812,12 @@ void SipService::dialConference(const QString &extension) {
         throw AppException(error.isEmpty() ? QStringLiteral("The call could not be placed") : error);
 }
 
-bool SipService::blindTransfer(const QString &destination) {
+bool SipService::blindTransfer(const QString &destination) { return sendBlindRefer(destination) != nullptr; }
+
+ReferOutcome *SipService::sendBlindRefer(const QString &destination) {
     SipAgentCall *current = currentCall();
     if (!current || !m_sipSettings)
-        return false;
+        return nullptr;
     const QString callId = *m_currentCallId;
     const QString target = targetUri(destination);
     try {
@@ -651,52 +825,59 @@ bool SipService::blindTransfer(const QString &destination) {
         sip::ReferSubscription *subscription = current->refer(target);
         if (!subscription) {
             notifyTransferFailed(QStringLiteral("Failed to initiate transfer"));
-            return false;
+            return nullptr;
         }
-        connect(subscription, &sip::ReferSubscription::event, this,
-                [this, callId](sip::ReferEventType type, const QString &cause, int) {
-                    using R = sip::ReferEventType;
-                    switch (type) {
-                    case R::Trying:
-                        _updateSessionStatus(callId, CallStatus::transferring);
-                        if (onTransferProgress)
-                            onTransferProgress(QStringLiteral("Trying..."));
-                        break;
-                    case R::Progress:
-                        if (onTransferProgress)
-                            onTransferProgress(QStringLiteral("In progress..."));
-                        break;
-                    case R::Accepted:
-                        if (onTransferComplete)
-                            onTransferComplete();
-                        break;
-                    case R::Failed:
-                        sipWarn(QStringLiteral("Transfer failed: ") + cause);
-                        _updateSessionStatus(callId, CallStatus::active);
-                        notifyTransferFailed(cause.isEmpty() ? QStringLiteral("Transfer failed") : cause);
-                        break;
-                    }
-                });
-        return true;
+        const auto onEvent = [this, callId](ReferOutcome *outcome, sip::ReferEventType type, const QString &cause) {
+            using R = sip::ReferEventType;
+            switch (type) {
+            case R::Trying:
+                _updateSessionStatus(callId, CallStatus::transferring);
+                Q_EMIT transferProgress(QStringLiteral("Trying..."));
+                break;
+            case R::Progress:
+                Q_EMIT transferProgress(QStringLiteral("In progress..."));
+                break;
+            case R::Accepted:
+                Q_EMIT transferCompleted();
+                break;
+            case R::Failed:
+                sipWarn(QStringLiteral("Transfer failed: ") + cause);
+                _updateSessionStatus(callId, CallStatus::active);
+                notifyTransferFailed(cause.isEmpty() ? QStringLiteral("Transfer failed") : cause);
+                outcome->settle(false);
+                return;
+            }
+            outcome->settle(true);
+        };
+        return watchRefer(subscription, target, onEvent, [this, callId] {
+            if (const auto s = session(callId); s && s->status == CallStatus::transferring)
+                _updateSessionStatus(callId, CallStatus::active);
+            notifyTransferFailed(QStringLiteral("Transfer timed out"));
+        });
     } catch (const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());
         sipWarn(QStringLiteral("Blind transfer error: ") + error);
         notifyTransferFailed(QStringLiteral("Transfer error: ") + error);
-        return false;
+        return nullptr;
     }
 }
 
 QCoro::Task<bool> SipService::blindTransferWithFallback(QString destination) {
-    if (blindTransfer(destination))
-        co_return true;
-    co_await blindTransferDtmf(destination);
-    co_return true;
+    QPointer<ReferOutcome> outcome = sendBlindRefer(destination);
+    if (outcome) {
+        if (const std::optional<bool> known = outcome->result())
+            co_return *known;
+        const bool wentOut = co_await qCoro(outcome.data(), &ReferOutcome::settled);
+        co_return wentOut;
+    }
+    const bool sent = co_await blindTransferDtmf(destination);
+    co_return sent;
 }
 
-QCoro::Task<> SipService::blindTransferDtmf(QString destination) {
+QCoro::Task<bool> SipService::blindTransferDtmf(QString destination) {
     QPointer<SipAgentCall> call = currentCall();
     if (!call)
-        co_return;
+        co_return false;
     QPointer<SipService> self(this);
     sipLog(QStringLiteral("DTMF blind transfer to ") + destination);
     const auto send = [&call](const QString &tones) {
@@ -705,19 +886,52 @@ QCoro::Task<> SipService::blindTransferDtmf(QString destination) {
         const sip::OpResult sent = call->sendDtmf(tones);
         if (!sent.ok)
             sipWarn(QStringLiteral("DTMF blind transfer: sending \"%1\" failed: %2").arg(tones, sent.error));
-        return true;
+        return sent.ok;
     };
     const std::chrono::milliseconds prefixPause = m_options.dtmfTransferPrefixPause;
     const std::chrono::milliseconds numberPause = m_options.dtmfTransferNumberPause;
     if (!send(QStringLiteral("*1")))
-        co_return;
+        co_return false;
     co_await pause(prefixPause);
     if (!self || !send(destination))
-        co_return;
+        co_return false;
     co_await pause(numberPause);
     if (!self)
-        co_return;
-    send(QStringLiteral("#"));
+        co_return false;
+    co_return send(QStringLiteral("#"));
+}
+
+void ReferOutcome::settle(bool wentOut) {
+    if (m_result)
+        return;
+    m_result = wentOut;
+    Q_EMIT settled(wentOut);
+}
+
+ReferOutcome *SipService::watchRefer(sip::ReferSubscription *subscription, const QString &target,
+                                     std::function<void(ReferOutcome *, sip::ReferEventType, const QString &)> onEvent,
+                                     std::function<void()> onTimeout) {
+    auto *outcome = new ReferOutcome(this);
+    auto *timer = new QTimer(outcome);
+    timer->setSingleShot(true);
+    connect(subscription, &sip::ReferSubscription::event, outcome,
+            [outcome, timer, onEvent = std::move(onEvent)](sip::ReferEventType type, const QString &cause, int) {
+                timer->stop();
+                onEvent(outcome, type, cause);
+            });
+    connect(timer, &QTimer::timeout, outcome, [this, outcome, subscription, target, onTimeout = std::move(onTimeout)] {
+        sipWarn(QStringLiteral("Transfer timed out: no NOTIFY for the REFER to ") + target);
+        subscription->QObject::disconnect(outcome);  // a late NOTIFY changes nothing now
+        onTimeout();
+        outcome->settle(false);
+    });
+    // The call went away with its subscription: nothing more will come.
+    connect(subscription, &QObject::destroyed, outcome, [outcome] {
+        outcome->settle(false);
+        outcome->deleteLater();
+    });
+    timer->start(m_options.referNotifyTimeout);
+    return outcome;
 }
 
 QCoro::Task<std::optional<QString>> SipService::initiateAttendedTransfer(QString destination) {
@@ -778,16 +992,19 @@ bool SipService::transferToConference(const QString &extension) {
             notifyTransferFailed(QStringLiteral("Failed to transfer to conference"));
             return false;
         }
-        connect(subscription, &sip::ReferSubscription::event, this,
-                [this](sip::ReferEventType type, const QString &cause, int) {
-                    if (type == sip::ReferEventType::Accepted) {
-                        if (onTransferComplete)
-                            onTransferComplete();
-                    } else if (type == sip::ReferEventType::Failed) {
-                        sipWarn(QStringLiteral("Conference transfer failed: ") + cause);
-                        notifyTransferFailed(QStringLiteral("Conference transfer failed"));
-                    }
-                });
+        const auto onEvent = [this](ReferOutcome *outcome, sip::ReferEventType type, const QString &cause) {
+            if (type == sip::ReferEventType::Accepted) {
+                Q_EMIT transferCompleted();
+            } else if (type == sip::ReferEventType::Failed) {
+                sipWarn(QStringLiteral("Conference transfer failed: ") + cause);
+                notifyTransferFailed(QStringLiteral("Conference transfer failed"));
+                outcome->settle(false);
+                return;
+            }
+            outcome->settle(true);
+        };
+        watchRefer(subscription, target, onEvent,
+                   [this] { notifyTransferFailed(QStringLiteral("Conference transfer failed")); });
         return true;
     } catch (const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());

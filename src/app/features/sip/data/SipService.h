@@ -1,7 +1,8 @@
 #pragma once
 // The telephony engine: owns the SIP agent, keeps the extension registered
 // over SIP-over-WebSocket with a fixed back-off, and turns the agent's call
-// events into CallSession values. Only SipController talks to it.
+// events into CallSession values, published through its signals. Only
+// SipController and the call reports holder listen to it.
 //
 // Everything runs on the event loop; the engine logs and carries on, it never
 // throws to its callers.
@@ -43,6 +44,11 @@ struct SipServiceOptions {
     /// Pauses of the DTMF transfer: after "*1", and after the destination.
     std::chrono::milliseconds dtmfTransferPrefixPause{500};
     std::chrono::milliseconds dtmfTransferNumberPause{300};
+    /// Settling time after switching the speakerphone, and before its retry.
+    std::chrono::milliseconds speakerSettle{100};
+    std::chrono::milliseconds speakerRetrySettle{50};
+    /// How long a REFER may go without any NOTIFY before the transfer fails.
+    std::chrono::milliseconds referNotifyTimeout{30000};
 };
 
 /// Where the audio of one side of the current call is shown.
@@ -60,6 +66,23 @@ public:
 private:
     bool m_initialized = false;
     QPointer<sip::MediaSession> m_source;
+};
+
+/// What came of one REFER we sent, settled once: taken on (the far end's
+/// first NOTIFY), or not (refused, its call gone, or no NOTIFY in time).
+class ReferOutcome : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    std::optional<bool> result() const { return m_result; }
+    /// The first call counts. It lives as long as the REFER's subscription.
+    void settle(bool wentOut);
+
+Q_SIGNALS:
+    void settled(bool wentOut);
+
+private:
+    std::optional<bool> m_result;
 };
 
 class SipService : public QObject {
@@ -87,17 +110,6 @@ public:
     const MediaRenderer &localRenderer() const { return m_localRenderer; }
     const MediaRenderer &remoteRenderer() const { return m_remoteRenderer; }
 
-    // --- callbacks (set once by SipController) ----------------------------
-    std::function<void(SipConnectionStatus, std::optional<QString>)> onStatusChanged;
-    std::function<void(const CallSession &)> onIncomingCall;
-    std::function<void(const CallSession &)> onCallStateChanged;
-    std::function<void(const QString &text)> onTransferProgress;
-    std::function<void()> onTransferComplete;
-    std::function<void(const QString &text)> onTransferFailed;
-    /// The object that set the callbacks (a replaced controller must not clear
-    /// its successor's).
-    const void *callbackOwner = nullptr;
-
     // --- calls -------------------------------------------------------------
     void callStateChanged(SipAgentCall *call, const sip::CallEvent &event);
     void onNewReinvite(SipAgentCall *call);
@@ -113,6 +125,29 @@ public:
     /// Switches the speakerphone; throws when the media engine refuses.
     void setSpeakerphone(bool on);
 
+    // --- in-call controls of the current call ----------------------------------
+    /// Asks the agent to hold or resume; the session follows the agent's event.
+    void toggleHold();
+    /// Mutes or unmutes and stores the new value at once (the agent's event
+    /// that follows sets the same).
+    void toggleMute();
+    /// Switches the speakerphone to the other side, waits for it to settle and
+    /// stores the value; one retry through the old value when the switch
+    /// fails. True when it was switched.
+    QCoro::Task<bool> toggleSpeaker();
+    /// RTP telephone events, or SIP INFO when the media cannot send them.
+    void sendDtmf(const QString &key);
+
+    // --- two calls ---------------------------------------------------------------
+    /// Answers a call that rings while another one is up: the current call is
+    /// held (unless it is already) and the answered call becomes the current
+    /// one, the held one the second call. False when there is no such call or
+    /// the answer could not be sent.
+    bool answerWaiting(const QString &callId);
+    /// Holds the current call, resumes the second connected call and makes it
+    /// the current one. False without a second connected call.
+    bool swapCalls();
+
     // --- dialling, transfer and conference -----------------------------------
     /// Voice-only call to "sip:" + number + "@" + the configured domain.
     /// Throws AppException "SIP not registered" without an agent or
@@ -125,9 +160,13 @@ public:
     /// call, no settings, or the REFER could not be sent.
     bool blindTransfer(const QString &destination);
     /// The REFER, or the PBX's DTMF transfer code when it cannot be sent.
+    /// True once the transfer really went out: the far end reported on the
+    /// REFER's progress, or every DTMF string was sent. False when the REFER
+    /// failed or no NOTIFY came in time.
     QCoro::Task<bool> blindTransferWithFallback(QString destination);
-    /// "*1", the destination and "#" as DTMF on the current call.
-    QCoro::Task<> blindTransferDtmf(QString destination);
+    /// "*1", the destination and "#" as DTMF on the current call; true when
+    /// all three were sent.
+    QCoro::Task<bool> blindTransferDtmf(QString destination);
     /// Holds the current call, waits for the hold, and calls the destination.
     /// The held call's id, or none (the call is taken off hold again).
     QCoro::Task<std::optional<QString>> initiateAttendedTransfer(QString destination);
@@ -148,6 +187,15 @@ public:
     QStringList trackedCallIds() const;
 
 Q_SIGNALS:
+    void statusChanged(corvane::SipConnectionStatus status, std::optional<QString> errorText);
+    /// A new incoming call, once per call (before its first sessionChanged).
+    void incomingCall(const corvane::CallSession &session);
+    /// A tracked session changed (it is stored before this is emitted); an
+    /// ended session is emitted once and then forgotten.
+    void sessionChanged(const corvane::CallSession &session);
+    void transferProgress(const QString &text);
+    void transferCompleted();
+    void transferFailed(const QString &text);
     /// The hold completer ran (see initiateAttendedTransfer).
     void holdCompleted();
 
@@ -172,6 +220,14 @@ private:
     void storeAndNotify(const CallSession &session);
     QString targetUri(const QString &user) const;
     void notifyTransferFailed(const QString &text);
+    /// Sends the blind transfer's REFER; its outcome, or null when it could not be sent.
+    ReferOutcome *sendBlindRefer(const QString &destination);
+    /// Follows a REFER's subscription: `onEvent` for each NOTIFY (or the
+    /// REFER's failure), `onTimeout` when none comes within
+    /// referNotifyTimeout; a later NOTIFY is then ignored.
+    ReferOutcome *watchRefer(sip::ReferSubscription *subscription, const QString &target,
+                             std::function<void(ReferOutcome *, sip::ReferEventType, const QString &)> onEvent,
+                             std::function<void()> onTimeout);
 
     SipServiceOptions m_options;
     std::unique_ptr<SipAgent, AgentDeleter> m_agent;

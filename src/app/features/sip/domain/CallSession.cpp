@@ -26,7 +26,8 @@ bool CallSession::operator==(const CallSession &o) const {
     const bool sameHeld = (!heldCall && !o.heldCall) || (heldCall && o.heldCall && *heldCall == *o.heldCall);
     return id == o.id && direction == o.direction && remoteNumber == o.remoteNumber && remoteName == o.remoteName
            && status == o.status && startTime == o.startTime && connectedTime == o.connectedTime
-           && endTime == o.endTime && isMuted == o.isMuted && isOnHold == o.isOnHold && isSpeakerOn == o.isSpeakerOn
+           && endTime == o.endTime && isMuted == o.isMuted && isOnHold == o.isOnHold
+           && isHeldByRemote == o.isHeldByRemote && isSpeakerOn == o.isSpeakerOn
            && isRecording == o.isRecording && isTransferring == o.isTransferring && isConference == o.isConference
            && conferenceRoom == o.conferenceRoom && serverCallUuid == o.serverCallUuid
            && conferenceParticipants == o.conferenceParticipants && sameHeld;
@@ -39,6 +40,7 @@ QString CallSession::toString() const {
           << QStringLiteral("status: ") + corvane::toString(status) << QStringLiteral("startTime: ") + text(startTime)
           << QStringLiteral("connectedTime: ") + text(connectedTime) << QStringLiteral("endTime: ") + text(endTime)
           << QStringLiteral("isMuted: ") + text(isMuted) << QStringLiteral("isOnHold: ") + text(isOnHold)
+          << QStringLiteral("isHeldByRemote: ") + text(isHeldByRemote)
           << QStringLiteral("isSpeakerOn: ") + text(isSpeakerOn) << QStringLiteral("isRecording: ") + text(isRecording)
           << QStringLiteral("isTransferring: ") + text(isTransferring)
           << QStringLiteral("isConference: ") + text(isConference)
@@ -52,7 +54,7 @@ QString CallSession::toString() const {
 
 size_t qHash(const CallSession &v, size_t seed) noexcept {
     size_t h = qHashMulti(seed, v.id, int(v.direction), v.remoteNumber, int(v.status), v.startTime, int(v.isMuted),
-                          int(v.isOnHold), int(v.isSpeakerOn), int(v.isRecording), int(v.isTransferring), int(v.isConference));
+                          int(v.isOnHold), int(v.isHeldByRemote), int(v.isSpeakerOn), int(v.isRecording), int(v.isTransferring), int(v.isConference));
     h = hashOptional(v.remoteName, h);
     h = hashOptional(v.connectedTime, h);
     h = hashOptional(v.endTime, h);

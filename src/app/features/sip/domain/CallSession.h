@@ -23,6 +23,8 @@ struct CallSession {
     std::optional<QDateTime> endTime;
     bool isMuted = false;
     bool isOnHold = false;
+    /// The far end put the call on hold (our own hold is isOnHold).
+    bool isHeldByRemote = false;
     bool isSpeakerOn = false;
     bool isRecording = false;
     bool isTransferring = false;

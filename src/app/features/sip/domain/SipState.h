@@ -12,7 +12,11 @@ struct SipState {
     SipConnectionStatus status = SipConnectionStatus::disconnected;
     std::optional<QString> errorMessage;
     std::optional<CallSession> currentSession;
+    /// The second connected call (held), or the consultation call of an
+    /// attended transfer.
     std::optional<CallSession> consultSession;
+    /// An incoming call ringing while another call is up (call waiting).
+    std::optional<CallSession> waitingSession;
     bool isTransferring = false;
     std::optional<QString> transferStatus;
     std::optional<QString> conferenceRoom;

@@ -1,15 +1,11 @@
 #include "features/sip/presentation/SipController.h"
 
 #include "core/error/AppException.h"
-#include "core/storage/SecureStorageService.h"
 #include "core/utils/Logging.h"
-#include "features/sip/data/CallControlApi.h"
 #include "features/sip/data/SipService.h"
-#include "features/sip/services/CallQualityMonitor.h"
 #include "features/sip/services/RingtoneService.h"
 #include "features/webrtc_config/data/WebrtcRepository.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 
 namespace corvane {
@@ -38,8 +34,6 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 SipController::SipController(SipControllerDeps deps, SipControllerOptions options, QObject *parent)
     : StateNotifier<SipState>(SipState{}, parent), _sipService(std::move(deps.sipService)),
       _webrtcRepository(std::move(deps.webrtcRepository)), _ringtoneService(std::move(deps.ringtoneService)),
-      _callControlApi(std::move(deps.callControlApi)), _qualityMonitor(std::move(deps.qualityMonitor)),
-      _secureStorage(std::move(deps.secureStorage)), _qualityMetrics(std::move(deps.qualityMetrics)),
       m_options(std::move(options)) {
     m_answerGuardTimer.setSingleShot(true);
     m_answerGuardTimer.setInterval(m_options.answerGuard);
@@ -51,37 +45,24 @@ SipController::SipController(SipControllerDeps deps, SipControllerOptions option
             update([](SipState &s) { s.transferStatus.reset(); });
         }
     });
-    wireEngine();
+    listenToEngine();
 }
 
 SipController::SipController(std::shared_ptr<SipService> sipService, std::shared_ptr<WebrtcRepository> webrtcRepository,
                              SipControllerOptions options, QObject *parent)
-    : SipController(SipControllerDeps{std::move(sipService), std::move(webrtcRepository), {}, {}, {}, {}, {}},
+    : SipController(SipControllerDeps{std::move(sipService), std::move(webrtcRepository), {}},
                     std::move(options), parent) {}
 
-SipController::~SipController() {
-    if (_sipService->callbackOwner != this)
-        return;  // a newer controller took the engine over
-    _sipService->callbackOwner = nullptr;
-    _sipService->onStatusChanged = nullptr;
-    _sipService->onIncomingCall = nullptr;
-    _sipService->onCallStateChanged = nullptr;
-    _sipService->onTransferProgress = nullptr;
-    _sipService->onTransferComplete = nullptr;
-    _sipService->onTransferFailed = nullptr;
-}
+SipController::~SipController() = default;
 
-void SipController::wireEngine() {
-    SipService &engine = *_sipService;
-    engine.callbackOwner = this;
-    engine.onStatusChanged = [this](SipConnectionStatus status, std::optional<QString> text) {
-        onStatusChanged(status, std::move(text));
-    };
-    engine.onIncomingCall = [this](const CallSession &session) { onIncomingCall(session); };
-    engine.onCallStateChanged = [this](const CallSession &session) { onCallStateChanged(session); };
-    engine.onTransferProgress = [this](const QString &text) { onTransferProgress(text); };
-    engine.onTransferComplete = [this] { onTransferComplete(); };
-    engine.onTransferFailed = [this](const QString &text) { onTransferFailed(text); };
+void SipController::listenToEngine() {
+    SipService *engine = _sipService.get();
+    connect(engine, &SipService::statusChanged, this, &SipController::onStatusChanged);
+    connect(engine, &SipService::incomingCall, this, &SipController::onIncomingCall);
+    connect(engine, &SipService::sessionChanged, this, &SipController::onCallStateChanged);
+    connect(engine, &SipService::transferProgress, this, &SipController::onTransferProgress);
+    connect(engine, &SipService::transferCompleted, this, &SipController::onTransferComplete);
+    connect(engine, &SipService::transferFailed, this, &SipController::onTransferFailed);
 }
 
 // --- connection ---------------------------------------------------------------
@@ -141,9 +122,11 @@ QCoro::Task<> SipController::disconnect() {
     // The engine drops its calls without reporting their end: nothing may go
     // on ringing, sampling or showing a call that is gone.
     clearCallState();
+    m_waitingCallId.reset();
     update([](SipState &s) {
         s.currentSession.reset();
         s.consultSession.reset();
+        s.waitingSession.reset();
     });
 }
 
@@ -172,21 +155,58 @@ void SipController::onIncomingCall(const CallSession &session) {
         return;
     }
     m_lastIncomingCallId = session.id;
+    // Two calls are up already (or one and a waiting one): a third is busy.
+    const std::optional<QString> engineSecond = _sipService->consultCallId();
+    if (engineSecond && *engineSecond != session.id && _sipService->session(*engineSecond)) {
+        sipInfo(QStringLiteral("SIP: Two calls are up - declining %1 as busy").arg(session.id));
+        _sipService->hangupCall(session.id, 486);
+        return;
+    }
+    // Another call is up: this one waits beside it, with the soft waiting
+    // tone instead of the ringtone.
+    const std::optional<QString> engineCurrent = _sipService->currentCallId();
+    if (engineCurrent && *engineCurrent != session.id && _sipService->session(*engineCurrent)) {
+        m_waitingCallId = session.id;
+        update([&session](SipState &s) { s.waitingSession = session; });
+        sipInfo(QStringLiteral("SIP: Call waiting: ") + session.id);
+        playRingtone(RingtoneType::waiting);
+        return;
+    }
     update([&session](SipState &s) { s.currentSession = session; });
     playRingtone(RingtoneType::incoming);
 }
 
 void SipController::onCallStateChanged(const CallSession &engineSession) {
+    if (m_waitingCallId == engineSession.id) {
+        if (engineSession.status == CallStatus::ringing) {
+            update([&engineSession](SipState &s) { s.waitingSession = engineSession; });
+            return;
+        }
+        m_waitingCallId.reset();
+        update([](SipState &s) { s.waitingSession.reset(); });
+        if (engineSession.status == CallStatus::ended) {
+            sipInfo(QStringLiteral("SIP: Waiting call ended: ") + engineSession.id);
+            if (_ringtoneService && _ringtoneService->currentType() == RingtoneType::waiting)
+                stopRingtone();
+            return;
+        }
+        publishCalls();  // answered elsewhere: it is one of the two calls now
+    }
     const bool isPrimary = _sipService->currentCallId() == engineSession.id;
     const bool isConsult = !isPrimary && _sipService->consultCallId() == engineSession.id;
+    if (!isPrimary && !isConsult) {
+        // A third call, declined as busy: never shown, and its end touches
+        // neither the ringtone nor the calls on screen.
+        sipInfo(QStringLiteral("SIP: Call %1 is neither of the two calls: %2")
+                    .arg(engineSession.id, toString(engineSession.status)));
+        return;
+    }
     // The server's id is known here only: keep it for the call's later
     // notifications, so they are reported under it and do not look it up again.
-    CallSession session = engineSession;
-    if (!session.serverCallUuid && state().currentSession && state().currentSession->id == session.id)
-        session.serverCallUuid = state().currentSession->serverCallUuid;
-    if (isPrimary || isConsult) {
-        update([&](SipState &s) { (isPrimary ? s.currentSession : s.consultSession) = session; });
-    }
+    const CallSession session = *withKnownUuid(engineSession);
+    if (isPrimary && session.status == CallStatus::ended && takeOverFromEndedCall(session))
+        return;
+    update([&](SipState &s) { (isPrimary ? s.currentSession : s.consultSession) = session; });
 
     switch (session.status) {
     case CallStatus::ringing:
@@ -207,22 +227,12 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
         m_answerGuardTimer.stop();
         m_answerInFlight = false;
         update([](SipState &s) { s.isAnswering = false; });
-        if (!session.serverCallUuid && !m_fetchingServerCallUuid) {
-            auto lookup = fetchServerCallUuid(session.id);
-            Q_UNUSED(lookup);
-        }
-        if (session.direction == CallDirection::inbound) {
-            auto report = reportCallAnswered(session);
-            Q_UNUSED(report);
-        }
-        startQualityMonitoring(session);
     }
 
     if (session.status == CallStatus::ended) {
         sipInfo(QStringLiteral("SIP: Call ended - sessionId: %1, isPrimary: %2, isConsult: %3")
                     .arg(session.id, flag(isPrimary), flag(isConsult)));
         m_answerGuardTimer.stop();
-        stopQualityMonitoring();
         clearCallState();
         update([&](SipState &s) {
             if (isConsult)
@@ -233,14 +243,102 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
     }
 }
 
+// The current call ended beside a second one: the second takes the screen
+// at once, without the ended call being shown (a call that is up is never
+// left off the screen). The engine makes it its current call right after.
+bool SipController::takeOverFromEndedCall(const CallSession &ended) {
+    const std::optional<CallSession> second = withKnownUuid(_sipService->consultSession());
+    if (!second || second->status == CallStatus::ended)
+        return false;
+    sipInfo(QStringLiteral("SIP: Call ended - sessionId: %1, the second call %2 is the current call now")
+                .arg(ended.id, second->id));
+    m_answerGuardTimer.stop();
+    clearCallState();
+    const bool wasWaiting = m_waitingCallId == second->id;
+    if (wasWaiting)
+        m_waitingCallId.reset();
+    update([&](SipState &s) {
+        s.currentSession = second;
+        s.consultSession.reset();
+        if (wasWaiting)
+            s.waitingSession.reset();
+    });
+    if (second->direction == CallDirection::inbound && second->status == CallStatus::ringing)
+        playRingtone(RingtoneType::incoming);
+    return true;
+}
+
+std::optional<CallSession> SipController::withKnownUuid(std::optional<CallSession> session) const {
+    if (!session || session->serverCallUuid)
+        return session;
+    for (const auto &published : {state().currentSession, state().consultSession}) {
+        if (published && published->id == session->id)
+            session->serverCallUuid = published->serverCallUuid;
+    }
+    return session;
+}
+
+void SipController::publishCalls() {
+    const std::optional<QString> consultId = _sipService->consultCallId();
+    const std::optional<CallSession> current = withKnownUuid(_sipService->currentSession());
+    const std::optional<CallSession> second =
+        consultId && consultId != m_waitingCallId ? withKnownUuid(_sipService->consultSession()) : std::nullopt;
+    const std::optional<CallSession> waiting = m_waitingCallId ? _sipService->session(*m_waitingCallId) : std::nullopt;
+    update([&](SipState &s) {
+        s.currentSession = current;
+        s.consultSession = second;
+        s.waitingSession = waiting;
+    });
+}
+
+void SipController::answerWaiting() {
+    if (!m_waitingCallId)
+        return;
+    const QString id = *m_waitingCallId;
+    sipInfo(QStringLiteral("SIP: Answering waiting call ") + id);
+    if (!_sipService->answerWaiting(id)) {
+        // Still ringing beside the current call: it stays on screen.
+        if (!_sipService->session(id))
+            m_waitingCallId.reset();
+        publishCalls();
+        return;
+    }
+    m_waitingCallId.reset();
+    stopRingtone();
+    m_answerInFlight = true;
+    m_answerGuardTimer.start();
+    update([](SipState &s) { s.isAnswering = true; });
+    publishCalls();
+}
+
+void SipController::declineWaiting() {
+    if (!m_waitingCallId)
+        return;
+    const QString id = *m_waitingCallId;
+    const std::optional<SipHangupSignal> signal = _sipService->hangupCall(id, 603);
+    sipInfo(QStringLiteral("SIP: Waiting call %1 declined%2").arg(id, signal ? QString() : QStringLiteral(" (nothing sent)")));
+}
+
+void SipController::swapCalls() {
+    if (_sipService->swapCalls())
+        publishCalls();
+}
+
+void SipController::hangupSecondCall() {
+    const std::optional<QString> id = _sipService->consultCallId();
+    if (!id || id == m_waitingCallId)
+        return;
+    const std::optional<SipHangupSignal> signal = _sipService->hangupCall(*id, 486);
+    if (signal)
+        sipInfo(QStringLiteral("SIP: Hangup of the second call %1 using %2").arg(*id, toString(*signal)));
+}
+
 void SipController::clearCallState() {
     m_answerGuardTimer.stop();
-    stopQualityMonitoring();
     stopRingtone();
     _sipService->resetSpeakerOnCallEnd();
     m_answerInFlight = false;
     m_lastIncomingCallId.reset();
-    m_fetchingServerCallUuid = false;
     update([](SipState &s) { s.isAnswering = false; });
 }
 
@@ -319,118 +417,12 @@ void SipController::onAnswerGuardFired() {
     }
 }
 
-// --- server reports -------------------------------------------------------------------
-
-QCoro::Task<> SipController::fetchServerCallUuid(QString callId) {
-    if (m_fetchingServerCallUuid || !_callControlApi)
-        co_return;
-    m_fetchingServerCallUuid = true;
-    const quint64 lookup = ++m_uuidLookup;
-    QPointer<SipController> self(this);
-    std::shared_ptr<CallControlApi> api = _callControlApi;
-    const auto stillCurrent = [this, &callId] {
-        return state().currentSession && state().currentSession->id == callId;
-    };
-    const int attempts = m_options.uuidAttempts;
-    const std::chrono::milliseconds firstWait = m_options.uuidFirstWait;
-    const std::chrono::milliseconds retryWait = m_options.uuidRetryWait;
-
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (!stillCurrent())
-            break;
-        if (attempt == 1) {
-            co_await QCoro::sleepFor(firstWait);
-            if (!self)
-                co_return;
-            if (!stillCurrent())
-                break;
-        }
-        std::optional<QString> uuid;
-        std::exception_ptr failure;
-        try {
-            uuid = co_await api->getActiveCallUuid();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (uuid && !uuid->isEmpty()) {
-            if (stillCurrent()) {
-                const CallSession known =
-                    state().currentSession->with([&uuid](CallSession &s) { s.serverCallUuid = uuid; });
-                update([&known](SipState &s) { s.currentSession = known; });
-                sipInfo(QStringLiteral("SIP: Got serverCallUuid: %1 (attempt %2)").arg(*uuid).arg(attempt));
-                // What was reported under the SIP call id goes to the server's id from now on.
-                if (known.status == CallStatus::active && _sipService->currentCallId() == known.id) {
-                    if (known.direction == CallDirection::inbound) {
-                        auto report = reportCallAnswered(known);
-                        Q_UNUSED(report);
-                    }
-                    startQualityMonitoring(known);
-                }
-            }
-            break;
-        }
-        if (attempt == attempts)
-            break;
-        if (failure) {
-            sipWarn(QStringLiteral("Failed to fetch serverCallUuid (attempt %1): %2").arg(attempt).arg(errorText(failure)));
-        } else {
-            sipInfo(QStringLiteral("SIP: serverCallUuid not available yet, retrying in 1s (attempt %1/%2)")
-                        .arg(attempt)
-                        .arg(attempts));
-        }
-        co_await QCoro::sleepFor(retryWait);
-        if (!self)
-            co_return;
-    }
-    if (lookup == m_uuidLookup)
-        m_fetchingServerCallUuid = false;
-}
-
-QCoro::Task<> SipController::reportCallAnswered(CallSession session) {
-    if (!_callControlApi || !_secureStorage)
-        co_return;
-    QPointer<SipController> self(this);
-    std::shared_ptr<CallControlApi> api = _callControlApi;
-    std::shared_ptr<SecureStorageService> storage = _secureStorage;
-    const QString callId = session.serverCallUuid ? *session.serverCallUuid : session.id;
-    if (callId.isEmpty())
-        co_return;
-    try {
-        const std::optional<QString> deviceId = co_await storage->getDeviceId();
-        if (!self || !deviceId || deviceId->isEmpty())
-            co_return;
-        co_await api->reportCallAnswered(callId, *deviceId);
-        if (!self)
-            co_return;
-        sipInfo(QStringLiteral("SIP: Reported call answered to backend (callUuid: %1)").arg(callId));
-    } catch (...) {
-        if (self)
-            sipWarn(QStringLiteral("SIP: Failed to report call answered: ") + errorText(std::current_exception()));
-    }
-}
-
-void SipController::startQualityMonitoring(const CallSession &session) {
-    if (!_qualityMonitor)
+void SipController::setServerCallUuid(const QString &callId, const QString &uuid) {
+    const auto &current = state().currentSession;
+    if (!current || current->id != callId)
         return;
-    const QString callId = session.serverCallUuid ? *session.serverCallUuid : session.id;
-    if (callId.isEmpty())
-        return;
-    sip::MediaSession *peerConnection = _sipService->currentPeerConnection();
-    if (!peerConnection)
-        return;
-    std::weak_ptr<CallQualityNotifier> metrics = _qualityMetrics;
-    _qualityMonitor->onMetrics = [metrics](const QualityMetrics &sample) {
-        if (auto notifier = metrics.lock())
-            notifier->update(sample);
-    };
-    _qualityMonitor->start(callId, peerConnection);
-}
-
-void SipController::stopQualityMonitoring() {
-    if (_qualityMonitor)
-        _qualityMonitor->stop();
+    const CallSession known = current->with([&uuid](CallSession &s) { s.serverCallUuid = uuid; });
+    update([&known](SipState &s) { s.currentSession = known; });
 }
 
 // --- in-call operations ---------------------------------------------------------------
@@ -474,110 +466,21 @@ void SipController::sendDtmf(const QString &key) {
                     .arg(current ? toString(current->status) : QStringLiteral("none")));
         return;
     }
-    SipAgentCall *call = _sipService->currentCall();
-    if (!call) {
+    if (!_sipService->currentCall()) {
         sipInfo(QStringLiteral("SIP: sendDtmf ignored - no active call (status: %1)").arg(toString(current->status)));
         return;
     }
-    const sip::OpResult sent = call->sendDtmf(key);
-    if (sent.ok) {
-        sipInfo(QStringLiteral("SIP: DTMF sent: ") + key);
-        return;
-    }
-    if (!sent.error.contains(QLatin1String("InvalidStateError"))) {
-        sipWarn(QStringLiteral("SIP: DTMF send failed for \"%1\": %2").arg(key, sent.error));
-        return;
-    }
-    sip::RequestOptions info;
-    info.extraHeaders = QStringList{QStringLiteral("Content-Type: application/dtmf-relay")};
-    info.body = QStringLiteral("Signal=%1\r\nDuration=%2").arg(key).arg(100).toUtf8();
-    const sip::OpResult viaInfo = call->sendRequest(QStringLiteral("INFO"), info);
-    if (viaInfo.ok)
-        sipInfo(QStringLiteral("SIP: DTMF sent via INFO: ") + key);
-    else
-        sipWarn(QStringLiteral("SIP: DTMF (INFO) failed for \"%1\": %2").arg(key, viaInfo.error));
+    _sipService->sendDtmf(key);
 }
 
-void SipController::toggleHold() {
-    SipAgentCall *call = _sipService->currentCall();
-    const std::optional<CallSession> session = _sipService->currentSession();
-    if (!call || !session)
-        return;
-    const sip::OpResult result = session->isOnHold ? call->unhold() : call->hold();
-    if (!result.ok)
-        sipWarn(QStringLiteral("SIP: %1 failed: %2").arg(session->isOnHold ? QStringLiteral("Unhold") : QStringLiteral("Hold"),
-                                                          result.error));
-}
+void SipController::toggleHold() { _sipService->toggleHold(); }
 
-void SipController::toggleMute() {
-    SipAgentCall *call = _sipService->currentCall();
-    const std::optional<CallSession> session = _sipService->currentSession();
-    if (!call || !session || !_sipService->currentCallId())
-        return;
-    if (session->isMuted)
-        call->unmute();
-    else
-        call->mute();
-    // The engine's muted/unmuted event may already have set it.
-    if (const auto stored = _sipService->session(session->id))
-        _sipService->storeSession(stored->with([&session](CallSession &s) { s.isMuted = !session->isMuted; }));
-}
+void SipController::toggleMute() { _sipService->toggleMute(); }
 
 QCoro::Task<bool> SipController::toggleSpeaker() {
-    const std::optional<CallSession> session = _sipService->currentSession();
-    if (!session || !_sipService->currentCallId())
-        co_return false;
-    QPointer<SipController> self(this);
-    std::shared_ptr<SipService> engine = _sipService;
-    const QString id = session->id;
-    const bool on = !session->isSpeakerOn;
-    const std::chrono::milliseconds settle = m_options.speakerSettle;
-    const std::chrono::milliseconds retrySettle = m_options.speakerRetrySettle;
-    // Stores the new value on the engine's copy as it is after the wait (a
-    // mute or hold event may have changed it meanwhile); an ended call stays
-    // ended.
-    const auto store = [engine, id, on] {
-        if (const auto stored = engine->session(id))
-            engine->storeSession(stored->with([on](CallSession &s) { s.isSpeakerOn = on; }));
-    };
-
-    QString failure;
-    try {
-        engine->setSpeakerphone(on);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (failure.isEmpty()) {
-        co_await QCoro::sleepFor(settle);
-        if (!self)
-            co_return false;
-        store();
-        co_return true;
-    }
-
-    sipWarn(QStringLiteral("Speaker toggle failed: ") + failure);
-    QString retryFailure;
-    try {
-        engine->setSpeakerphone(!on);
-    } catch (...) {
-        retryFailure = errorText(std::current_exception());
-    }
-    if (retryFailure.isEmpty()) {
-        co_await QCoro::sleepFor(retrySettle);
-        if (!self)
-            co_return false;
-        try {
-            engine->setSpeakerphone(on);
-        } catch (...) {
-            retryFailure = errorText(std::current_exception());
-        }
-    }
-    if (!retryFailure.isEmpty()) {
-        sipWarn(QStringLiteral("Speaker toggle retry failed: ") + retryFailure);
-        co_return false;
-    }
-    store();
-    co_return true;
+    const std::shared_ptr<SipService> engine = _sipService;
+    const bool switched = co_await engine->toggleSpeaker();
+    co_return switched;
 }
 
 // --- transfer and conference -------------------------------------------------------------
@@ -605,7 +508,9 @@ QCoro::Task<bool> SipController::blindTransfer(QString destination) {
     }
     if (!self)
         co_return false;
-    if (!handedOver)
+    // A failure text the engine published stays for its time.
+    const bool failureShown = state().transferStatus && state().transferStatus->startsWith(QLatin1String("Failed:"));
+    if (!handedOver && !failureShown)
         resetTransfer();
     co_return handedOver;
 }

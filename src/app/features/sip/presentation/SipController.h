@@ -4,11 +4,11 @@
 // observe only its published SipState: connection status, the current and
 // consultation calls, transfer progress and the conference room.
 //
-// It wires the engine's callbacks, guards answering against repeats, starts
-// and stops the ringtones, reports answered calls and call quality to the
-// server, and offers the in-call operations. Everything runs on the GUI
-// thread; every coroutine re-checks that the controller is still alive after
-// each wait.
+// It follows the engine's signals, guards answering against repeats, starts
+// and stops the ringtones, and offers the in-call operations, which the
+// engine carries out. The server reports of a call follow the published state
+// in CallServerReports. Everything runs on the GUI thread; every coroutine
+// re-checks that the controller is still alive after each wait.
 
 #include "core/platform/StateNotifier.h"
 #include "features/sip/domain/SipState.h"
@@ -22,27 +22,17 @@
 
 namespace corvane {
 
-class CallControlApi;
 enum class RingtoneType;
-class CallQualityMonitor;
-class CallQualityNotifier;
 class RingtoneService;
-class SecureStorageService;
 class SipService;
 class WebrtcRepository;
 
 /// What the controller works with. Only the engine and the configuration
-/// repository are required; the others may be missing (tests leave out what
-/// they do not look at), and their steps are then skipped.
+/// repository are required; without ringtones nothing rings.
 struct SipControllerDeps {
     std::shared_ptr<SipService> sipService;
     std::shared_ptr<WebrtcRepository> webrtcRepository;
     std::shared_ptr<RingtoneService> ringtoneService;
-    std::shared_ptr<CallControlApi> callControlApi;
-    std::shared_ptr<CallQualityMonitor> qualityMonitor;
-    std::shared_ptr<SecureStorageService> secureStorage;
-    /// Where quality samples are published.
-    std::shared_ptr<CallQualityNotifier> qualityMetrics;
 };
 
 struct SipControllerOptions {
@@ -52,20 +42,13 @@ struct SipControllerOptions {
     std::chrono::milliseconds answerGuard{10000};
     /// How long a "Failed: ..." transfer text stays.
     std::chrono::milliseconds transferFailureShown{3000};
-    /// Server call uuid lookup: wait before the first attempt, and between attempts.
-    std::chrono::milliseconds uuidFirstWait{500};
-    std::chrono::milliseconds uuidRetryWait{1000};
-    int uuidAttempts = 5;
-    /// Settling time after switching the speakerphone, and before its retry.
-    std::chrono::milliseconds speakerSettle{100};
-    std::chrono::milliseconds speakerRetrySettle{50};
 };
 
 class SipController : public StateNotifier<SipState> {
     Q_OBJECT
 public:
     SipController(SipControllerDeps deps, SipControllerOptions options = {}, QObject *parent = nullptr);
-    /// Engine and configuration only (no ringtones, reports or quality).
+    /// Engine and configuration only (no ringtones).
     SipController(std::shared_ptr<SipService> sipService, std::shared_ptr<WebrtcRepository> webrtcRepository,
                   SipControllerOptions options = {}, QObject *parent = nullptr);
     ~SipController() override;
@@ -89,12 +72,25 @@ public:
     QCoro::Task<> makeCall(QString number);
     void toggleHold();
     void toggleMute();
+
+    // --- call waiting and two calls -----------------------------------------------
+    /// Holds the current call and answers the waiting one, which becomes the
+    /// current call.
+    void answerWaiting();
+    /// Rejects the waiting call only (603); the current call is untouched.
+    void declineWaiting();
+    /// The second connected call becomes the current one; the current is held.
+    void swapCalls();
+    /// Hangs up the second connected call (the one not on the screen's main part).
+    void hangupSecondCall();
     /// True when the speakerphone was switched.
     QCoro::Task<bool> toggleSpeaker();
     void sendDtmf(const QString &key);
 
     // --- transfer and conference ------------------------------------------------
-    /// True when the transfer was handed to the network (REFER or DTMF fallback).
+    /// True when the transfer really went out: the far end reported on the
+    /// REFER (a NOTIFY), or the DTMF fallback was sent. A REFER refused, or
+    /// left without a NOTIFY for 30 s, gives false and a "Failed: ..." text.
     QCoro::Task<bool> blindTransfer(QString destination);
     /// True when the call is held and the consultation call placed.
     QCoro::Task<bool> initiateAttendedTransfer(QString destination);
@@ -107,12 +103,15 @@ public:
     /// Joins the conference room; failures are logged, not thrown.
     QCoro::Task<> dialConference(QString extension);
 
+    /// Publishes the server's id of the current call, when `callId` still is
+    /// the current call; later notifications of the call keep it.
+    void setServerCallUuid(const QString &callId, const QString &uuid);
+
     bool silentReconnect() const { return m_silentReconnect; }
     bool answerInFlight() const { return m_answerInFlight; }
-    bool fetchingServerCallUuid() const { return m_fetchingServerCallUuid; }
 
 private:
-    void wireEngine();
+    void listenToEngine();
     void onStatusChanged(SipConnectionStatus status, std::optional<QString> errorText);
     void publishStatus(SipConnectionStatus status, std::optional<QString> errorText);
     void onIncomingCall(const CallSession &session);
@@ -124,28 +123,24 @@ private:
     void clearCallState();
     void playRingtone(RingtoneType type);
     void stopRingtone();
-    QCoro::Task<> fetchServerCallUuid(QString callId);
-    QCoro::Task<> reportCallAnswered(CallSession session);
-    void startQualityMonitoring(const CallSession &session);
-    void stopQualityMonitoring();
     void startTransfer(const QString &text);
     void resetTransfer();
+    /// Publishes the engine's current and second calls and the waiting call
+    /// as they are now, keeping the server ids already known.
+    void publishCalls();
+    bool takeOverFromEndedCall(const CallSession &ended);
+    std::optional<CallSession> withKnownUuid(std::optional<CallSession> session) const;
 
     std::shared_ptr<SipService> _sipService;
     std::shared_ptr<WebrtcRepository> _webrtcRepository;
     std::shared_ptr<RingtoneService> _ringtoneService;
-    std::shared_ptr<CallControlApi> _callControlApi;
-    std::shared_ptr<CallQualityMonitor> _qualityMonitor;
-    std::shared_ptr<SecureStorageService> _secureStorage;
-    std::shared_ptr<CallQualityNotifier> _qualityMetrics;
     SipControllerOptions m_options;
 
     bool m_silentReconnect = false;
     bool m_answerInFlight = false;
     QTimer m_answerGuardTimer;
     std::optional<QString> m_lastIncomingCallId;
-    bool m_fetchingServerCallUuid = false;
-    quint64 m_uuidLookup = 0;  // number of the newest lookup
+    std::optional<QString> m_waitingCallId;
     QTimer m_transferFailureTimer;
 };
 

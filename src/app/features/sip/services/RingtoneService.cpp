@@ -29,6 +29,7 @@ QString toString(RingtoneType type) {
     case RingtoneType::outgoing: return QStringLiteral("outgoing");
     case RingtoneType::busy: return QStringLiteral("busy");
     case RingtoneType::ended: return QStringLiteral("ended");
+    case RingtoneType::waiting: return QStringLiteral("waiting");
     }
     return QString();
 }
@@ -39,11 +40,14 @@ QString ringtoneAsset(RingtoneType type) {
     case RingtoneType::outgoing: return QStringLiteral("assets/audio/ringback.mp3");
     case RingtoneType::busy: return QStringLiteral("assets/audio/busy.mp3");
     case RingtoneType::ended: return QStringLiteral("assets/audio/ended.mp3");
+    case RingtoneType::waiting: return QStringLiteral("assets/audio/waiting.mp3");
     }
     return QString();
 }
 
-bool ringtoneLoops(RingtoneType type) { return type == RingtoneType::incoming || type == RingtoneType::outgoing; }
+bool ringtoneLoops(RingtoneType type) {
+    return type == RingtoneType::incoming || type == RingtoneType::outgoing || type == RingtoneType::waiting;
+}
 
 RingtoneService::RingtoneService(std::unique_ptr<AudioPlayer> player, QObject *parent)
     : QObject(parent), m_player(std::move(player)) {}

@@ -13,7 +13,8 @@
 
 namespace corvane {
 
-enum class RingtoneType { incoming, outgoing, busy, ended };
+/// `waiting`: the soft call-waiting beeps played while another call is up.
+enum class RingtoneType { incoming, outgoing, busy, ended, waiting };
 
 QString toString(RingtoneType type);
 /// "assets/audio/ringtone.mp3" and so on.
