@@ -1,6 +1,7 @@
 // The engine over the real SIP user agent and the test Kamailio: it registers
-// with the configured credentials, reports a refused password, and carries an
-// incoming call from answer to hang-up.
+// with the configured credentials, reports a refused password, carries an
+// incoming call from answer to hang-up, and ends a call at the peer that was
+// hung up while the connection was down.
 
 #include "AwaitSync.h"
 #include "SipTestSupport.h"
@@ -115,6 +116,60 @@ private Q_SLOTS:
         QVERIFY(!m_service->currentCallId());
         QTRY_VERIFY_WITH_TIMEOUT(!outgoing || outgoing->isEnded(), 10000);
         caller.stop();
+    }
+
+    void callHungUpWhileDisconnectedEndsAtThePeer_data() {
+        QTest::addColumn<bool>("signOutFirst");
+        QTest::newRow("started again") << false;
+        QTest::newRow("signed out and in again") << true;
+    }
+
+    void callHungUpWhileDisconnectedEndsAtThePeer() {
+        // Our connection runs through a relay that can cut it and refuse new ones.
+        QFETCH(bool, signOutFirst);
+        sip::test::TcpRelay relay(quint16(m_endpoint.value("KAMAILIO_WS_PORT").toUInt()));
+        const QString relayUrl = QStringLiteral("ws://127.0.0.1:%1").arg(relay.port());
+        const SipSettings erin = sipSettings("erin", "erin-secret", domain());
+        awaitSync(m_service->initialize({}, erin, relayUrl));
+        QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->status()), QStringLiteral("registered"), 10000);
+
+        // Users of their own: the other tests on this proxy use the rest.
+        sip::test::TestAgent frank(QStringLiteral("frank"));
+        frank.incoming = sip::test::TestAgent::Incoming::Answer;
+        QVERIFY(frank.start(wsUrl(), domain(), QStringLiteral("frank-secret")).ok);
+        QTRY_COMPARE_WITH_TIMEOUT(frank.registeredCount, 1, 10000);
+        m_service->makeCall(QStringLiteral("frank"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->currentSession() && m_service->currentSession()->status == CallStatus::active,
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frank.incomingCalls.isEmpty() && frank.incomingCalls.last()
+                                     && frank.incomingCalls.last()->isEstablished(), 10000);
+        QPointer<sip::Call> frankCall = frank.incomingCalls.last();
+        QPointer<sip::test::StubMediaSession> media = m_media.last();
+
+        // The network goes: every retry fails until the table runs out.
+        relay.setRefusing(true);
+        relay.cutAll();
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->errorMessage().value_or(QString()), QStringLiteral("Max retries exceeded"),
+                                  20000);
+        QVERIFY(m_service->currentSession());
+
+        // Hanging up ends the call on screen and its media at once.
+        QCOMPARE(m_service->hangupCurrentCall(486), std::optional<SipHangupSignal>(SipHangupSignal::bye));
+        QVERIFY(!m_changes.isEmpty() && m_changes.last().status == CallStatus::ended);
+        QVERIFY(!m_service->currentCallId());
+        QVERIFY(!media || media->state() == sip::MediaSession::State::Closed);
+        QVERIFY(frankCall && frankCall->isEstablished());
+
+        // The network is back; the user starts the engine again: the BYE goes out.
+        relay.setRefusing(false);
+        if (signOutFirst)
+            awaitSync(m_service->disconnect());
+        awaitSync(m_service->initialize({}, erin, relayUrl));
+        QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->status()), QStringLiteral("registered"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frankCall, 10000);
+        QVERIFY(frank.lastOfType(sip::CallEventType::Ended));
+        QCOMPARE(sip::toString(frank.lastOfType(sip::CallEventType::Ended)->originator),
+                 sip::toString(sip::Originator::Remote));
     }
 };
 
