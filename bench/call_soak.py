@@ -14,7 +14,12 @@ Targets: every call set up and ended; RSS growth after the warm-up of at most
 5 MiB; descriptors and threads back to
 their warm-up values.
 
-Usage: bench/call_soak.py [--build DIR] [--calls N] [--warmup N] [--call-ms MS]
+With --client the long-lived caller is the real client instead (Alice, 1001):
+its container, views and window offscreen, calls placed and hung up through
+its call controller (tests/app/e2e/call_soak_client); default 100 calls, RSS
+target 10 MiB.
+
+Usage: bench/call_soak.py [--build DIR] [--client] [--calls N] [--warmup N] [--call-ms MS]
 Needs Kamailio (kamailio, kamailio-websocket-modules) and a build with the
 media engine. ICE stays on 127.0.0.1.
 """
@@ -36,11 +41,15 @@ BOT = "1999"
 def parse_args():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--build", default=os.path.join(ROOT, "build"))
-    p.add_argument("--calls", type=int, default=200)
+    p.add_argument("--client", action="store_true", help="the real client calls, through its call controller")
+    p.add_argument("--calls", type=int, default=None, help="default 200, or 100 with --client")
     p.add_argument("--warmup", type=int, default=10)
     p.add_argument("--call-ms", type=int, default=800)
     p.add_argument("--timeout", type=float, default=20.0, help="seconds one call step may take")
-    return p.parse_args()
+    args = p.parse_args()
+    if args.calls is None:
+        args.calls = 100 if args.client else 200
+    return args
 
 
 # ---- process figures ---------------------------------------------------------
@@ -122,12 +131,12 @@ class DevPbx:
 # ---- the long-lived agent ------------------------------------------------------
 
 class Agent:
-    def __init__(self, build, ws, user, password):
-        env = dict(os.environ, CORVANE_SIP_PASSWORD=password)
+    """A long-lived caller speaking corvane-sipcli's line protocol."""
+
+    def __init__(self, command, env=None):
         self.proc = subprocess.Popen(
-            [os.path.join(build, "bin", "corvane-sipcli"), "--ws", ws, "--user", user, "--test-tone",
-             "--ice-address", "127.0.0.1"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+            command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            env=dict(os.environ, **(env or {})))
         self.events = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -178,18 +187,31 @@ def inbound_packets(stats):
     return 0
 
 
-def soak_agents(args, pbx):
+def start_caller(args, pbx):
+    """The long-lived caller and its name in the figures."""
+    if args.client:
+        exe = os.path.join(args.build, "tests", "app", "e2e", "call_soak_client")
+        if not os.path.exists(exe):
+            sys.exit(f"{exe} is missing: build the call_soak_client target")
+        env = {"QT_QPA_PLATFORM": "offscreen", "CORVANE_MEDIA_TEST_MODE": "1", "CORVANE_ICE_ADDRESSES": "127.0.0.1"}
+        return Agent([exe, pbx.base, "alice@northwind.test", "corvane-demo"], env), "client (1001)"
     token = pbx.login("ben@northwind.test")
     cfg = pbx.request("GET", "/api/v1/mobile/telephony/config", token=token)
     password = cfg["sip_config"]["sip"]["password"]
+    command = [os.path.join(args.build, "bin", "corvane-sipcli"), "--ws", pbx.ws, "--user", "1002", "--test-tone",
+               "--ice-address", "127.0.0.1"]
+    return Agent(command, {"CORVANE_SIP_PASSWORD": password}), "agent (corvane-sipcli 1002)"
+
+
+def soak(args, pbx):
     bot_pid = pbx.wait_bot()["pid"]
-    agent = Agent(args.build, pbx.ws, "1002", password)
-    if not agent.wait(lambda e: e.get("event") == "registered", 20):
+    agent, name = start_caller(args, pbx)
+    if not agent.wait(lambda e: e.get("event") == "registered", 30):
         agent.stop()
-        sys.exit("the agent did not register")
+        sys.exit(f"the {name} did not register")
 
     counts = {"set up": 0, "ended": 0, "failed": 0, "with audio": 0}
-    procs = {"agent (corvane-sipcli 1002)": agent.proc.pid, "bot (corvane-sipcli 1999)": bot_pid}
+    procs = {name: agent.proc.pid, "bot (corvane-sipcli 1999)": bot_pid}
     warm = {}
     started = time.time()
     for i in range(1, args.calls + 1):
@@ -236,14 +258,14 @@ def main():
     args = parse_args()
     pbx = DevPbx(args.build)
     try:
-        counts, procs, warm, end, seconds = soak_agents(args, pbx)
+        counts, procs, warm, end, seconds = soak(args, pbx)
     finally:
         pbx.stop()
     print()
     print(f"{args.calls} calls in {seconds:.0f} s, warm-up {args.warmup}, {args.call_ms} ms of audio each")
     print("calls: " + ", ".join(f"{k} {v}" for k, v in counts.items()))
-    limit = 5.0
     for name in procs:
+        limit = 10.0 if name.startswith("client") else 5.0
         if name not in warm or name not in end:
             continue
         w, e = warm[name], end[name]

@@ -65,6 +65,12 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *in = m_server.nextPendingConnection()) {
+                if (m_refusing) {
+                    ++refused;
+                    in->abort();
+                    in->deleteLater();
+                    continue;
+                }
                 auto *out = new QTcpSocket(in);
                 connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
                 connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
@@ -76,6 +82,10 @@ public:
         });
     }
     quint16 port() const { return m_server.serverPort(); }
+    /// While set, every new connection is dropped at once (the network is down).
+    void setRefusing(bool refusing) { m_refusing = refusing; }
+    /// Connections dropped while refusing.
+    int refused = 0;
     /// Drops every relayed connection at once, without a WebSocket close.
     void cutAll()
     {
@@ -87,6 +97,7 @@ public:
 
 private:
     quint16 m_target;
+    bool m_refusing = false;
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_connections;
 };

@@ -17,6 +17,8 @@ alice alice-secret
 bob bob-secret
 carol carol-secret
 dave dave-secret
+erin erin-secret
+frank frank-secret
 USERS
     # Free ports: bind to port 0 and read back (TCP for WS, UDP for SIP).
     read -r ws udp < <(python3 - <<'PY'

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void blindTransfer();
     void reconnectsAfterProxyRestart();
     void callSurvivesASocketCut();
+    void callEndedWhileTheSocketIsDown_data();
+    void callEndedWhileTheSocketIsDown();
     void proxyTracesMessagesWhenAsked();
 
 private:
@@ -559,6 +561,75 @@ void TstSipAgent::callSurvivesASocketCut()
     QTRY_VERIFY_WITH_TIMEOUT(!out, kWaitMs);
     QVERIFY(alice.lastOfType(CallEventType::Ended));
     QCOMPARE(toString(alice.lastOfType(CallEventType::Ended)->originator), toString(Originator::Remote));
+    shutdown(alice);
+    shutdown(*bob);
+}
+
+void TstSipAgent::callEndedWhileTheSocketIsDown_data()
+{
+    QTest::addColumn<bool>("stoppedMeanwhile");
+    QTest::newRow("the agent reconnects") << false;
+    // As when the application replaces the agent or signs out.
+    QTest::newRow("the agent was stopped meanwhile") << true;
+}
+
+void TstSipAgent::callEndedWhileTheSocketIsDown()
+{
+    QFETCH(bool, stoppedMeanwhile);
+    const quint16 wsPort = quint16(kamailioEndpoint().value(QStringLiteral("KAMAILIO_WS_PORT")).toUInt());
+    QVERIFY(wsPort);
+    TcpRelay relay(wsPort);
+    TestAgent alice(QStringLiteral("alice"));
+    alice.autoReconnect = false;
+    QVERIFY(alice.start(QStringLiteral("ws://127.0.0.1:%1").arg(relay.port()), m_domain, QStringLiteral("alice-secret")).ok);
+    auto bob = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice.agent.isRegistered() && bob->agent.isRegistered(), kWaitMs);
+    QPointer<Call> out = establish(alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    QPointer<Call> in = bob->incomingCalls.last();
+    QPointer<StubMediaSession> media = alice.factory.last();
+    QVERIFY(media);
+
+    relay.setRefusing(true);
+    relay.cutAll();
+    QTRY_VERIFY_WITH_TIMEOUT(alice.transportLog.contains(QStringLiteral("disconnected")), kWaitMs);
+
+    // Hold and transfer refuse at once instead of going out at some later time.
+    const OpResult held = out->hold();
+    QVERIFY(!held.ok);
+    QVERIFY2(held.error.contains(QStringLiteral("not connected")), qPrintable(held.error));
+    QString referError;
+    QVERIFY(!out->refer(QStringLiteral("sip:carol@") + m_domain, &referError));
+    QVERIFY2(referError.contains(QStringLiteral("not connected")), qPrintable(referError));
+    QVERIFY(!out->isLocalHold());
+
+    // Hanging up ends the call here at once, media included; the BYE waits.
+    QVERIFY(out->hangup().ok);
+    QVERIFY(!media || media->state() == MediaSession::State::Closed);
+    QVERIFY(alice.lastOfType(CallEventType::Ended));
+    QCOMPARE(toString(alice.lastOfType(CallEventType::Ended)->originator), toString(Originator::Local));
+    QVERIFY(alice.agent.hasPendingRequests());
+    QVERIFY(in && in->isEstablished());
+
+    QSignalSpy done(&alice.agent, &UserAgent::pendingRequestsDone);
+    if (stoppedMeanwhile) {
+        const int refusedBefore = relay.refused;
+        alice.agent.stop();
+        QVERIFY(!alice.agent.isStarted());
+        QVERIFY(alice.agent.hasPendingRequests());
+        // It tried its socket once at once: still down.
+        QTRY_VERIFY_WITH_TIMEOUT(relay.refused > refusedBefore, kWaitMs);
+    }
+    relay.setRefusing(false);
+    QVERIFY(alice.agent.reconnect());
+    QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
+    QVERIFY(bob->lastOfType(CallEventType::Ended));
+    QCOMPARE(toString(bob->lastOfType(CallEventType::Ended)->originator), toString(Originator::Remote));
+    QTRY_VERIFY_WITH_TIMEOUT(!alice.agent.hasPendingRequests(), kWaitMs);
+    if (stoppedMeanwhile)
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kWaitMs);
+    else
+        QCOMPARE(done.count(), 0);  // a running agent keeps its connection
     shutdown(alice);
     shutdown(*bob);
 }

@@ -191,18 +191,9 @@ void CallPrivate::sendInDialog(Message request)
     request.addHeader(QStringLiteral("Allow"), kAllow);
     RequestHandlers handlers;
     followDialogCSeq(handlers);
-    if (ua->transport && ua->transport->state() != WsTransport::State::Connected) {
-        // The socket is being reconnected: the request waits for it.
-        UserAgentPrivate *agentState = ua;
-        ua->whenConnected.append([agentState, request, handlers]() mutable {
-            if (agentState->transactions)
-                sendAuthenticated(agentState->transactions, request, agentState->credentials(), std::move(handlers),
-                                  agentState->q);
-        });
-        return;
-    }
-    // The agent outlives the call: BYE and NOTIFY still complete after it is gone.
-    sendAuthenticated(ua->transactions, request, ua->credentials(), std::move(handlers), agent);
+    // Through the agent, which outlives the call: BYE and NOTIFY still
+    // complete after it is gone, and wait for the socket when it is down.
+    ua->send(request, std::move(handlers));
 }
 
 void CallPrivate::followDialogCSeq(RequestHandlers &handlers)

@@ -148,9 +148,16 @@ void CallPrivate::sendReinvite(bool hold)
             }
             qCWarning(lcSipSession) << id << "re-INVITE refused:" << code << response.reasonPhrase();
         };
-        handlers.onLaterSuccess = [this](const Message &r) { onLaterSuccess(r); };
+        handlers.onLaterSuccess = [this, guard](const Message &r) {
+            if (guard)
+                onLaterSuccess(r);
+        };
         followDialogCSeq(handlers);
-        sendAuthenticated(ua->transactions, req, ua->credentials(), std::move(handlers), q);
+        // The socket dropped since the offer was asked for: the re-INVITE
+        // waits for it and refreshes the dialog on the new connection.
+        if (!ua->isConnected())
+            targetRefreshPending = true;
+        ua->send(req, std::move(handlers));
     });
 }
 
@@ -200,6 +207,8 @@ OpResult Call::hold()
 {
     if (d->ended || d->state != SessionState::Confirmed)
         return OpResult::failure(QStringLiteral("InvalidStateError: the call is not established"));
+    if (!d->ua->isConnected())
+        return OpResult::failure(QStringLiteral("InvalidStateError: not connected to the server"));
     if (d->localHold)
         return {};
     if (d->reinviteOutstanding || d->incomingReinvite)
@@ -213,6 +222,8 @@ OpResult Call::unhold()
 {
     if (d->ended || d->state != SessionState::Confirmed)
         return OpResult::failure(QStringLiteral("InvalidStateError: the call is not established"));
+    if (!d->ua->isConnected())
+        return OpResult::failure(QStringLiteral("InvalidStateError: not connected to the server"));
     if (!d->localHold)
         return {};
     if (d->reinviteOutstanding || d->incomingReinvite)

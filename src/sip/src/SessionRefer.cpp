@@ -137,13 +137,23 @@ void CallPrivate::onNotify(ServerTransaction *tx)
         sub->report(ReferEventType::Failed, 0, QStringLiteral("Terminated"));
 }
 
-ReferSubscription *Call::refer(const QString &target)
+ReferSubscription *Call::refer(const QString &target, QString *error)
 {
-    if (d->ended || d->state != SessionState::Confirmed || !d->dialog)
+    auto fail = [this, error](const QString &text) -> ReferSubscription * {
+        qCWarning(lcSipSession) << d->id << "REFER not sent:" << text;
+        if (error)
+            *error = text;
         return nullptr;
+    };
+    if (d->ended || d->state != SessionState::Confirmed || !d->dialog)
+        return fail(QStringLiteral("InvalidStateError: the call is not established"));
     const auto uri = d->ua->targetUri(target);
     if (!uri)
-        return nullptr;
+        return fail(QStringLiteral("TypeError: invalid target: ") + target);
+    // A transfer that went out only after an unknown time would surprise
+    // both sides: refuse it now.
+    if (!d->ua->isConnected())
+        return fail(QStringLiteral("InvalidStateError: not connected to the server"));
     Message req = d->dialog->createRequest(QStringLiteral("REFER"));
     NameAddr referTo;
     referTo.uri = *uri;

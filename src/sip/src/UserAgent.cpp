@@ -131,6 +131,15 @@ void UserAgentPrivate::forget(Call *call)
 
 void UserAgentPrivate::onTransportState(WsTransport::State state, const QString &reason)
 {
+    if (draining) {
+        // Stopped: no events any more; the connection only carries what waited.
+        if (state == WsTransport::State::Connected) {
+            for (auto &send : std::exchange(whenConnected, {}))
+                send();
+            finishDrainIfDone();
+        }
+        return;
+    }
     switch (state) {
     case WsTransport::State::Connecting:
         Q_EMIT q->transportConnecting();
@@ -160,6 +169,50 @@ void UserAgentPrivate::onTransportState(WsTransport::State state, const QString 
             registration->transportLost();
         break;
     }
+}
+
+void UserAgentPrivate::send(const Message &request, RequestHandlers handlers)
+{
+    if (isConnected()) {
+        sendAuthenticated(transactions, request, credentials(), std::move(handlers), q);
+        return;
+    }
+    // The socket is being reconnected: the request waits for it.
+    ++waitingRequests;
+    whenConnected.append([this, request, handlers = std::move(handlers)]() mutable {
+        if (!transactions) {
+            --waitingRequests;
+            return;
+        }
+        handlers.onFinal = [this, onFinal = std::move(handlers.onFinal)](const RequestOutcome &outcome) {
+            if (onFinal)
+                onFinal(outcome);
+            --waitingRequests;
+            finishDrainIfDone();
+        };
+        sendAuthenticated(transactions, request, credentials(), std::move(handlers), q);
+    });
+}
+
+void UserAgentPrivate::finishDrainIfDone()
+{
+    if (!draining || waitingRequests > 0 || !whenConnected.isEmpty())
+        return;
+    draining = false;
+    // Out of the transaction's own signal: close once it has returned.
+    if (transport) {
+        transport->disconnect(q);
+        transport->close();
+        transport->deleteLater();
+    }
+    if (transactions) {
+        transactions->disconnect(q);
+        transactions->deleteLater();
+    }
+    transport = nullptr;
+    transactions = nullptr;
+    qCInfo(lcSipAgent) << "requests of the stopped agent delivered";
+    Q_EMIT q->pendingRequestsDone();
 }
 
 void UserAgentPrivate::onRequest(ServerTransaction *tx)
@@ -289,6 +342,16 @@ OpResult UserAgent::start(const UserAgentSettings &settings)
         return OpResult::failure(QStringLiteral("TypeError: invalid SIP URI"));
     if (settings.registerExpires <= 0)
         return OpResult::failure(QStringLiteral("TypeError: invalid register expiry"));
+    if (d->draining) {
+        qCWarning(lcSipAgent) << "started again: requests of the last run that waited for the connection are dropped";
+        d->draining = false;
+        d->whenConnected.clear();
+        d->waitingRequests = 0;
+        delete d->transactions;
+        delete d->transport;
+        d->transactions = nullptr;
+        d->transport = nullptr;
+    }
 
     d->settings = settings;
     if (d->settings.authorizationUser.isEmpty())
@@ -346,6 +409,24 @@ void UserAgent::stop()
             c->hangup();
     }
     d->started = false;
+    if (!d->isConnected() && d->waitingRequests > 0) {
+        // Requests wait for the socket (the BYE of a call that ended while it
+        // was down): the transport stays for them, without a registration,
+        // and tries once now; reconnect() tries again later.
+        qCInfo(lcSipAgent) << d->waitingRequests << "request(s) wait for the connection of the stopped agent";
+        d->draining = true;
+        if (d->registration) {
+            d->registration->disconnect(this);
+            d->registration->deleteLater();
+            d->registration = nullptr;
+        }
+        if (d->transport->state() == WsTransport::State::Disconnected)
+            d->transport->open();
+        return;
+    }
+    // Whatever waited went out when the socket came back.
+    d->whenConnected.clear();
+    d->waitingRequests = 0;
     WsTransport *transport = d->transport;
     Registration *registration = d->registration;
     TransactionLayer *transactions = d->transactions;
@@ -404,6 +485,11 @@ Call *UserAgent::call(const QString &target, const CallOptions &options, QString
 
 bool UserAgent::reconnect()
 {
+    if (d->draining) {
+        if (d->transport->state() == WsTransport::State::Disconnected)
+            d->transport->open();
+        return true;
+    }
     if (!d->started || !d->transport)
         return false;
     if (d->transport->state() == WsTransport::State::Disconnected)
@@ -414,6 +500,7 @@ bool UserAgent::reconnect()
 }
 
 bool UserAgent::isStarted() const { return d->started; }
+bool UserAgent::hasPendingRequests() const { return d->waitingRequests > 0; }
 bool UserAgent::isConnected() const { return d->transport && d->transport->state() == WsTransport::State::Connected; }
 bool UserAgent::isRegistered() const { return d->registration && d->registration->isRegistered(); }
 const UserAgentSettings &UserAgent::settings() const { return d->settings; }

@@ -27,6 +27,14 @@ struct UserAgentPrivate {
     MediaSessionOptions mediaOptions() const;
     Credentials credentials() const { return {settings.authorizationUser, settings.password}; }
     std::optional<Uri> targetUri(const QString &target) const;
+    bool isConnected() const { return transport && transport->state() == WsTransport::State::Connected; }
+    /// Sends a request now, or once the socket is back when it is down. A
+    /// request that had to wait is counted until its outcome: a stopped agent
+    /// keeps its connection for those (see UserAgent::hasPendingRequests).
+    void send(const Message &request, RequestHandlers handlers);
+    /// A stopped agent whose waiting requests all have their outcome closes
+    /// its connection and says so.
+    void finishDrainIfDone();
     /// 64*T1: how long a transaction waits.
     int transactionTimeoutMs() const { return 64 * (settings.timerT1Ms > 0 ? settings.timerT1Ms : kTimerT1Ms); }
 
@@ -43,6 +51,10 @@ struct UserAgentPrivate {
     bool hadConnection = false;  ///< a later Connected is a reconnection
     /// In-dialog requests made while the socket was down, sent once it is up.
     QList<std::function<void()>> whenConnected;
+    /// Requests that waited for the socket and have no outcome yet.
+    int waitingRequests = 0;
+    /// Stopped, but its connection is kept for the requests still waiting.
+    bool draining = false;
 };
 
 } // namespace corvane::sip

@@ -1,6 +1,7 @@
 // The engine over the real SIP user agent and the test Kamailio: it registers
-// with the configured credentials, reports a refused password, and carries an
-// incoming call from answer to hang-up.
+// with the configured credentials, reports a refused password, carries an
+// incoming call from answer to hang-up, and ends a call at the peer that was
+// hung up while the connection was down.
 
 #include "AwaitSync.h"
 #include "SipTestSupport.h"
@@ -115,6 +116,132 @@ private Q_SLOTS:
         QVERIFY(!m_service->currentCallId());
         QTRY_VERIFY_WITH_TIMEOUT(!outgoing || outgoing->isEnded(), 10000);
         caller.stop();
+    }
+
+    void callLifecycle_data() {
+        QTest::addColumn<bool>("outgoing");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("peerEnd");
+        QTest::newRow("placed, answered, held, DTMF, hung up") << true << true << "bye" << "ended/remote";
+        QTest::newRow("answered, held, DTMF, hung up") << false << true << "bye" << "ended/remote";
+        QTest::newRow("rejected") << false << false << "reject" << "failed/remote";
+        QTest::newRow("cancelled") << true << false << "cancel" << "failed/remote";
+    }
+
+    void callLifecycle() {
+        // Every way a call ends here leaves nothing behind: the engine's
+        // tables are empty and the agent's call and media objects are gone.
+        QFETCH(bool, outgoing);
+        QFETCH(bool, answered);
+        awaitSync(m_service->initialize({}, sipSettings("erin", "erin-secret", domain()), wsUrl()));
+        QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->status()), QStringLiteral("registered"), 10000);
+        sip::test::TestAgent frank(QStringLiteral("frank"));
+        frank.incoming = outgoing && answered ? sip::test::TestAgent::Incoming::Answer : sip::test::TestAgent::Incoming::Ring;
+        QVERIFY(frank.start(wsUrl(), domain(), QStringLiteral("frank-secret")).ok);
+        QTRY_COMPARE_WITH_TIMEOUT(frank.registeredCount, 1, 10000);
+
+        QPointer<sip::Call> peerCall;
+        if (outgoing) {
+            m_service->makeCall(QStringLiteral("frank"));
+            QTRY_VERIFY_WITH_TIMEOUT(!frank.incomingCalls.isEmpty() && frank.incomingCalls.last(), 10000);
+            peerCall = frank.incomingCalls.last();
+        } else {
+            peerCall = frank.agent.call(QStringLiteral("sip:erin@") + domain());
+            QVERIFY(peerCall);
+            QTRY_COMPARE_WITH_TIMEOUT(m_incoming.size(), 1, 10000);
+            if (answered)
+                m_service->answer(m_incoming.first().id);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->currentSession(), 10000);
+        const QString id = m_service->currentSession()->id;
+        QPointer<SipAgentCall> call = m_service->currentCall();
+        QVERIFY(call);
+        QPointer<sip::MediaSession> media = call->peerConnection();
+
+        if (answered) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_service->currentSession()->status == CallStatus::active && peerCall
+                                         && peerCall->isEstablished(), 10000);
+            QVERIFY(call->hold().ok);
+            QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->currentSession()->status), QStringLiteral("held"), 10000);
+            QVERIFY(peerCall->isRemoteHold());
+            QVERIFY(call->unhold().ok);
+            QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->currentSession()->status), QStringLiteral("active"), 10000);
+            media = call->peerConnection();
+            QVERIFY(media && media == m_media.last());
+            QVERIFY(call->sendDtmf(QStringLiteral("1#")).ok);
+            QCOMPARE(m_media.last()->dtmfSent, QStringLiteral("1#"));
+        } else if (outgoing) {
+            QTRY_VERIFY_WITH_TIMEOUT(call && call->sessionState() == sip::SessionState::ProvisionalResponseReceived, 10000);
+        }
+
+        const auto sent = m_service->hangupCurrentCall(603);
+        QVERIFY(sent);
+        QTEST(toString(*sent), "signal");
+        QVERIFY(!m_changes.isEmpty() && m_changes.last().id == id && m_changes.last().status == CallStatus::ended);
+        QVERIFY(m_service->trackedCallIds().isEmpty());
+        QVERIFY(!m_service->currentCallId() && !m_service->isSipConfirmed(id));
+        QTRY_VERIFY_WITH_TIMEOUT(!peerCall, 10000);
+        QVERIFY(frank.lastOfType(sip::CallEventType::Ended) || frank.lastOfType(sip::CallEventType::Failed));
+        const auto peerEnd = frank.events.last();
+        QTEST(peerEnd.text(), "peerEnd");
+        if (!answered && !outgoing)
+            QCOMPARE(peerEnd.statusCode, 603);
+        QTRY_VERIFY_WITH_TIMEOUT(!call && !media, 10000);
+    }
+
+    void callHungUpWhileDisconnectedEndsAtThePeer_data() {
+        QTest::addColumn<bool>("signOutFirst");
+        QTest::newRow("started again") << false;
+        QTest::newRow("signed out and in again") << true;
+    }
+
+    void callHungUpWhileDisconnectedEndsAtThePeer() {
+        // Our connection runs through a relay that can cut it and refuse new ones.
+        QFETCH(bool, signOutFirst);
+        sip::test::TcpRelay relay(quint16(m_endpoint.value("KAMAILIO_WS_PORT").toUInt()));
+        const QString relayUrl = QStringLiteral("ws://127.0.0.1:%1").arg(relay.port());
+        const SipSettings erin = sipSettings("erin", "erin-secret", domain());
+        awaitSync(m_service->initialize({}, erin, relayUrl));
+        QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->status()), QStringLiteral("registered"), 10000);
+
+        // Users of their own: the other tests on this proxy use the rest.
+        sip::test::TestAgent frank(QStringLiteral("frank"));
+        frank.incoming = sip::test::TestAgent::Incoming::Answer;
+        QVERIFY(frank.start(wsUrl(), domain(), QStringLiteral("frank-secret")).ok);
+        QTRY_COMPARE_WITH_TIMEOUT(frank.registeredCount, 1, 10000);
+        m_service->makeCall(QStringLiteral("frank"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->currentSession() && m_service->currentSession()->status == CallStatus::active,
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frank.incomingCalls.isEmpty() && frank.incomingCalls.last()
+                                     && frank.incomingCalls.last()->isEstablished(), 10000);
+        QPointer<sip::Call> frankCall = frank.incomingCalls.last();
+        QPointer<sip::test::StubMediaSession> media = m_media.last();
+
+        // The network goes: every retry fails until the table runs out.
+        relay.setRefusing(true);
+        relay.cutAll();
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->errorMessage().value_or(QString()), QStringLiteral("Max retries exceeded"),
+                                  20000);
+        QVERIFY(m_service->currentSession());
+
+        // Hanging up ends the call on screen and its media at once.
+        QCOMPARE(m_service->hangupCurrentCall(486), std::optional<SipHangupSignal>(SipHangupSignal::bye));
+        QVERIFY(!m_changes.isEmpty() && m_changes.last().status == CallStatus::ended);
+        QVERIFY(!m_service->currentCallId());
+        QVERIFY(!media || media->state() == sip::MediaSession::State::Closed);
+        QVERIFY(frankCall && frankCall->isEstablished());
+
+        // The network is back; the user starts the engine again: the BYE goes out.
+        relay.setRefusing(false);
+        if (signOutFirst)
+            awaitSync(m_service->disconnect());
+        awaitSync(m_service->initialize({}, erin, relayUrl));
+        QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->status()), QStringLiteral("registered"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frankCall, 10000);
+        QVERIFY(frank.lastOfType(sip::CallEventType::Ended));
+        QCOMPARE(sip::toString(frank.lastOfType(sip::CallEventType::Ended)->originator),
+                 sip::toString(sip::Originator::Remote));
     }
 };
 

@@ -52,6 +52,7 @@ UserAgentSipAgent::UserAgentSipAgent(sip::MediaSessionFactory *media, QObject *p
             [this](const QString &cause, int) { Q_EMIT registrationFailed(cause); });
     connect(m_agent, &sip::UserAgent::callEvent, this,
             [this](sip::Call *call, const sip::CallEvent &event) { Q_EMIT callEvent(wrap(call), event); });
+    connect(m_agent, &sip::UserAgent::pendingRequestsDone, this, &SipAgent::pendingRequestsDone);
     connect(m_agent, &sip::UserAgent::reinviteReceived, this,
             [this](sip::Call *call, sip::MediaDirection) { Q_EMIT reinviteReceived(wrap(call)); });
 }
@@ -72,6 +73,7 @@ SipAgentCall *UserAgentSipAgent::call(const QString &target, QString *error) {
 
 bool UserAgentSipAgent::isConnected() const { return m_agent->isConnected(); }
 bool UserAgentSipAgent::reconnect() { return m_agent->reconnect(); }
+bool UserAgentSipAgent::hasPendingRequests() const { return m_agent->hasPendingRequests(); }
 
 SipAgentCall *UserAgentSipAgent::wrap(sip::Call *call) {
     if (!call)

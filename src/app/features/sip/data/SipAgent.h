@@ -58,6 +58,10 @@ public:
     /// After a lost connection: connects again and registers again, keeping
     /// the calls. False when this agent cannot; the engine then replaces it.
     virtual bool reconnect() { return false; }
+    /// Requests made while the socket was down and not yet answered (the BYE
+    /// of a call that ended meanwhile). A stopped agent keeps its connection
+    /// for them: reconnect() tries again, pendingRequestsDone() follows.
+    virtual bool hasPendingRequests() const { return false; }
 
 Q_SIGNALS:
     void transportConnecting();
@@ -68,6 +72,7 @@ Q_SIGNALS:
     void registrationFailed(const QString &cause);
     void callEvent(corvane::SipAgentCall *call, const corvane::sip::CallEvent &event);
     void reinviteReceived(corvane::SipAgentCall *call);
+    void pendingRequestsDone();
 };
 
 using SipAgentFactory = std::function<std::unique_ptr<SipAgent>()>;
@@ -85,6 +90,7 @@ public:
     SipAgentCall *call(const QString &target, QString *error) override;
     bool isConnected() const override;
     bool reconnect() override;
+    bool hasPendingRequests() const override;
 
     sip::UserAgent *userAgent() const { return m_agent; }
 

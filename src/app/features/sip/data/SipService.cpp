@@ -64,6 +64,10 @@ SipService::~SipService() {
         m_agent->stop();
         delete m_agent.release();
     }
+    for (auto &retired : m_retiredAgents) {
+        retired->QObject::disconnect(this);
+        delete retired.release();
+    }
 }
 
 // --- connection -------------------------------------------------------------
@@ -205,6 +209,7 @@ void SipService::listenTo(SipAgent *agent) {
     connect(agent, &SipAgent::transportConnected, this, [this] {
         sipLog(QStringLiteral("Transport state: connected"));
         _setStatus(SipConnectionStatus::connected);
+        retryRetiredAgents();
     });
     connect(agent, &SipAgent::transportDisconnected, this, [this] {
         sipLog(QStringLiteral("Transport state: disconnected"));
@@ -222,7 +227,23 @@ void SipService::dropAgent(bool stopListeningFirst) {
         m_agent->QObject::disconnect(this);
     m_agent->stop();
     m_agent->QObject::disconnect(this);
-    m_agent.reset();
+    if (!m_agent->hasPendingRequests()) {
+        m_agent.reset();
+        return;
+    }
+    // A call ended while the socket was down: its BYE still goes out, from
+    // this agent's own connection, once the network is back.
+    sipLog(QStringLiteral("Keeping the stopped agent until its requests are sent"));
+    SipAgent *retired = m_agent.get();
+    connect(retired, &SipAgent::pendingRequestsDone, this, [this, retired] {
+        std::erase_if(m_retiredAgents, [retired](const auto &agent) { return agent.get() == retired; });
+    });
+    m_retiredAgents.push_back(std::move(m_agent));
+}
+
+void SipService::retryRetiredAgents() {
+    for (const auto &retired : m_retiredAgents)
+        retired->reconnect();
 }
 
 QCoro::Task<> SipService::disconnect() {

@@ -211,6 +211,8 @@ private:
     void connectFailed(const QString &error);
     void listenTo(SipAgent *agent);
     void dropAgent(bool stopListeningFirst);
+    /// Gives the stopped agents that still hold requests another try.
+    void retryRetiredAgents();
     void clearCallTables();
     void endCallsOfReplacedAgent();
     void notifyEnded(const CallSession &session, const QDateTime &at);
@@ -231,6 +233,9 @@ private:
 
     SipServiceOptions m_options;
     std::unique_ptr<SipAgent, AgentDeleter> m_agent;
+    /// Replaced or stopped agents kept until the requests that waited for
+    /// their socket (BYEs) went out.
+    std::vector<std::unique_ptr<SipAgent, AgentDeleter>> m_retiredAgents;
     SipConnectionStatus m_status = SipConnectionStatus::disconnected;
     std::optional<QString> m_errorMessage;
     int m_retryCount = 0;

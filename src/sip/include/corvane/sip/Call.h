@@ -152,15 +152,19 @@ public:
     OpResult answer();
     /// Rejects (incoming, unanswered), cancels (outgoing, unanswered) or BYEs.
     OpResult hangup(const HangupOptions &options = {});
+    /// Hold and resume fail at once while the socket to the proxy is down:
+    /// the re-INVITE could go out only after an unknown time.
     OpResult hold();
     OpResult unhold();
     void mute();
     void unmute();
     /// RFC 4733 telephone events through the media session.
     OpResult sendDtmf(const QString &tones);
-    /// Blind transfer; nullptr when the REFER cannot be sent now.
-    ReferSubscription *refer(const QString &target);
+    /// Blind transfer; nullptr (and `error`) when the REFER cannot be sent
+    /// now: no established dialog, a bad target, or the socket is down.
+    ReferSubscription *refer(const QString &target, QString *error = nullptr);
     /// Any in-dialog request (INFO, BYE, ...); the response is not reported.
+    /// While the socket is down it waits for it.
     OpResult sendRequest(const QString &method, const RequestOptions &options = {});
 
 Q_SIGNALS:

@@ -86,14 +86,19 @@ public:
     OpResult start(const UserAgentSettings &settings);
     /// Ends every call (their ended/failed events are delivered at once),
     /// un-REGISTERs when registered and closes the transport. Afterwards only
-    /// unregistered follows; no transport events.
+    /// unregistered follows; no transport events. Requests still waiting for
+    /// a lost socket (the BYE of a call ended while it was down) are kept:
+    /// the transport stays for them and tries to connect once at once; call
+    /// reconnect() to try again, pendingRequestsDone() follows when each has
+    /// its outcome and the transport is closed.
     void stop();
 
     /// After a lost connection: connects the transport again (or, when it is
     /// up, registers again), keeping every call. Once connected, each
     /// established call refreshes its dialog with a re-INVITE carrying our
     /// Contact, so the proxy reaches us through the new connection. False when
-    /// the agent is not started.
+    /// the agent is not started. A stopped agent with pending requests opens
+    /// its transport again for them.
     bool reconnect();
 
     /// Places an audio-only call. Returns nullptr (and sets `error`) when the
@@ -101,6 +106,8 @@ public:
     Call *call(const QString &target, const CallOptions &options = {}, QString *error = nullptr);
 
     bool isStarted() const;
+    /// Requests made while the socket was down that have no outcome yet.
+    bool hasPendingRequests() const;
     bool isConnected() const;
     bool isRegistered() const;
     QList<Call *> calls() const;
@@ -119,6 +126,8 @@ Q_SIGNALS:
     void callEvent(corvane::sip::Call *call, const corvane::sip::CallEvent &event);
     void reinviteReceived(corvane::sip::Call *call, corvane::sip::MediaDirection offeredDirection);
     void infoReceived(corvane::sip::Call *call, const corvane::sip::InfoMessage &info);
+    /// A stopped agent delivered its pending requests and closed its transport.
+    void pendingRequestsDone();
 
 private:
     friend class Call;
