@@ -1,6 +1,8 @@
 // Two media sessions in one process negotiate directly with each other over
 // loopback: generated tones, fake sinks, ICE host candidates on 127.0.0.1.
 
+#include "MediaTestSupport.h"
+
 #include <corvane/media/WebRtcMediaSessionFactory.h>
 
 #include <QRegularExpression>
@@ -18,6 +20,11 @@ using sip::MediaDirection;
 using sip::MediaSession;
 using sip::SdpResult;
 using sip::StatsReport;
+using test::bytesPerPacket;
+using test::findReport;
+using test::packetsReceived;
+using test::runSdp;
+using test::statsOf;
 
 Q_DECLARE_METATYPE(MediaDirection)
 
@@ -32,40 +39,6 @@ media::MediaEngineOptions engineOptions(double toneHz)
     options.testToneFrequencyHz = toneHz;
     options.iceAddresses = {QStringLiteral("127.0.0.1")};
     return options;
-}
-
-/// Runs one asynchronous SDP step and waits for its callback.
-SdpResult runSdp(const std::function<void(sip::SdpCallback)> &step, int timeoutMs = 5000)
-{
-    std::optional<SdpResult> result;
-    step([&result](const SdpResult &r) { result = r; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, timeoutMs))
-        return SdpResult{false, {}, QStringLiteral("timed out")};
-    return *result;
-}
-
-QList<StatsReport> statsOf(MediaSession *session)
-{
-    std::optional<QList<StatsReport>> result;
-    session->getStats([&result](const QList<StatsReport> &r) { result = r; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 3000))
-        qWarning() << "statistics timed out";
-    return result.value_or(QList<StatsReport>{});
-}
-
-std::optional<StatsReport> findReport(const QList<StatsReport> &reports, const QString &type)
-{
-    for (const StatsReport &r : reports) {
-        if (r.type == type && (!type.endsWith(QLatin1String("-rtp")) || r.values.value("kind") == "audio"))
-            return r;
-    }
-    return std::nullopt;
-}
-
-qint64 packetsReceived(MediaSession *session)
-{
-    const auto inbound = findReport(statsOf(session), QStringLiteral("inbound-rtp"));
-    return inbound ? inbound->values.value("packetsReceived").toLongLong() : 0;
 }
 
 /// True when the count rises within `windowMs`.
@@ -83,23 +56,6 @@ bool packetsStopArriving(MediaSession *session)
             return true;
     }
     return false;
-}
-
-/// Average inbound payload per packet over a stretch of the call: Opus
-/// carries a tone in well over 40 bytes a packet and silence in a few.
-double bytesPerPacket(MediaSession *session)
-{
-    auto sample = [session] {
-        const auto inbound = findReport(statsOf(session), QStringLiteral("inbound-rtp"));
-        return inbound ? std::pair(inbound->values.value("bytesReceived").toDouble(),
-                                   inbound->values.value("packetsReceived").toDouble())
-                       : std::pair(0.0, 0.0);
-    };
-    const auto before = sample();
-    if (!QTest::qWaitFor([&] { return sample().second > before.second + 25; }, 5000))
-        return 0.0;
-    const auto after = sample();
-    return after.second > before.second ? (after.first - before.first) / (after.second - before.second) : 0.0;
 }
 
 /// A mono 16-bit WAV file with one second of a 500 Hz tone.

@@ -3,6 +3,8 @@
 // playing a 440 Hz tone and one silent. The server itself tells which device
 // each of our streams opened.
 
+#include "MediaTestSupport.h"
+
 #include <corvane/media/MediaEngine.h>
 #include <corvane/media/MediaStream.h>
 #include <corvane/sip/MediaSession.h>
@@ -21,6 +23,7 @@ using media::MediaDeviceInfo;
 using media::MediaEngine;
 using media::MediaEngineOptions;
 using media::MediaStream;
+using test::runSdp;
 
 namespace {
 
@@ -84,15 +87,6 @@ MediaEngineOptions fakeDevices()
     return options;
 }
 
-sip::SdpResult runSdp(const std::function<void(sip::SdpCallback)> &step)
-{
-    std::optional<sip::SdpResult> result;
-    step([&result](const sip::SdpResult &r) { result = r; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
-        return sip::SdpResult{false, {}, QStringLiteral("timed out")};
-    return *result;
-}
-
 /// A call between a session of `engine` and one on fake devices, connected.
 struct Call {
     std::unique_ptr<sip::MediaSession> ours;
@@ -130,10 +124,27 @@ private Q_SLOTS:
 
     void init() { QVERIFY(pactlDo({QStringLiteral("set-source-mute"), kToneMic, QStringLiteral("0")})); }
 
-    // Inputs, then outputs; ids that open exactly that device; labels from
-    // the server.
+    // Inputs, then outputs, each led by the server's default device (so a
+    // first listing selects what the desktop uses); ids that open exactly
+    // that device; labels from the server.
+    void listsTheServersDevices_data()
+    {
+        QTest::addColumn<QString>("defaultSource");
+        QTest::addColumn<QString>("defaultSink");
+        QTest::newRow("the fixture's defaults") << kToneMic << kSpeakers;
+        QTest::newRow("defaults changed on the server") << kQuietMic << kHeadset;
+    }
     void listsTheServersDevices()
     {
+        QFETCH(QString, defaultSource);
+        QFETCH(QString, defaultSink);
+        auto restore = qScopeGuard([] {
+            pactlDo({QStringLiteral("set-default-source"), kToneMic});
+            pactlDo({QStringLiteral("set-default-sink"), kSpeakers});
+        });
+        QVERIFY(pactlDo({QStringLiteral("set-default-source"), defaultSource}));
+        QVERIFY(pactlDo({QStringLiteral("set-default-sink"), defaultSink}));
+
         MediaEngine engine(realDevices());
         const QList<MediaDeviceInfo> devices = engine.enumerateDevices();
         QStringList inputs, outputs;
@@ -148,6 +159,8 @@ private Q_SLOTS:
         }
         QVERIFY2(inputs.contains(kToneMic) && inputs.contains(kQuietMic), qPrintable(inputs.join(u',')));
         QVERIFY2(outputs.contains(kSpeakers) && outputs.contains(kHeadset), qPrintable(outputs.join(u',')));
+        QVERIFY2(inputs.first() == defaultSource, qPrintable(inputs.join(u',')));
+        QVERIFY2(outputs.first() == defaultSink, qPrintable(outputs.join(u',')));
         const auto label = [&](const QString &id) {
             for (const MediaDeviceInfo &d : devices) {
                 if (d.deviceId == id)
@@ -157,7 +170,6 @@ private Q_SLOTS:
         };
         QCOMPARE(label(kToneMic), QStringLiteral("Corvane Tone Microphone"));
         QCOMPARE(label(kHeadset), QStringLiteral("Corvane Headset"));
-
     }
 
     // A capture stream opens the device asked for (an unknown id opens the
@@ -218,8 +230,9 @@ private Q_SLOTS:
         stream->dispose();
     }
 
-    // A call opens the microphone and speakers chosen for calls. A choice made during a call applies to the next one; a chosen device
-    // that is gone leaves the call on the default.
+    // A call opens the microphone and speakers chosen for calls. A choice
+    // made during a call applies to the next one; a chosen device that is
+    // gone leaves the call on the default.
     void callsUseTheChosenDevices_data()
     {
         QTest::addColumn<QString>("input");

@@ -71,6 +71,10 @@ QList<Found> probe(bool inputs, bool outputs)
         gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
     if (outputs)
         gst_device_monitor_add_filter(monitor, "Audio/Sink", nullptr);
+    // Providers mark the default device only while they monitor: PulseAudio's
+    // one-off probe leaves "is-default" false on every device. So the list is
+    // read from a started monitor, or from a probe when none can start.
+    const bool started = gst_device_monitor_start(monitor);
     GList *devices = gst_device_monitor_get_devices(monitor);
     for (GList *l = devices; l; l = l->next) {
         GstDevice *device = GST_DEVICE(l->data);
@@ -86,6 +90,8 @@ QList<Found> probe(bool inputs, bool outputs)
         found.append(f);
     }
     g_list_free_full(devices, gst_object_unref);
+    if (started)
+        gst_device_monitor_stop(monitor);
     gst_object_unref(monitor);
     // Stable order: inputs before outputs, the default device first in each.
     std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {

@@ -93,6 +93,9 @@ private Q_SLOTS:
         const QStringList outputs = idsOf(s.outputDevices);
         QVERIFY2(inputs.contains(kQuietMic) && !inputs.contains(kSpeakers), qPrintable(inputs.join(u',')));
         QVERIFY2(outputs.contains(kHeadset) && !outputs.contains(kToneMic), qPrintable(outputs.join(u',')));
+        // The server's defaults lead the lists.
+        QCOMPARE(inputs.first(), kToneMic);
+        QCOMPARE(outputs.first(), kSpeakers);
         // Nothing chosen yet: the first of each list, and calls use them.
         QCOMPARE(s.selectedInputId, std::optional(inputs.first()));
         QCOMPARE(s.selectedOutputId, std::optional(outputs.first()));
@@ -157,6 +160,7 @@ private Q_SLOTS:
         awaitSync(reopened->loadDevices());
         QVERIFY(!idsOf(reopened->state().inputDevices).contains(QStringLiteral("corvane_usb_mic")));
         const QString first = reopened->state().inputDevices.first().id;
+        QCOMPARE(first, kToneMic);  // the server's default leads the list
         QCOMPARE(reopened->state().selectedInputId, std::optional(first));
         QCOMPARE(reopened->state().selectedOutputId, std::optional(kHeadset));
         QCOMPARE(m_devices->callDevices(), (CallDevices{first, kHeadset}));
