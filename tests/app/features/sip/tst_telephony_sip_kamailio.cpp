@@ -160,8 +160,12 @@ private Q_SLOTS:
         QPointer<sip::MediaSession> media = call->peerConnection();
 
         if (answered) {
+            // Answered here, the dialog is confirmed only when the caller's ACK
+            // arrives; a re-INVITE (the hold) may not start before that.
             QTRY_VERIFY_WITH_TIMEOUT(m_service->currentSession()->status == CallStatus::active && peerCall
-                                         && peerCall->isEstablished(), 10000);
+                                         && peerCall->isEstablished() && call
+                                         && call->sessionState() == sip::SessionState::Confirmed,
+                                     10000);
             QVERIFY(call->hold().ok);
             QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->currentSession()->status), QStringLiteral("held"), 10000);
             QVERIFY(peerCall->isRemoteHold());
