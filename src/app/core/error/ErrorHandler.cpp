@@ -75,6 +75,19 @@ QString ErrorHandler::describe(std::exception_ptr error) {
     return QStringLiteral("Unknown error");
 }
 
+QString ErrorHandler::message(std::exception_ptr error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
+}
+
 NetworkException ErrorHandler::handle(std::exception_ptr error) {
     try {
         if (error)

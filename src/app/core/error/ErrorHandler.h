@@ -19,6 +19,9 @@ public:
     /// The text form a state holder keeps for a failure: an AppException's
     /// text form, another exception's what(), else "Unknown error".
     static QString describe(std::exception_ptr error);
+    /// The text a screen shows for a failure: an AppException's message,
+    /// another exception's what(), else "Unknown error".
+    static QString message(std::exception_ptr error);
 };
 
 } // namespace corvane

@@ -1,6 +1,6 @@
 #include "features/call_screens/domain/DialpadCallNotifier.h"
 
-#include "core/error/AppException.h"
+#include "core/error/ErrorHandler.h"
 #include "core/utils/Logging.h"
 #include "features/call_screens/domain/DialpadUtils.h"
 #include "features/calls/data/CallsRepository.h"
@@ -20,18 +20,6 @@ QString toString(MakeCallResult value) {
 }
 
 namespace {
-
-QString failureText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 void show(const QPointer<MessageBarController> &messages, const QString &text, bool isError) {
     if (messages)
@@ -72,7 +60,7 @@ QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(QString text, QPointer
     }
     if (!failure)
         co_return MakeCallResult::success;
-    const QString reason = failureText(failure);
+    const QString reason = ErrorHandler::message(failure);
     qCWarning(lcSip).noquote() << QStringLiteral("Dial pad call failed: ") + reason;
     show(messages, QStringLiteral("Call failed: ") + reason, true);
     co_return MakeCallResult::callFailed;

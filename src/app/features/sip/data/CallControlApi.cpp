@@ -1,5 +1,6 @@
 #include "features/sip/data/CallControlApi.h"
 
+#include "core/error/ErrorHandler.h"
 #include "core/network/ApiEndpoints.h"
 #include "core/network/DioClient.h"
 #include "core/network/HttpTypes.h"
@@ -15,15 +16,6 @@ namespace {
 /// The id goes into the path as one segment, whatever it contains.
 QString pathSegment(const QString &id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 } // namespace
 
@@ -38,7 +30,7 @@ QCoro::Task<std::optional<QString>> CallControlApi::getActiveCallUuid() {
         if (value.isString() && !value.toString().isEmpty())
             uuid = value.toString();
     } catch (...) {
-        qCDebug(lcSip).noquote() << QStringLiteral("Active call lookup failed: ") + describe(std::current_exception());
+        qCDebug(lcSip).noquote() << QStringLiteral("Active call lookup failed: ") + ErrorHandler::describe(std::current_exception());
     }
     co_return uuid;
 }
@@ -50,7 +42,7 @@ QCoro::Task<> CallControlApi::reportCallAnswered(QString callUuid, QString devic
         const QString path = ApiEndpoints::callAnswered(pathSegment(callUuid));
         co_await client->post(path, body, RequestOptions{});
     } catch (...) {
-        qCDebug(lcSip).noquote() << QStringLiteral("Answered report failed: ") + describe(std::current_exception());
+        qCDebug(lcSip).noquote() << QStringLiteral("Answered report failed: ") + ErrorHandler::describe(std::current_exception());
     }
 }
 
@@ -77,7 +69,7 @@ QCoro::Task<> CallControlApi::reportCallQuality(QString callUuid, QualityMetrics
         const QString path = ApiEndpoints::callQuality(pathSegment(callUuid));
         co_await client->post(path, body, RequestOptions{});
     } catch (...) {
-        qCDebug(lcSip).noquote() << QStringLiteral("Quality report failed: ") + describe(std::current_exception());
+        qCDebug(lcSip).noquote() << QStringLiteral("Quality report failed: ") + ErrorHandler::describe(std::current_exception());
     }
 }
 

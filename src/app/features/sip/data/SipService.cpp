@@ -1,6 +1,7 @@
 #include "features/sip/data/SipService.h"
 
 #include "core/error/AppException.h"
+#include "core/error/ErrorHandler.h"
 #include "core/utils/Logging.h"
 
 #include <QCoroSignal>
@@ -667,17 +668,6 @@ QCoro::Task<bool> SipService::toggleSpeaker() {
     const bool on = !current->isSpeakerOn;
     const std::chrono::milliseconds settle = m_options.speakerSettle;
     const std::chrono::milliseconds retrySettle = m_options.speakerRetrySettle;
-    const auto failureText = [](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const AppException &e) {
-            return e.message();
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        } catch (...) {
-            return QStringLiteral("Unknown error");
-        }
-    };
     // Stores the new value on the session as it is after the wait (a mute or
     // hold event may have changed it meanwhile); an ended call stays ended.
     const auto store = [this, id, on] {
@@ -689,7 +679,7 @@ QCoro::Task<bool> SipService::toggleSpeaker() {
     try {
         setSpeakerphone(on);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = ErrorHandler::message(std::current_exception());
     }
     if (failure.isEmpty()) {
         co_await pause(settle);
@@ -704,7 +694,7 @@ QCoro::Task<bool> SipService::toggleSpeaker() {
     try {
         setSpeakerphone(!on);
     } catch (...) {
-        retryFailure = failureText(std::current_exception());
+        retryFailure = ErrorHandler::message(std::current_exception());
     }
     if (retryFailure.isEmpty()) {
         co_await pause(retrySettle);
@@ -713,7 +703,7 @@ QCoro::Task<bool> SipService::toggleSpeaker() {
         try {
             setSpeakerphone(on);
         } catch (...) {
-            retryFailure = failureText(std::current_exception());
+            retryFailure = ErrorHandler::message(std::current_exception());
         }
     }
     if (!retryFailure.isEmpty()) {

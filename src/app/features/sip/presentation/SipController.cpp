@@ -1,6 +1,7 @@
 #include "features/sip/presentation/SipController.h"
 
 #include "core/error/AppException.h"
+#include "core/error/ErrorHandler.h"
 #include "core/utils/Logging.h"
 #include "features/sip/data/SipService.h"
 #include "features/sip/services/RingtoneService.h"
@@ -11,18 +12,6 @@
 namespace corvane {
 
 namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 void sipInfo(const QString &text) { qCInfo(lcSip).noquote() << text; }
 void sipWarn(const QString &text) { qCWarning(lcSip).noquote() << text; }
@@ -88,7 +77,7 @@ QCoro::Task<> SipController::initialize() {
     m_silentReconnect = false;
     m_answerInFlight = false;
     m_answerGuardTimer.stop();
-    const QString text = errorText(failure);
+    const QString text = ErrorHandler::message(failure);
     sipWarn(QStringLiteral("Failed to initialize SIP: ") + text);
     update([&text](SipState &s) {
         s.status = SipConnectionStatus::error;
@@ -503,7 +492,7 @@ QCoro::Task<bool> SipController::blindTransfer(QString destination) {
         handedOver = co_await engine->blindTransferWithFallback(destination);
     } catch (...) {
         if (self)
-            sipWarn(QStringLiteral("Blind transfer error: ") + errorText(std::current_exception()));
+            sipWarn(QStringLiteral("Blind transfer error: ") + ErrorHandler::message(std::current_exception()));
         handedOver = false;
     }
     if (!self)
@@ -526,7 +515,7 @@ QCoro::Task<bool> SipController::initiateAttendedTransfer(QString destination) {
         heldId = co_await engine->initiateAttendedTransfer(destination);
     } catch (...) {
         if (self)
-            sipWarn(QStringLiteral("Attended transfer initiation error: ") + errorText(std::current_exception()));
+            sipWarn(QStringLiteral("Attended transfer initiation error: ") + ErrorHandler::message(std::current_exception()));
         heldId.reset();
     }
     if (!self)
@@ -551,7 +540,7 @@ QCoro::Task<bool> SipController::transferToConference(QString extension) {
     try {
         sent = _sipService->transferToConference(extension);
     } catch (...) {
-        sipWarn(QStringLiteral("Conference transfer error: ") + errorText(std::current_exception()));
+        sipWarn(QStringLiteral("Conference transfer error: ") + ErrorHandler::message(std::current_exception()));
         sent = false;
     }
     if (!sent)
@@ -574,7 +563,7 @@ QCoro::Task<bool> SipController::addToConference(QString number) {
     try {
         _sipService->makeCall(number);
     } catch (...) {
-        sipWarn(QStringLiteral("Add to conference error: ") + errorText(std::current_exception()));
+        sipWarn(QStringLiteral("Add to conference error: ") + ErrorHandler::message(std::current_exception()));
         placed = false;
     }
     co_return placed;
@@ -585,7 +574,7 @@ QCoro::Task<> SipController::dialConference(QString extension) {
     try {
         _sipService->dialConference(extension);
     } catch (...) {
-        sipWarn(QStringLiteral("Dial conference error: ") + errorText(std::current_exception()));
+        sipWarn(QStringLiteral("Dial conference error: ") + ErrorHandler::message(std::current_exception()));
         placed = false;
     }
     if (!placed)

@@ -1,6 +1,6 @@
 #include "features/sip/services/CallServerReports.h"
 
-#include "core/error/AppException.h"
+#include "core/error/ErrorHandler.h"
 #include "core/storage/SecureStorageService.h"
 #include "core/utils/Logging.h"
 #include "features/sip/data/CallControlApi.h"
@@ -14,18 +14,6 @@
 namespace corvane {
 
 namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 void sipInfo(const QString &text) { qCInfo(lcSip).noquote() << text; }
 void sipWarn(const QString &text) { qCWarning(lcSip).noquote() << text; }
@@ -137,7 +125,7 @@ QCoro::Task<> CallServerReports::fetchServerCallUuid(QString callId) {
         if (attempt == attempts)
             break;
         if (failure) {
-            sipWarn(QStringLiteral("Failed to fetch serverCallUuid (attempt %1): %2").arg(attempt).arg(errorText(failure)));
+            sipWarn(QStringLiteral("Failed to fetch serverCallUuid (attempt %1): %2").arg(attempt).arg(ErrorHandler::message(failure)));
         } else {
             sipInfo(QStringLiteral("SIP: serverCallUuid not available yet, retrying in 1s (attempt %1/%2)")
                         .arg(attempt)
@@ -170,7 +158,7 @@ QCoro::Task<> CallServerReports::reportCallAnswered(CallSession session) {
         sipInfo(QStringLiteral("SIP: Reported call answered to backend (callUuid: %1)").arg(callId));
     } catch (...) {
         if (self)
-            sipWarn(QStringLiteral("SIP: Failed to report call answered: ") + errorText(std::current_exception()));
+            sipWarn(QStringLiteral("SIP: Failed to report call answered: ") + ErrorHandler::message(std::current_exception()));
     }
 }
 

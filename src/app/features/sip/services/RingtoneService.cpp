@@ -1,27 +1,11 @@
 #include "features/sip/services/RingtoneService.h"
 
-#include "core/error/AppException.h"
+#include "core/error/ErrorHandler.h"
 #include "core/utils/Logging.h"
 
 #include <QPointer>
 
 namespace corvane {
-
-namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
 
 QString toString(RingtoneType type) {
     switch (type) {
@@ -76,7 +60,7 @@ QCoro::Task<> RingtoneService::play(RingtoneType type) {
             co_return;
         co_await player->play();
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = ErrorHandler::message(std::current_exception());
     }
     if (!failure.isEmpty())
         qCWarning(lcCore).noquote() << QStringLiteral("Ringtone playback failed: ") + failure;
@@ -92,7 +76,7 @@ QCoro::Task<> RingtoneService::stop() {
     try {
         co_await player->stop();
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = ErrorHandler::message(std::current_exception());
     }
     if (!failure.isEmpty())
         qCWarning(lcCore).noquote() << QStringLiteral("Ringtone stop failed: ") + failure;
