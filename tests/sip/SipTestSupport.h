@@ -73,7 +73,11 @@ public:
                 }
                 auto *out = new QTcpSocket(in);
                 connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
-                connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+                connect(out, &QTcpSocket::readyRead, in, [this, in, out] {
+                    const QByteArray data = out->readAll();
+                    if (!m_droppingToClient)
+                        in->write(data);
+                });
                 connect(out, &QTcpSocket::disconnected, in, [in] { in->abort(); });
                 connect(in, &QTcpSocket::disconnected, in, [in] { in->deleteLater(); });
                 out->connectToHost(QHostAddress::LocalHost, m_target);
@@ -84,6 +88,9 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     /// While set, every new connection is dropped at once (the network is down).
     void setRefusing(bool refusing) { m_refusing = refusing; }
+    /// While set, what the server sends is thrown away and the client's own
+    /// traffic still goes through: answers stop coming, the socket stays up.
+    void setDroppingToClient(bool dropping) { m_droppingToClient = dropping; }
     /// Connections dropped while refusing.
     int refused = 0;
     /// Drops every relayed connection at once, without a WebSocket close.
@@ -98,6 +105,7 @@ public:
 private:
     quint16 m_target;
     bool m_refusing = false;
+    bool m_droppingToClient = false;
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_connections;
 };
@@ -141,6 +149,8 @@ public:
         s.reconnectMaxIntervalMs = reconnectMs * 2;
         s.followIncomingRefer = followRefer;
         s.autoReconnect = autoReconnect;
+        if (timerT1Ms > 0)
+            s.timerT1Ms = timerT1Ms;
         return agent.start(s);
     }
 
@@ -178,6 +188,7 @@ public:
     Incoming incoming = Incoming::Ring;
     bool followRefer = true;  ///< set before start()
     bool autoReconnect = true;  ///< set before start()
+    int timerT1Ms = 0;  ///< set before start(); 0 keeps the agent's default
     int rejectCode = 486;
     QList<RecordedEvent> events;
     QList<QPointer<Call>> incomingCalls;

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void callSurvivesASocketCut();
     void callEndedWhileTheSocketIsDown_data();
     void callEndedWhileTheSocketIsDown();
+    void callCanceledWhileTheSocketIsDown();
+    void unansweredReinviteEndsTheCallWithABye();
     void proxyTracesMessagesWhenAsked();
 
 private:
@@ -53,8 +55,21 @@ private:
     QPointer<Call> establish(TestAgent &caller, TestAgent &callee, const QString &calleeUser);
     void shutdown(TestAgent &agent);
 
+    /// alice reaches the proxy through a relay that can cut or starve her
+    /// socket, and owns her reconnection as the application does; bob is
+    /// connected directly.
+    struct RelayedAgents {
+        explicit RelayedAgents(quint16 proxyPort) : relay(proxyPort) { alice.autoReconnect = false; }
+        TcpRelay relay;
+        TestAgent alice{QStringLiteral("alice")};
+        std::unique_ptr<TestAgent> bob;
+    };
+    /// Starts both and waits until both are registered.
+    bool startRelayed(RelayedAgents &agents);
+
     QString m_url;
     QString m_domain;
+    quint16 m_wsPort = 0;
 };
 
 void TstSipAgent::initTestCase()
@@ -63,6 +78,21 @@ void TstSipAgent::initTestCase()
     m_url = endpoint.value(QStringLiteral("KAMAILIO_WS_URL"));
     m_domain = endpoint.value(QStringLiteral("KAMAILIO_DOMAIN"));
     QVERIFY2(!m_url.isEmpty(), "the Kamailio fixture did not start (CORVANE_SIP_KAMAILIO_DIR/endpoint.env missing)");
+    m_wsPort = quint16(endpoint.value(QStringLiteral("KAMAILIO_WS_PORT")).toUInt());
+    QVERIFY(m_wsPort);
+}
+
+bool TstSipAgent::startRelayed(RelayedAgents &agents)
+{
+    const auto started = agents.alice.start(QStringLiteral("ws://127.0.0.1:%1").arg(agents.relay.port()), m_domain,
+                                            QStringLiteral("alice-secret"));
+    if (!started.ok) {
+        qWarning() << started.error;
+        return false;
+    }
+    agents.bob = startAgent(QStringLiteral("bob"));
+    return QTest::qWaitFor([&] { return agents.alice.agent.isRegistered() && agents.bob->agent.isRegistered(); },
+                           kWaitMs);
 }
 
 std::unique_ptr<TestAgent> TstSipAgent::startAgent(const QString &user, const QString &password)
@@ -524,16 +554,10 @@ void TstSipAgent::reconnectsAfterProxyRestart()
 
 void TstSipAgent::callSurvivesASocketCut()
 {
-    // alice reaches the proxy through a relay that cuts her socket mid-call;
-    // she owns her reconnection, as the application does.
-    const quint16 wsPort = quint16(kamailioEndpoint().value(QStringLiteral("KAMAILIO_WS_PORT")).toUInt());
-    QVERIFY(wsPort);
-    TcpRelay relay(wsPort);
-    TestAgent alice(QStringLiteral("alice"));
-    alice.autoReconnect = false;
-    QVERIFY(alice.start(QStringLiteral("ws://127.0.0.1:%1").arg(relay.port()), m_domain, QStringLiteral("alice-secret")).ok);
-    auto bob = startAgent(QStringLiteral("bob"));
-    QTRY_VERIFY_WITH_TIMEOUT(alice.agent.isRegistered() && bob->agent.isRegistered(), kWaitMs);
+    // alice's socket is cut mid-call.
+    RelayedAgents agents(m_wsPort);
+    QVERIFY(startRelayed(agents));
+    auto &[relay, alice, bob] = agents;
     QPointer<Call> out = establish(alice, *bob, QStringLiteral("bob"));
     QVERIFY(out && out->isEstablished());
     QPointer<Call> in = bob->incomingCalls.last();
@@ -576,14 +600,9 @@ void TstSipAgent::callEndedWhileTheSocketIsDown_data()
 void TstSipAgent::callEndedWhileTheSocketIsDown()
 {
     QFETCH(bool, stoppedMeanwhile);
-    const quint16 wsPort = quint16(kamailioEndpoint().value(QStringLiteral("KAMAILIO_WS_PORT")).toUInt());
-    QVERIFY(wsPort);
-    TcpRelay relay(wsPort);
-    TestAgent alice(QStringLiteral("alice"));
-    alice.autoReconnect = false;
-    QVERIFY(alice.start(QStringLiteral("ws://127.0.0.1:%1").arg(relay.port()), m_domain, QStringLiteral("alice-secret")).ok);
-    auto bob = startAgent(QStringLiteral("bob"));
-    QTRY_VERIFY_WITH_TIMEOUT(alice.agent.isRegistered() && bob->agent.isRegistered(), kWaitMs);
+    RelayedAgents agents(m_wsPort);
+    QVERIFY(startRelayed(agents));
+    auto &[relay, alice, bob] = agents;
     QPointer<Call> out = establish(alice, *bob, QStringLiteral("bob"));
     QVERIFY(out && out->isEstablished());
     QPointer<Call> in = bob->incomingCalls.last();
@@ -631,6 +650,71 @@ void TstSipAgent::callEndedWhileTheSocketIsDown()
     else
         QCOMPARE(done.count(), 0);  // a running agent keeps its connection
     shutdown(alice);
+    shutdown(*bob);
+}
+
+void TstSipAgent::callCanceledWhileTheSocketIsDown()
+{
+    // alice gives up on a ringing call while her socket is down: the callee
+    // stops ringing as soon as her CANCEL can go out, not when the proxy's
+    // INVITE timer runs out minutes later.
+    RelayedAgents agents(m_wsPort);
+    QVERIFY(startRelayed(agents));
+    auto &[relay, alice, bob] = agents;
+    bob->incoming = TestAgent::Incoming::Ring;
+    QPointer<Call> out = alice.agent.call(QStringLiteral("sip:bob@") + m_domain);
+    QVERIFY(out);
+    QTRY_VERIFY_WITH_TIMEOUT(out && out->state() == SessionState::ProvisionalResponseReceived
+                                 && out->inviteTransactionState() == TransactionState::Proceeding, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(bob->incomingCalls.size(), 1, kWaitMs);
+    QPointer<Call> in = bob->incomingCalls.last();
+
+    relay.setRefusing(true);
+    relay.cutAll();
+    QTRY_VERIFY_WITH_TIMEOUT(alice.transportLog.contains(QStringLiteral("disconnected")), kWaitMs);
+    QVERIFY(out->hangup().ok);
+    QVERIFY(alice.lastOfType(CallEventType::Failed));
+    QCOMPARE(alice.lastOfType(CallEventType::Failed)->cause, QStringLiteral("Canceled"));
+    QVERIFY(alice.agent.hasPendingRequests());
+    QVERIFY(in && !in->isEnded());
+
+    relay.setRefusing(false);
+    QVERIFY(alice.agent.reconnect());
+    QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
+    QVERIFY(bob->lastOfType(CallEventType::Failed));
+    QCOMPARE(bob->lastOfType(CallEventType::Failed)->cause, QStringLiteral("Canceled"));
+    QTRY_VERIFY_WITH_TIMEOUT(!alice.agent.hasPendingRequests(), kWaitMs);
+    shutdown(alice);
+    shutdown(*bob);
+}
+
+void TstSipAgent::unansweredReinviteEndsTheCallWithABye()
+{
+    // Nothing the proxy sends reaches alice any more while her socket stays
+    // up: her hold re-INVITE gets no answer, so the call is over for her, and
+    // bob, who still has it, is told with a BYE.
+    RelayedAgents agents(m_wsPort);
+    agents.alice.timerT1Ms = 50;  // the re-INVITE gives up after 3.2 s
+    QVERIFY(startRelayed(agents));
+    auto &[relay, alice, bob] = agents;
+    QPointer<Call> out = establish(alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    QPointer<Call> in = bob->incomingCalls.last();
+    QVERIFY(in && in->isEstablished());
+
+    relay.setDroppingToClient(true);
+    QVERIFY(out->hold().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(alice.lastOfType(CallEventType::Ended), kWaitMs);
+    QCOMPARE(alice.lastOfType(CallEventType::Ended)->cause, QStringLiteral("Request Timeout"));
+    QVERIFY(!out || out->isEnded());
+    QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
+    QVERIFY(bob->lastOfType(CallEventType::Ended));
+    QCOMPARE(toString(bob->lastOfType(CallEventType::Ended)->originator), toString(Originator::Remote));
+
+    relay.setDroppingToClient(false);
+    relay.cutAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!alice.agent.isConnected(), kWaitMs);
+    alice.agent.stop();
     shutdown(*bob);
 }
 

@@ -319,7 +319,7 @@ OpResult Call::hangup(const HangupOptions &options)
     case SessionState::ProvisionalResponseReceived: {
         d->setState(SessionState::Canceled);
         if (d->inviteTx && d->inviteTx->state() == TransactionState::Proceeding)
-            d->ua->transactions->sendCancel(d->inviteTx, options.extraHeaders);
+            d->ua->cancel(d->inviteTx, options.extraHeaders);
         else
             d->cancelPending = true;  // sent at the first provisional response
         d->finish(CallEventType::Failed, Originator::Local,

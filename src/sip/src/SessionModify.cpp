@@ -108,9 +108,15 @@ void CallPrivate::sendReinvite(bool hold)
             if (ended)
                 return;
             if (!outcome.response) {
-                // A refresh after a reconnection that gets no answer: the dialog is gone.
-                if (targetRefreshPending)
+                // No answer in time, or a refresh after a reconnection that
+                // could not go out: the dialog is over (RFC 3261 14.1). The
+                // far end may still have it, so it gets a BYE. A hold whose
+                // socket dropped under it is left to the refresh that
+                // follows the reconnection.
+                if (outcome.error == u"Request Timeout" || targetRefreshPending) {
+                    sendBye();
                     finish(CallEventType::Ended, Originator::System, outcome.error);
+                }
                 return;
             }
             const Message &response = *outcome.response;
@@ -142,6 +148,9 @@ void CallPrivate::sendReinvite(bool hold)
                 return;
             }
             if (code == 481 || code == 408) {
+                // 481: the far end has no such dialog; 408: it may still have one.
+                if (code == 408)
+                    sendBye();
                 finish(CallEventType::Ended, Originator::Remote, QStringLiteral("Dialog Error"), code,
                        response.reasonPhrase());
                 return;

@@ -77,7 +77,7 @@ void CallPrivate::onInviteProvisional(const Message &response)
     if (ended) {
         if (cancelPending && inviteTx) {
             cancelPending = false;
-            ua->transactions->sendCancel(inviteTx);
+            ua->cancel(inviteTx);
         }
         return;
     }

@@ -251,11 +251,16 @@ ClientTransaction *TransactionLayer::sendRequest(const Message &request)
     return tx;
 }
 
-ClientTransaction *TransactionLayer::sendCancel(ClientTransaction *invite, const QStringList &extraHeaders)
+void TransactionLayer::expireCancelledInvite(ClientTransaction *invite)
 {
     // Without a final response 64*T1 after the CANCEL, the INVITE is given up (RFC 3261 9.1).
     if (invite->m_state == TransactionState::Calling || invite->m_state == TransactionState::Proceeding)
         invite->m_timer.start(transactionTimeoutMs());
+}
+
+ClientTransaction *TransactionLayer::sendCancel(ClientTransaction *invite, const QStringList &extraHeaders)
+{
+    expireCancelledInvite(invite);
     const Message &inv = invite->request();
     Message cancel = Message::request(QStringLiteral("CANCEL"), inv.requestUri());
     cancel.addHeader(QStringLiteral("Via"), inv.header(QStringLiteral("Via")));

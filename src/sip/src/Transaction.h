@@ -101,6 +101,9 @@ public:
     /// CANCEL for a pending INVITE transaction (same branch, RFC 3261 9.1).
     /// The INVITE transaction ends 64*T1 later if no final response came.
     ClientTransaction *sendCancel(ClientTransaction *invite, const QStringList &extraHeaders = {});
+    /// Gives an INVITE that is being cancelled 64*T1 more for its final
+    /// response (RFC 3261 9.1); sendCancel() does this itself.
+    void expireCancelledInvite(ClientTransaction *invite);
     /// Sends a request outside any transaction (ACK for a 2xx), with a new Via.
     bool sendStateless(const Message &request);
 

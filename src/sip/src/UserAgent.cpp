@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <cctype>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcSipAgent, "corvane.sip.agent", QtInfoMsg)
 
@@ -191,6 +192,40 @@ void UserAgentPrivate::send(const Message &request, RequestHandlers handlers)
             finishDrainIfDone();
         };
         sendAuthenticated(transactions, request, credentials(), std::move(handlers), q);
+    });
+}
+
+void UserAgentPrivate::cancel(ClientTransaction *invite, const QStringList &extraHeaders)
+{
+    if (!invite || !transactions)
+        return;
+    if (isConnected()) {
+        transactions->sendCancel(invite, extraHeaders);
+        return;
+    }
+    // However long the socket stays down, the INVITE is given up in time.
+    transactions->expireCancelledInvite(invite);
+    ++waitingRequests;
+    whenConnected.append([this, invite = QPointer<ClientTransaction>(invite), extraHeaders] {
+        const auto done = std::make_shared<bool>(false);
+        const auto finished = [this, done] {
+            if (std::exchange(*done, true))
+                return;
+            --waitingRequests;
+            finishDrainIfDone();
+        };
+        const bool unanswered = invite
+            && (invite->state() == TransactionState::Calling || invite->state() == TransactionState::Proceeding);
+        ClientTransaction *tx = unanswered && transactions ? transactions->sendCancel(invite, extraHeaders) : nullptr;
+        if (!tx) {
+            finished();
+            return;
+        }
+        QObject::connect(tx, &ClientTransaction::responseReceived, q, [finished](const Message &response) {
+            if (response.statusCode() >= 200)
+                finished();
+        });
+        QObject::connect(tx, &ClientTransaction::failed, q, [finished] { finished(); });
     });
 }
 

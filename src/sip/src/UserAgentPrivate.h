@@ -32,6 +32,10 @@ struct UserAgentPrivate {
     /// request that had to wait is counted until its outcome: a stopped agent
     /// keeps its connection for those (see UserAgent::hasPendingRequests).
     void send(const Message &request, RequestHandlers handlers);
+    /// Cancels an INVITE we sent, now or once the socket is back (the proxy
+    /// matches a CANCEL to its INVITE by the Via, whichever connection it
+    /// comes on). One that has to wait counts as waiting, like send().
+    void cancel(ClientTransaction *invite, const QStringList &extraHeaders = {});
     /// A stopped agent whose waiting requests all have their outcome closes
     /// its connection and says so.
     void finishDrainIfDone();
