@@ -43,19 +43,25 @@ void CorvaneApp::setThemeMode(const QString &mode) {
     Q_EMIT themeChanged();
 }
 
+void CorvaneApp::attachTo(QQmlEngine &engine) { AppTheme::provide(engine, m_theme); }
+
 AudioSettingsController *CorvaneApp::audioSettings(QObject *owner) {
     auto *controller = new AudioSettingsController(m_container, owner);
     QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
     return controller;
 }
 
+// The flag is read when the signed-in frame is first built (it sizes the
+// window when it gets its value); from then on the theme's sizes follow it.
 CompactViewNotifier *CorvaneApp::compactView() {
     if (!m_compactView) {
         m_compactViewSubscription = m_container.listen(compactViewProvider, [this](const auto &holder) {
             m_compactView = holder;
+            m_theme->setCompact(holder->isCompact());
             Q_EMIT compactViewChanged();
         });
         m_compactView = m_container.read(compactViewProvider);
+        m_theme->setCompact(m_compactView->isCompact());
     }
     return m_compactView.get();
 }

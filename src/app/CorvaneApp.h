@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -33,8 +34,6 @@ class CorvaneApp : public QObject {
     Q_PROPERTY(QString themeMode READ themeModeText NOTIFY themeChanged)
     /// Whether the dark theme is in effect (the mode, or the system's choice).
     Q_PROPERTY(bool dark READ isDark NOTIFY themeChanged)
-    /// The colours and shapes in effect; follows `dark` with an animated switch.
-    Q_PROPERTY(corvane::AppTheme *theme READ theme CONSTANT)
     /// The compact-view flag holder.
     Q_PROPERTY(corvane::CompactViewNotifier *compactView READ compactView NOTIFY compactViewChanged)
     /// The authentication state holder (lives for the whole process).
@@ -58,7 +57,13 @@ public:
     ThemeMode themeMode() const { return m_themeMode; }
     QString themeModeText() const { return toString(m_themeMode); }
     bool isDark() const;
+    /// The colours, shapes and sizes in effect: follows `dark` with an
+    /// animated switch, and the compact view once its flag has been read.
+    /// Views read it as `AppTheme`.
     AppTheme *theme() const { return m_theme; }
+    /// Makes `theme()` the `AppTheme` of the views `engine` loads; call it
+    /// before loading them.
+    void attachTo(QQmlEngine &engine);
 
     /// Sets and stores the theme mode ("light", "dark", "system").
     Q_INVOKABLE void setThemeMode(const QString &mode);

@@ -6,52 +6,49 @@ ApplicationWindow {
     id: window
 
     required property CorvaneApp app
-    readonly property AppTheme theme: app.theme
     // Short messages for the user, shown at the bottom of the window.
     readonly property MessageBarController messageBar: MessageBarController {}
 
     title: app.title
     visible: false
-    color: theme.scaffoldBackground
+    color: AppTheme.scaffoldBackground
 
     // Plain controls take their colours from the theme.
-    palette.window: theme.scaffoldBackground
-    palette.windowText: theme.textPrimary
-    palette.base: theme.fieldFill
-    palette.alternateBase: theme.surfaceContainerHighest
-    palette.text: theme.textPrimary
-    palette.placeholderText: theme.fieldHint
-    palette.button: theme.primary
-    palette.buttonText: theme.onPrimary
-    palette.brightText: theme.onPrimary
-    palette.highlight: theme.primary
-    palette.highlightedText: theme.onPrimary
-    palette.light: theme.surface
-    palette.midlight: theme.outlineVariant
-    palette.mid: theme.outline
-    palette.dark: theme.primaryContainer
-    palette.shadow: theme.outline
-    palette.toolTipBase: theme.snackBar
-    palette.toolTipText: theme.onSnackBar
-    palette.link: theme.primary
+    palette.window: AppTheme.scaffoldBackground
+    palette.windowText: AppTheme.textPrimary
+    palette.base: AppTheme.fieldFill
+    palette.alternateBase: AppTheme.surfaceContainerHighest
+    palette.text: AppTheme.textPrimary
+    palette.placeholderText: AppTheme.fieldHint
+    palette.button: AppTheme.primary
+    palette.buttonText: AppTheme.onPrimary
+    palette.brightText: AppTheme.onPrimary
+    palette.highlight: AppTheme.primary
+    palette.highlightedText: AppTheme.onPrimary
+    palette.light: AppTheme.surface
+    palette.midlight: AppTheme.outlineVariant
+    palette.mid: AppTheme.outline
+    palette.dark: AppTheme.primaryContainer
+    palette.shadow: AppTheme.outline
+    palette.toolTipBase: AppTheme.snackBar
+    palette.toolTipText: AppTheme.onSnackBar
+    palette.link: AppTheme.primary
 
     DiagonalGradient {
         id: backdrop
         anchors.fill: parent
-        startColor: window.theme.backgroundGradientStart
-        endColor: window.theme.backgroundGradientEnd
+        startColor: AppTheme.backgroundGradientStart
+        endColor: AppTheme.backgroundGradientEnd
     }
 
     RouterView {
         anchors.fill: parent
         app: window.app
-        theme: window.theme
         backdrop: backdrop
         messageBar: window.messageBar
     }
 
     MessageBar {
         controller: window.messageBar
-        theme: window.theme
     }
 }

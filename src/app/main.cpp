@@ -107,6 +107,7 @@ extern "C" Q_DECL_EXPORT int corvane_app_main(int argc, char **argv, const char 
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
                      [&onRootCreated](QObject *object, const QUrl &) { onRootCreated(object); });
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    root.attachTo(engine);
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Corvane/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) {

@@ -42,6 +42,7 @@ struct ClientRun {
         app = std::make_unique<CorvaneApp>(container, std::nullopt);
         engine = std::make_unique<QQmlApplicationEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        app->attachTo(*engine);
         engine->setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(app.get())}});
         engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Corvane/App/Main.qml")));
         if (auto *w = window()) {

@@ -58,6 +58,7 @@ int main(int argc, char **argv) {
     auto root = std::make_unique<CorvaneApp>(container, std::nullopt);
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    root->attachTo(*engine);
     engine->setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(root.get())}});
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Corvane/App/Main.qml")));
     auto *window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().first());

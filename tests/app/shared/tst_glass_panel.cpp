@@ -144,8 +144,10 @@ private Q_SLOTS:
     }
     void childSitsInsidePadding() {
         QFETCH(qreal, padding);
+        AppTheme theme(false);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        AppTheme::provide(engine, &theme);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
@@ -157,10 +159,7 @@ private Q_SLOTS:
             })",
                            QUrl(QStringLiteral("inline.qml")));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        AppTheme theme(false);
-        std::unique_ptr<QObject> object(
-            component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)},
-                                                   {QStringLiteral("padding"), padding}}));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("padding"), padding}}));
         auto *panel = qobject_cast<QQuickItem *>(object.get());
         QVERIFY2(panel, qPrintable(component.errorString()));
         auto *child = panel->property("child").value<QQuickItem *>();

@@ -1,5 +1,6 @@
 // The two looks: the fixed palette values, the colours the theme object hands
-// to views, and the animated switch that follows the application's mode.
+// to views, and the animated switch that follows the application's mode; the
+// sizes that follow the compact view, read by views from the one theme.
 
 #include "CorvaneApp.h"
 #include "core/CoreProviders.h"
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QScopeGuard>
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -43,6 +46,19 @@ bool strictlyBetween(const QColor &value, const QColor &a, const QColor &b) {
 class TestTheme : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+
+    /// A view reading one theme value, as views do.
+    static std::unique_ptr<QObject> reader(QQmlEngine &engine, const QByteArray &token) {
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Corvane.App\n"
+                          "QtObject { readonly property real value: AppTheme." + token + "\n"
+                          "           readonly property QtObject theme: AppTheme }",
+                          QUrl(QStringLiteral("inline.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        if (!object)
+            qWarning().noquote() << component.errorString();
+        return object;
+    }
 
 private Q_SLOTS:
     void paletteValues_data() {
@@ -244,6 +260,120 @@ private Q_SLOTS:
         CorvaneApp restarted(container, stored);
         QCOMPARE(restarted.theme()->isDark(), nextDark);
         QCOMPARE(restarted.theme()->colors(), nextDark ? AppTheme::dark() : AppTheme::light());
+    }
+
+    // Views read the sizes from the application's one theme, and follow the
+    // compact view when it is switched either way.
+    void sizesFollowTheCompactView_data() {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<qreal>("full");
+        QTest::addColumn<qreal>("compact");
+        QTest::newRow("callMargin") << QByteArray("callMargin") << 40.0 << 16.0;
+        QTest::newRow("callMarginWithKeypad") << QByteArray("callMarginWithKeypad") << 24.0 << 16.0;
+        QTest::newRow("callSpacing") << QByteArray("callSpacing") << 16.0 << 8.0;
+        QTest::newRow("callAvatarTopMargin") << QByteArray("callAvatarTopMargin") << 12.0 << 0.0;
+        QTest::newRow("callAvatarSize") << QByteArray("callAvatarSize") << 112.0 << 64.0;
+        QTest::newRow("callAvatarSizeWithKeypad") << QByteArray("callAvatarSizeWithKeypad") << 72.0 << 64.0;
+        QTest::newRow("callNameSize") << QByteArray("callNameSize") << 30.0 << 22.0;
+        QTest::newRow("callNameSizeWithKeypad") << QByteArray("callNameSizeWithKeypad") << 22.0 << 22.0;
+        QTest::newRow("callNumberSize") << QByteArray("callNumberSize") << 16.0 << 14.0;
+        QTest::newRow("callStatusSize") << QByteArray("callStatusSize") << 18.0 << 15.0;
+        QTest::newRow("callTransferStatusSize") << QByteArray("callTransferStatusSize") << 15.0 << 13.0;
+        QTest::newRow("callGap") << QByteArray("callGap") << 20.0 << 6.0;
+        QTest::newRow("callControlSize") << QByteArray("callControlSize") << 72.0 << 54.0;
+        QTest::newRow("callControlRowSpacing") << QByteArray("callControlRowSpacing") << 22.0 << 10.0;
+        QTest::newRow("callControlColumnSpacing") << QByteArray("callControlColumnSpacing") << 44.0 << 28.0;
+        QTest::newRow("callControlLabelSize") << QByteArray("callControlLabelSize") << 13.0 << 12.0;
+        QTest::newRow("callActionSize") << QByteArray("callActionSize") << 76.0 << 60.0;
+        QTest::newRow("inCallKeypadSpacing") << QByteArray("inCallKeypadSpacing") << 8.0 << 4.0;
+        QTest::newRow("inCallKeypadTitleSize") << QByteArray("inCallKeypadTitleSize") << 15.0 << 14.0;
+        QTest::newRow("inCallKeypadTypedSize") << QByteArray("inCallKeypadTypedSize") << 26.0 << 20.0;
+        QTest::newRow("inCallKeySize") << QByteArray("inCallKeySize") << 56.0 << 44.0;
+        QTest::newRow("transferKeySize") << QByteArray("transferKeySize") << 52.0 << 40.0;
+        QTest::newRow("conferenceKeySize") << QByteArray("conferenceKeySize") << 46.0 << 38.0;
+        QTest::newRow("callBarsSpacing") << QByteArray("callBarsSpacing") << 10.0 << 6.0;
+        QTest::newRow("callBarMargin") << QByteArray("callBarMargin") << 16.0 << 10.0;
+        QTest::newRow("callBarSpacing") << QByteArray("callBarSpacing") << 12.0 << 8.0;
+        QTest::newRow("waitingBarPadding") << QByteArray("waitingBarPadding") << 20.0 << 12.0;
+        QTest::newRow("heldBarPadding") << QByteArray("heldBarPadding") << 16.0 << 10.0;
+        QTest::newRow("callBarAvatarSize") << QByteArray("callBarAvatarSize") << 40.0 << 32.0;
+        QTest::newRow("callBarButtonSize") << QByteArray("callBarButtonSize") << 44.0 << 36.0;
+        QTest::newRow("callBarCaptionSize") << QByteArray("callBarCaptionSize") << 12.0 << 11.0;
+        QTest::newRow("waitingNameSize") << QByteArray("waitingNameSize") << 16.0 << 14.0;
+        QTest::newRow("heldNameSize") << QByteArray("heldNameSize") << 15.0 << 13.0;
+        QTest::newRow("incomingMargin") << QByteArray("incomingMargin") << 48.0 << 20.0;
+        QTest::newRow("incomingSpacing") << QByteArray("incomingSpacing") << 18.0 << 10.0;
+        QTest::newRow("incomingTitleSize") << QByteArray("incomingTitleSize") << 18.0 << 15.0;
+        QTest::newRow("incomingTopGap") << QByteArray("incomingTopGap") << 16.0 << 4.0;
+        QTest::newRow("incomingAvatarSize") << QByteArray("incomingAvatarSize") << 120.0 << 76.0;
+        QTest::newRow("incomingNameSize") << QByteArray("incomingNameSize") << 32.0 << 24.0;
+        QTest::newRow("incomingNumberSize") << QByteArray("incomingNumberSize") << 17.0 << 14.0;
+        QTest::newRow("incomingBottomGap") << QByteArray("incomingBottomGap") << 32.0 << 12.0;
+        QTest::newRow("incomingActionsMargin") << QByteArray("incomingActionsMargin") << 24.0 << 8.0;
+        QTest::newRow("incomingActionsSpacing") << QByteArray("incomingActionsSpacing") << 112.0 << 64.0;
+        // The same in both views.
+        QTest::newRow("spacingLg") << QByteArray("spacingLg") << 16.0 << 16.0;
+        QTest::newRow("cardRadius") << QByteArray("cardRadius") << 16.0 << 16.0;
+    }
+    void sizesFollowTheCompactView() {
+        QFETCH(QByteArray, token);
+        QFETCH(qreal, full);
+        QFETCH(qreal, compact);
+        Container container;
+        container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(m_dir.filePath(
+                                                         QStringLiteral("sizes-%1.ini").arg(QTest::currentDataTag()))));
+        CorvaneApp app(container, ThemeMode::Light);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        app.attachTo(engine);
+        auto first = reader(engine, token);
+        auto second = reader(engine, token);
+        QVERIFY(first && second);
+        QCOMPARE(first->property("theme").value<QObject *>(), app.theme());
+        QCOMPARE(second->property("theme").value<QObject *>(), app.theme());
+
+        app.compactView()->setCompact(false);
+        QTRY_COMPARE(first->property("value").toReal(), full);
+        app.compactView()->setCompact(true);
+        QVERIFY(app.theme()->isCompact());
+        QCOMPARE(first->property("value").toReal(), compact);
+        QCOMPARE(second->property("value").toReal(), compact);
+        app.compactView()->setCompact(false);
+        QCOMPARE(first->property("value").toReal(), full);
+    }
+
+    // The compact view stored by the previous run sizes the views once the
+    // flag has been read.
+    void storedCompactViewSizesTheViews() {
+        const QString ini = m_dir.filePath(QStringLiteral("stored-compact.ini"));
+        PreferencesStore(ini).setBool(PreferencesStore::compactViewKey, true);
+        Container container;
+        container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(ini));
+        CorvaneApp app(container, ThemeMode::Light);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        app.attachTo(engine);
+        auto view = reader(engine, "callControlSize");
+        QVERIFY(view);
+        QCOMPARE(view->property("value").toReal(), 72.0);
+        app.compactView();
+        QTRY_COMPARE(view->property("value").toReal(), 54.0);
+        QVERIFY(app.theme()->isCompact());
+    }
+
+    // A view loaded on its own (nobody provided a theme) still has one: light,
+    // full-size, shared by that engine's views.
+    void viewsWithoutAnApplicationGetAThemeOfTheirOwn() {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        auto first = reader(engine, "callControlSize");
+        auto second = reader(engine, "callControlSize");
+        QVERIFY(first && second);
+        auto *theme = qobject_cast<AppTheme *>(first->property("theme").value<QObject *>());
+        QVERIFY(theme);
+        QCOMPARE(second->property("theme").value<QObject *>(), theme);
+        QVERIFY(!theme->isDark());
+        QCOMPARE(first->property("value").toReal(), 72.0);
     }
 
     // A mode the application does not know is neither shown nor stored.

@@ -1,6 +1,7 @@
 #include "AppTheme.h"
 
 #include <QMetaProperty>
+#include <QQmlEngine>
 
 #include <algorithm>
 
@@ -166,6 +167,33 @@ AppTheme::AppTheme(bool dark, QObject *parent)
     m_switch.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_switch, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { applyDarkness(value.toReal()); });
+}
+
+namespace {
+// The engine property that holds the theme provided for its views.
+constexpr char providedTheme[] = "corvaneAppTheme";
+} // namespace
+
+void AppTheme::provide(QQmlEngine &engine, AppTheme *theme) {
+    engine.setProperty(providedTheme, QVariant::fromValue<QObject *>(theme));
+    if (theme) {
+        QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
+        connect(theme, &QObject::destroyed, &engine, [&engine] { engine.setProperty(providedTheme, QVariant()); });
+    }
+}
+
+AppTheme *AppTheme::create(QQmlEngine *engine, QJSEngine *) {
+    if (auto *theme = qobject_cast<AppTheme *>(engine->property(providedTheme).value<QObject *>()))
+        return theme;
+    // Nobody provided one: the engine owns (and deletes) this one.
+    return new AppTheme(false);
+}
+
+void AppTheme::setCompact(bool compact) {
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    Q_EMIT compactChanged();
 }
 
 void AppTheme::setDark(bool dark) {

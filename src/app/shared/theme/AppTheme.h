@@ -1,7 +1,8 @@
 #pragma once
 // The client's two looks, light and dark: the colour palettes, the component
-// shapes and the frosted-panel settings every screen draws with. Views bind
-// to the theme object's properties and never repeat a colour or a size.
+// shapes, the sizes and the frosted-panel settings every screen draws with.
+// Views read them from the `AppTheme` singleton and never repeat a colour or
+// a size. Sizes that differ in the compact view follow `compact`.
 //
 // Switching between the palettes is animated here, not in the views: while a
 // switch runs, `darkness` moves from 0 to 1 (or back) and every colour
@@ -12,6 +13,9 @@
 #include <QObject>
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace corvane {
 
@@ -108,7 +112,7 @@ QColor blendColors(const QColor &from, const QColor &to, qreal t);
 class AppTheme : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Read it from the application object")
+    QML_SINGLETON
 
     /// Whether the dark look is (or is becoming) the one in effect.
     Q_PROPERTY(bool dark READ isDark NOTIFY darkChanged)
@@ -212,6 +216,96 @@ class AppTheme : public QObject {
     /// Fade of transient elements (the message bar), in milliseconds.
     Q_PROPERTY(int fadeDuration READ fadeDuration CONSTANT)
 
+    /// Whether the sizes below are those of the compact view.
+    Q_PROPERTY(bool compact READ isCompact NOTIFY compactChanged)
+    // Sizes that follow the compact view: the full size, or the compact one.
+    /// Margin around the call layout.
+    Q_PROPERTY(qreal callMargin READ callMargin NOTIFY compactChanged)
+    /// Margin around the call layout while the in-call keypad is open.
+    Q_PROPERTY(qreal callMarginWithKeypad READ callMarginWithKeypad NOTIFY compactChanged)
+    /// Spacing of the call layout (8 while the keypad is open).
+    Q_PROPERTY(qreal callSpacing READ callSpacing NOTIFY compactChanged)
+    /// Space above the caller's avatar (none while the keypad is open).
+    Q_PROPERTY(qreal callAvatarTopMargin READ callAvatarTopMargin NOTIFY compactChanged)
+    /// The caller's avatar.
+    Q_PROPERTY(qreal callAvatarSize READ callAvatarSize NOTIFY compactChanged)
+    /// The caller's avatar while the keypad is open.
+    Q_PROPERTY(qreal callAvatarSizeWithKeypad READ callAvatarSizeWithKeypad NOTIFY compactChanged)
+    /// The caller's name.
+    Q_PROPERTY(qreal callNameSize READ callNameSize NOTIFY compactChanged)
+    /// The caller's name while the keypad is open.
+    Q_PROPERTY(qreal callNameSizeWithKeypad READ callNameSizeWithKeypad NOTIFY compactChanged)
+    /// The number under the caller's name.
+    Q_PROPERTY(qreal callNumberSize READ callNumberSize NOTIFY compactChanged)
+    /// The status line or elapsed time.
+    Q_PROPERTY(qreal callStatusSize READ callStatusSize NOTIFY compactChanged)
+    /// The transfer progress line.
+    Q_PROPERTY(qreal callTransferStatusSize READ callTransferStatusSize NOTIFY compactChanged)
+    /// Least space between the header, the controls and hang-up.
+    Q_PROPERTY(qreal callGap READ callGap NOTIFY compactChanged)
+    /// A round call control.
+    Q_PROPERTY(qreal callControlSize READ callControlSize NOTIFY compactChanged)
+    /// Between the two rows of call controls.
+    Q_PROPERTY(qreal callControlRowSpacing READ callControlRowSpacing NOTIFY compactChanged)
+    /// Between the call controls of a row.
+    Q_PROPERTY(qreal callControlColumnSpacing READ callControlColumnSpacing NOTIFY compactChanged)
+    /// The label under a call control.
+    Q_PROPERTY(qreal callControlLabelSize READ callControlLabelSize NOTIFY compactChanged)
+    /// Hang-up, answer and decline.
+    Q_PROPERTY(qreal callActionSize READ callActionSize NOTIFY compactChanged)
+    /// Spacing of the in-call keypad's column.
+    Q_PROPERTY(qreal inCallKeypadSpacing READ inCallKeypadSpacing NOTIFY compactChanged)
+    /// The in-call keypad's title.
+    Q_PROPERTY(qreal inCallKeypadTitleSize READ inCallKeypadTitleSize NOTIFY compactChanged)
+    /// The keys typed on the in-call keypad.
+    Q_PROPERTY(qreal inCallKeypadTypedSize READ inCallKeypadTypedSize NOTIFY compactChanged)
+    /// A key of the in-call keypad.
+    Q_PROPERTY(qreal inCallKeySize READ inCallKeySize NOTIFY compactChanged)
+    /// A key of the transfer sheet's keypad.
+    Q_PROPERTY(qreal transferKeySize READ transferKeySize NOTIFY compactChanged)
+    /// A key of the conference sheet's keypad.
+    Q_PROPERTY(qreal conferenceKeySize READ conferenceKeySize NOTIFY compactChanged)
+    /// Between the waiting-call and second-call bars.
+    Q_PROPERTY(qreal callBarsSpacing READ callBarsSpacing NOTIFY compactChanged)
+    /// Left and right margin inside those bars.
+    Q_PROPERTY(qreal callBarMargin READ callBarMargin NOTIFY compactChanged)
+    /// Spacing of a bar's row.
+    Q_PROPERTY(qreal callBarSpacing READ callBarSpacing NOTIFY compactChanged)
+    /// Height the waiting-call bar adds to its row.
+    Q_PROPERTY(qreal waitingBarPadding READ waitingBarPadding NOTIFY compactChanged)
+    /// Height the second-call bar adds to its row.
+    Q_PROPERTY(qreal heldBarPadding READ heldBarPadding NOTIFY compactChanged)
+    /// The waiting caller's avatar.
+    Q_PROPERTY(qreal callBarAvatarSize READ callBarAvatarSize NOTIFY compactChanged)
+    /// The bars' round buttons.
+    Q_PROPERTY(qreal callBarButtonSize READ callBarButtonSize NOTIFY compactChanged)
+    /// The bars' small lines ("Call waiting", number, status).
+    Q_PROPERTY(qreal callBarCaptionSize READ callBarCaptionSize NOTIFY compactChanged)
+    /// The waiting caller's name.
+    Q_PROPERTY(qreal waitingNameSize READ waitingNameSize NOTIFY compactChanged)
+    /// The second call's name.
+    Q_PROPERTY(qreal heldNameSize READ heldNameSize NOTIFY compactChanged)
+    /// Margin above and below the incoming-call layout.
+    Q_PROPERTY(qreal incomingMargin READ incomingMargin NOTIFY compactChanged)
+    /// Spacing of the incoming-call layout.
+    Q_PROPERTY(qreal incomingSpacing READ incomingSpacing NOTIFY compactChanged)
+    /// "Incoming Call".
+    Q_PROPERTY(qreal incomingTitleSize READ incomingTitleSize NOTIFY compactChanged)
+    /// Least space above the ringing avatar.
+    Q_PROPERTY(qreal incomingTopGap READ incomingTopGap NOTIFY compactChanged)
+    /// The ringing caller's avatar.
+    Q_PROPERTY(qreal incomingAvatarSize READ incomingAvatarSize NOTIFY compactChanged)
+    /// The ringing caller's name.
+    Q_PROPERTY(qreal incomingNameSize READ incomingNameSize NOTIFY compactChanged)
+    /// The number under it.
+    Q_PROPERTY(qreal incomingNumberSize READ incomingNumberSize NOTIFY compactChanged)
+    /// Least space above decline and answer.
+    Q_PROPERTY(qreal incomingBottomGap READ incomingBottomGap NOTIFY compactChanged)
+    /// Space under decline and answer.
+    Q_PROPERTY(qreal incomingActionsMargin READ incomingActionsMargin NOTIFY compactChanged)
+    /// Between decline and answer.
+    Q_PROPERTY(qreal incomingActionsSpacing READ incomingActionsSpacing NOTIFY compactChanged)
+
     // Frosted-panel settings per use (padding, borderRadius, blur, opacity).
     /// Sign-in, forgot-password and reset-password forms.
     Q_PROPERTY(corvane::GlassPanelSettings glassForm READ glassForm CONSTANT)
@@ -234,6 +328,13 @@ public:
     /// Starts in the given look, without a transition.
     explicit AppTheme(bool dark, QObject *parent = nullptr);
 
+    /// Makes `theme` the `AppTheme` every view of `engine` reads. Call it
+    /// before the engine loads anything; the theme must outlive the views.
+    static void provide(QQmlEngine &engine, AppTheme *theme);
+    /// The QML singleton: the theme provided for `engine`, or, for an engine
+    /// nobody provided one for (a view loaded on its own), a light one of its own.
+    static AppTheme *create(QQmlEngine *engine, QJSEngine *);
+
     /// The light and the dark look.
     static const ThemePalette &light();
     static const ThemePalette &dark();
@@ -245,6 +346,53 @@ public:
     int switchDuration() const { return m_switchDuration; }
     /// Tests and tools: a different switch length (0 switches at once).
     void setSwitchDuration(int ms) { m_switchDuration = ms; }
+    bool isCompact() const { return m_compact; }
+    /// Switches the sizes between the full and the compact view.
+    void setCompact(bool compact);
+    qreal callMargin() const { return sized(40, 16); }
+    qreal callMarginWithKeypad() const { return sized(24, 16); }
+    qreal callSpacing() const { return sized(16, 8); }
+    qreal callAvatarTopMargin() const { return sized(12, 0); }
+    qreal callAvatarSize() const { return sized(112, 64); }
+    qreal callAvatarSizeWithKeypad() const { return sized(72, 64); }
+    qreal callNameSize() const { return sized(30, 22); }
+    qreal callNameSizeWithKeypad() const { return sized(22, 22); }
+    qreal callNumberSize() const { return sized(16, 14); }
+    qreal callStatusSize() const { return sized(18, 15); }
+    qreal callTransferStatusSize() const { return sized(15, 13); }
+    qreal callGap() const { return sized(20, 6); }
+    qreal callControlSize() const { return sized(72, 54); }
+    qreal callControlRowSpacing() const { return sized(22, 10); }
+    qreal callControlColumnSpacing() const { return sized(44, 28); }
+    qreal callControlLabelSize() const { return sized(13, 12); }
+    qreal callActionSize() const { return sized(76, 60); }
+    qreal inCallKeypadSpacing() const { return sized(8, 4); }
+    qreal inCallKeypadTitleSize() const { return sized(15, 14); }
+    qreal inCallKeypadTypedSize() const { return sized(26, 20); }
+    qreal inCallKeySize() const { return sized(56, 44); }
+    qreal transferKeySize() const { return sized(52, 40); }
+    qreal conferenceKeySize() const { return sized(46, 38); }
+    qreal callBarsSpacing() const { return sized(10, 6); }
+    qreal callBarMargin() const { return sized(16, 10); }
+    qreal callBarSpacing() const { return sized(12, 8); }
+    qreal waitingBarPadding() const { return sized(20, 12); }
+    qreal heldBarPadding() const { return sized(16, 10); }
+    qreal callBarAvatarSize() const { return sized(40, 32); }
+    qreal callBarButtonSize() const { return sized(44, 36); }
+    qreal callBarCaptionSize() const { return sized(12, 11); }
+    qreal waitingNameSize() const { return sized(16, 14); }
+    qreal heldNameSize() const { return sized(15, 13); }
+    qreal incomingMargin() const { return sized(48, 20); }
+    qreal incomingSpacing() const { return sized(18, 10); }
+    qreal incomingTitleSize() const { return sized(18, 15); }
+    qreal incomingTopGap() const { return sized(16, 4); }
+    qreal incomingAvatarSize() const { return sized(120, 76); }
+    qreal incomingNameSize() const { return sized(32, 24); }
+    qreal incomingNumberSize() const { return sized(17, 14); }
+    qreal incomingBottomGap() const { return sized(32, 12); }
+    qreal incomingActionsMargin() const { return sized(24, 8); }
+    qreal incomingActionsSpacing() const { return sized(112, 64); }
+
     /// The colours in effect (a blend while switching).
     const ThemePalette &colors() const { return m_colors; }
 
@@ -351,11 +499,15 @@ Q_SIGNALS:
     void darkChanged();
     /// Every colour property (and `darkness`) may have changed.
     void colorsChanged();
+    void compactChanged();
 
 private:
     void applyDarkness(qreal darkness);
 
+    qreal sized(qreal full, qreal compact) const { return m_compact ? compact : full; }
+
     bool m_dark;
+    bool m_compact = false;
     qreal m_darkness;
     int m_switchDuration = defaultSwitchDuration;
     ThemePalette m_colors;

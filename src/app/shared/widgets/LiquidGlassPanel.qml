@@ -12,7 +12,6 @@ import Corvane.App
 Control {
     id: panel
 
-    required property AppTheme theme
     property Item backdrop: null
     property alias child: panel.contentItem
     property real borderRadius: 0
@@ -22,7 +21,7 @@ Control {
 
     LiquidGlassStyle {
         id: style
-        theme: panel.theme
+        theme: AppTheme
         item: panel
         backdrop: panel.backdrop
         fillOpacity: panel.fillOpacity

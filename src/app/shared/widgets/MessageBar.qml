@@ -8,19 +8,18 @@ Rectangle {
     id: bar
 
     required property MessageBarController controller
-    required property AppTheme theme
 
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
-    anchors.bottomMargin: theme.spacingXl
-    width: Math.min(message.implicitWidth + 2 * theme.spacingXl, parent.width - 2 * theme.spacingLg)
-    height: message.implicitHeight + 2 * theme.spacingMd + theme.spacingXs
-    radius: theme.snackBarRadius
-    color: controller.isError ? theme.error : theme.snackBar
+    anchors.bottomMargin: AppTheme.spacingXl
+    width: Math.min(message.implicitWidth + 2 * AppTheme.spacingXl, parent.width - 2 * AppTheme.spacingLg)
+    height: message.implicitHeight + 2 * AppTheme.spacingMd + AppTheme.spacingXs
+    radius: AppTheme.snackBarRadius
+    color: controller.isError ? AppTheme.error : AppTheme.snackBar
 
     opacity: controller.visible ? 1 : 0
     visible: opacity > 0
-    Behavior on opacity { NumberAnimation { duration: bar.theme.fadeDuration } }
+    Behavior on opacity { NumberAnimation { duration: AppTheme.fadeDuration } }
 
     Accessible.role: Accessible.AlertMessage
     Accessible.name: controller.text
@@ -28,14 +27,14 @@ Rectangle {
     Label {
         id: message
         anchors.fill: parent
-        anchors.leftMargin: bar.theme.spacingXl
-        anchors.rightMargin: bar.theme.spacingXl
+        anchors.leftMargin: AppTheme.spacingXl
+        anchors.rightMargin: AppTheme.spacingXl
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: bar.controller.text
-        color: bar.controller.isError ? bar.theme.onError : bar.theme.onSnackBar
-        font.pixelSize: bar.theme.bodySize
-        font.weight: bar.theme.listTileTitleWeight
+        color: bar.controller.isError ? AppTheme.onError : AppTheme.onSnackBar
+        font.pixelSize: AppTheme.bodySize
+        font.weight: AppTheme.listTileTitleWeight
     }
 }

@@ -19,7 +19,7 @@ Item {
     implicitWidth: bars.implicitWidth
     implicitHeight: size
     Accessible.role: Accessible.Indicator
-    Accessible.name: "Connection " + indicator.status
+    Accessible.name: qsTr("Connection %1").arg(indicator.status)
 
     Row {
         id: bars

@@ -242,6 +242,14 @@ const QHash<QString, QList<IconPart>> &iconTable() {
                            {QStringLiteral("M12 2 V4.5 M12 19.5 V22 M2 12 H4.5 M19.5 12 H22 M4.9 4.9 L6.7 6.7 "
                                            "M17.3 17.3 L19.1 19.1 M4.9 19.1 L6.7 17.3 M17.3 6.7 L19.1 4.9"),
                             Kind::stroke}});
+        add("expand_more", {{QStringLiteral("M6.5 9.5 L12 15 L17.5 9.5"), Kind::stroke}});
+        add("arrow_back", {{QStringLiteral("M19.5 12 H4.5 M11 5.5 L4.5 12 L11 18.5"), Kind::stroke}});
+        add("mail", {{QStringLiteral("M4 5.5 H20 Q21.5 5.5 21.5 7 V17 Q21.5 18.5 20 18.5 H4 Q2.5 18.5 2.5 17 V7 "
+                                     "Q2.5 5.5 4 5.5 Z M3 7 L12 13 L21 7"),
+                      Kind::stroke}});
+        add("key", {{QStringLiteral("O7.5 12 4 M11.5 12 H21 M18 12 V15.5 M15 12 V14.5"), Kind::stroke}});
+        add("error", {{QStringLiteral("O12 12 9 M12 7 V13"), Kind::stroke}, {QStringLiteral("O12 16.6 1.2"), Kind::fill}});
+        add("check", {{QStringLiteral("M4.5 12.5 L9.5 17.5 L19.5 7"), Kind::stroke}});
         add("dark_mode", {{QStringLiteral("M20.5 14.5 C19.3 15 18 15.3 16.6 15.3 C11.6 15.3 7.7 11.4 7.7 6.4 "
                                           "C7.7 5 8 3.7 8.5 2.5 C5 3.9 2.5 7.3 2.5 11.3 C2.5 16.7 6.8 21 12.2 21 "
                                           "C16.2 21 19.6 18.5 20.5 14.5 Z"),

@@ -59,6 +59,7 @@ private Q_SLOTS:
         auto *app = new CorvaneApp(container, ThemeMode::Light);
         auto *engine = new QQmlApplicationEngine;
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        app->attachTo(*engine);
         engine->setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(app)}});
         engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Corvane/App/Main.qml")));
         QVERIFY(!engine->rootObjects().isEmpty());

@@ -38,16 +38,16 @@ private Q_SLOTS:
 
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        AppTheme::provide(engine, &theme);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Corvane.App\n"
-                          "Rectangle { width: 760; height: 640; color: theme.scaffoldBackground\n"
-                          "  required property AppTheme theme\n  required property AudioSettingsController controller\n"
-                          "  AudioSettingsScreen { anchors.fill: parent; anchors.margins: 24; theme: parent.theme;"
+                          "Rectangle { width: 760; height: 640; color: AppTheme.scaffoldBackground\n"
+                          "  required property AudioSettingsController controller\n"
+                          "  AudioSettingsScreen { anchors.fill: parent; anchors.margins: 24;"
                           " controller: parent.controller; backdrop: null } }",
                           QUrl(QStringLiteral("qrc:/audio-settings-test.qml")));
         std::unique_ptr<QObject> root(component.createWithInitialProperties(
-            {{QStringLiteral("theme"), QVariant::fromValue(&theme)},
-             {QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+            {{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
         QVERIFY2(root, qPrintable(component.errorString()));
         controller->setParent(root.get());
         QQuickWindow window;

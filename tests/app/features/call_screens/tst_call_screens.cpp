@@ -275,7 +275,7 @@ private Q_SLOTS:
         now = now.addSecs(3600);
         screen.tick();
         QCOMPARE(screen.statusLine(), QStringLiteral("On Hold"));
-        QCOMPARE(screen.controlRows().at(1).toList().at(0).toMap().value("label").toString(), QStringLiteral("Resume"));
+        QCOMPARE(screen.controlRows().at(1).toList().at(0).value<CallControl>().label, QStringLiteral("Resume"));
         calls->publish(withCall(call));
         screen.tick();
         QCOMPARE(screen.statusLine(), QStringLiteral("01:05:09"));
@@ -288,7 +288,7 @@ private Q_SLOTS:
         calls->publish(withCall(remoteHeld));
         screen.tick();
         QCOMPARE(screen.statusLine(), QStringLiteral("On hold by Ben Carter"));
-        QCOMPARE(screen.controlRows().at(1).toList().at(0).toMap().value("label").toString(), QStringLiteral("Hold"));
+        QCOMPARE(screen.controlRows().at(1).toList().at(0).value<CallControl>().label, QStringLiteral("Hold"));
         QCOMPARE(screen.background(), QColor(0xFF065F46));
 
         // The call ends: the dialer, on the next turn.

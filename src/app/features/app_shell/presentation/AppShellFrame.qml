@@ -9,7 +9,6 @@ FocusScope {
     id: frame
 
     required property CorvaneApp app
-    required property AppTheme theme
     required property Item backdrop
     required property MessageBarController messageBar
     required property string page
@@ -42,38 +41,38 @@ FocusScope {
 
     RowLayout {
         anchors.fill: parent
-        anchors.margins: frame.theme.spacingLg
-        spacing: frame.theme.spacingLg
+        anchors.margins: AppTheme.spacingLg
+        spacing: AppTheme.spacingLg
         visible: frame.layout === "desktop"
 
         // Navigation rail.
         ColumnLayout {
             Layout.fillHeight: true
             Layout.preferredWidth: 76
-            spacing: frame.theme.spacingSm
+            spacing: AppTheme.spacingSm
 
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.bottomMargin: frame.theme.spacingLg
+                Layout.bottomMargin: AppTheme.spacingLg
                 width: 48
                 height: 48
                 radius: 14
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: frame.theme.brandGradientStart }
-                    GradientStop { position: 1; color: frame.theme.brandGradientEnd }
+                    GradientStop { position: 0; color: AppTheme.brandGradientStart }
+                    GradientStop { position: 1; color: AppTheme.brandGradientEnd }
                 }
                 VectorIcon { anchors.centerIn: parent; width: 24; height: 24; name: "call"; color: "white" }
             }
 
             Repeater {
                 model: [
-                    { path: "/phone", label: "Phone", icon: "call" },
-                    { path: "/recents", label: "Recents", icon: "history" },
-                    { path: "/messages", label: "Messages", icon: "message" },
-                    { path: "/contacts", label: "Contacts", icon: "person" },
-                    { path: "/voicemail", label: "Voicemail", icon: "voicemail" },
-                    { path: "/settings", label: "Settings", icon: "settings" }
+                    { path: "/phone", label: qsTr("Phone"), icon: "call" },
+                    { path: "/recents", label: qsTr("Recents"), icon: "history" },
+                    { path: "/messages", label: qsTr("Messages"), icon: "message" },
+                    { path: "/contacts", label: qsTr("Contacts"), icon: "person" },
+                    { path: "/voicemail", label: qsTr("Voicemail"), icon: "voicemail" },
+                    { path: "/settings", label: qsTr("Settings"), icon: "settings" }
                 ]
                 delegate: ItemDelegate {
                     id: railItem
@@ -90,10 +89,10 @@ FocusScope {
                     onClicked: frame.router.go(modelData.path)
                     background: Rectangle {
                         radius: 16
-                        color: railItem.selected ? Qt.rgba(frame.theme.brandBlue.r, frame.theme.brandBlue.g, frame.theme.brandBlue.b, 0.16)
-                                                 : (railItem.hovered ? frame.theme.chip : "transparent")
+                        color: railItem.selected ? Qt.rgba(AppTheme.brandBlue.r, AppTheme.brandBlue.g, AppTheme.brandBlue.b, 0.16)
+                                                 : (railItem.hovered ? AppTheme.chip : "transparent")
                         border.width: railItem.visualFocus ? 2 : 0
-                        border.color: frame.theme.brandBlue
+                        border.color: AppTheme.brandBlue
                     }
                     contentItem: ColumnLayout {
                         spacing: 2
@@ -102,13 +101,13 @@ FocusScope {
                             Layout.preferredWidth: 22
                             Layout.preferredHeight: 22
                             name: railItem.modelData.icon
-                            color: railItem.selected ? frame.theme.brandBlue : frame.theme.textSecondary
+                            color: railItem.selected ? AppTheme.brandBlue : AppTheme.textSecondary
                         }
                         Label {
                             Layout.alignment: Qt.AlignHCenter
                             text: railItem.modelData.label
                             font.pixelSize: 11
-                            color: railItem.selected ? frame.theme.brandBlue : frame.theme.textSecondary
+                            color: railItem.selected ? AppTheme.brandBlue : AppTheme.textSecondary
                         }
                     }
                 }
@@ -119,26 +118,26 @@ FocusScope {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: frame.theme.spacingLg
+            spacing: AppTheme.spacingLg
 
             // Top bar.
             RowLayout {
                 Layout.fillWidth: true
-                spacing: frame.theme.spacingMd
+                spacing: AppTheme.spacingMd
 
                 TextField {
                     id: search
                     objectName: "desktopGlobalSearch"
                     Layout.preferredWidth: 360
-                    placeholderText: "Search  (Ctrl+K)"
-                    color: frame.theme.textPrimary
-                    placeholderTextColor: frame.theme.fieldHint
-                    Accessible.name: "Search"
+                    placeholderText: qsTr("Search  (Ctrl+K)")
+                    color: AppTheme.textPrimary
+                    placeholderTextColor: AppTheme.fieldHint
+                    Accessible.name: qsTr("Search")
                     background: Rectangle {
                         radius: 14
-                        color: frame.theme.fieldFill
+                        color: AppTheme.fieldFill
                         border.width: search.activeFocus ? 2 : 1
-                        border.color: search.activeFocus ? frame.theme.brandBlue : frame.theme.outlineVariant
+                        border.color: search.activeFocus ? AppTheme.brandBlue : AppTheme.outlineVariant
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -147,9 +146,9 @@ FocusScope {
                         implicitWidth: 20
                         implicitHeight: 20
                         name: frame.app.compactView.compact ? "expand" : "compress"
-                        color: frame.theme.textSecondary
+                        color: AppTheme.textSecondary
                     }
-                    ToolTip.text: frame.app.compactView.compact ? "Full view" : "Compact view"
+                    ToolTip.text: frame.app.compactView.compact ? qsTr("Full view") : qsTr("Compact view")
                     ToolTip.visible: hovered
                     Accessible.name: ToolTip.text
                     Accessible.onPressAction: clicked()
@@ -159,31 +158,31 @@ FocusScope {
                     contentItem: VectorIcon {
                         implicitWidth: 20
                         implicitHeight: 20
-                        name: frame.theme.dark ? "light_mode" : "dark_mode"
-                        color: frame.theme.textSecondary
+                        name: AppTheme.dark ? "light_mode" : "dark_mode"
+                        color: AppTheme.textSecondary
                     }
-                    ToolTip.text: frame.theme.dark ? "Light theme" : "Dark theme"
+                    ToolTip.text: AppTheme.dark ? qsTr("Light theme") : qsTr("Dark theme")
                     ToolTip.visible: hovered
                     Accessible.name: ToolTip.text
                     Accessible.onPressAction: clicked()
-                    onClicked: frame.app.setThemeMode(frame.theme.dark ? "light" : "dark")
+                    onClicked: frame.app.setThemeMode(AppTheme.dark ? "light" : "dark")
                 }
                 ColumnLayout {
                     spacing: 0
                     Label {
                         text: frame.app.auth.userName
-                        color: frame.theme.textPrimary
+                        color: AppTheme.textPrimary
                         font.weight: Font.DemiBold
                     }
                     Label {
-                        text: frame.app.auth.extensionNumber.length > 0 ? "Ext. " + frame.app.auth.extensionNumber
+                        text: frame.app.auth.extensionNumber.length > 0 ? qsTr("Ext. %1").arg(frame.app.auth.extensionNumber)
                                                                          : frame.app.auth.tenantName
-                        color: frame.theme.textSecondary
+                        color: AppTheme.textSecondary
                         font.pixelSize: 12
                     }
                 }
                 Button {
-                    text: "Sign Out"
+                    text: qsTr("Sign Out")
                     Accessible.name: text
                     Accessible.onPressAction: clicked()
                     enabled: !frame.app.auth.loading
@@ -195,12 +194,11 @@ FocusScope {
             LiquidGlassPanel {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                theme: frame.theme
                 backdrop: frame.backdrop
-                padding: frame.theme.spacingXl
+                padding: AppTheme.spacingXl
                 borderRadius: 24
-                blur: frame.theme.glassList.blur
-                fillOpacity: frame.theme.glassList.opacity
+                blur: AppTheme.glassList.blur
+                fillOpacity: AppTheme.glassList.opacity
                 child: Loader {
                     sourceComponent: frame.page === "phone" ? phoneScreen
                                      : frame.page === "audioSettings" ? audioSettingsScreen : placeholder
@@ -211,13 +209,12 @@ FocusScope {
 
     Component {
         id: phoneScreen
-        PhoneScreen { app: frame.app; theme: frame.theme; messageBar: frame.messageBar }
+        PhoneScreen { app: frame.app; messageBar: frame.messageBar }
     }
     Component {
         id: audioSettingsScreen
         AudioSettingsScreen {
             id: audioSettings
-            theme: frame.theme
             backdrop: frame.backdrop
             controller: frame.app.audioSettings(audioSettings)
         }
@@ -225,7 +222,6 @@ FocusScope {
     Component {
         id: placeholder
         SectionPlaceholder {
-            theme: frame.theme
             page: frame.page
         }
     }

@@ -24,8 +24,8 @@ Item {
 
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: page.app.compactView.loading ? "Loading…"
-                  : (page.app.compactView.compact ? "Compact view" : "Full view")
+            text: page.app.compactView.loading ? qsTr("Loading…")
+                  : (page.app.compactView.compact ? qsTr("Compact view") : qsTr("Full view"))
             color: page.textColor
         }
 
@@ -34,7 +34,7 @@ Item {
             spacing: 12
 
             Button {
-                text: page.app.compactView.compact ? "Full view" : "Compact view"
+                text: page.app.compactView.compact ? qsTr("Full view") : qsTr("Compact view")
                 enabled: !page.app.compactView.loading
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
@@ -42,7 +42,7 @@ Item {
             }
 
             Button {
-                text: page.app.dark ? "Light theme" : "Dark theme"
+                text: page.app.dark ? qsTr("Light theme") : qsTr("Dark theme")
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
                 onClicked: page.app.setThemeMode(page.app.dark ? "light" : "dark")

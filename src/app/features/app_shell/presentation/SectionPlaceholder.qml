@@ -7,27 +7,26 @@ import Corvane.App
 Item {
     id: placeholder
 
-    required property AppTheme theme
     required property string page
     readonly property var titles: ({
-        phone: "Phone", recents: "Recents", messages: "Messages", newConversation: "New Conversation",
-        timeline: "Conversation", contacts: "Contacts", voicemail: "Voicemail", settings: "Settings",
-        audioSettings: "Audio Settings", profile: "Profile", sessions: "Sessions"
+        phone: qsTr("Phone"), recents: qsTr("Recents"), messages: qsTr("Messages"), newConversation: qsTr("New Conversation"),
+        timeline: qsTr("Conversation"), contacts: qsTr("Contacts"), voicemail: qsTr("Voicemail"), settings: qsTr("Settings"),
+        audioSettings: qsTr("Audio Settings"), profile: qsTr("Profile"), sessions: qsTr("Sessions")
     })
 
     ColumnLayout {
         anchors.left: parent.left
         anchors.top: parent.top
-        spacing: placeholder.theme.spacingSm
+        spacing: AppTheme.spacingSm
         Label {
             text: placeholder.titles[placeholder.page] || placeholder.page
             font.pixelSize: 26
             font.weight: Font.Bold
-            color: placeholder.theme.textPrimary
+            color: AppTheme.textPrimary
         }
         Label {
-            text: "Ready."
-            color: placeholder.theme.textSecondary
+            text: qsTr("Ready.")
+            color: AppTheme.textSecondary
         }
     }
 }

@@ -10,7 +10,6 @@ Item {
     id: view
 
     required property CorvaneApp app
-    required property AppTheme theme
     required property Item backdrop
     required property MessageBarController messageBar
     readonly property AppRouter router: app.router
@@ -34,19 +33,19 @@ Item {
         }
     }
 
-    Component { id: splash; SplashScreen { theme: view.theme } }
+    Component { id: splash; SplashScreen {} }
     Component {
         id: login
-        LoginScreen { app: view.app; theme: view.theme; backdrop: view.backdrop; messageBar: view.messageBar }
+        LoginScreen { app: view.app; backdrop: view.backdrop; messageBar: view.messageBar }
     }
     Component {
         id: forgot
-        ForgotPasswordScreen { app: view.app; theme: view.theme; backdrop: view.backdrop; messageBar: view.messageBar }
+        ForgotPasswordScreen { app: view.app; backdrop: view.backdrop; messageBar: view.messageBar }
     }
     Component {
         id: resetPassword
         ResetPasswordScreen {
-            app: view.app; theme: view.theme; backdrop: view.backdrop; messageBar: view.messageBar
+            app: view.app; backdrop: view.backdrop; messageBar: view.messageBar
             token: view.router.params.token || ""
             email: view.router.params.email || ""
         }
@@ -54,21 +53,21 @@ Item {
     Component {
         id: shell
         AppShellFrame {
-            app: view.app; theme: view.theme; backdrop: view.backdrop; messageBar: view.messageBar; page: view.page
+            app: view.app; backdrop: view.backdrop; messageBar: view.messageBar; page: view.page
         }
     }
     Component {
         id: activeCall
-        ActiveCallScreen { app: view.app; theme: view.theme; messageBar: view.messageBar }
+        ActiveCallScreen { app: view.app; messageBar: view.messageBar }
     }
-    Component { id: incomingCall; IncomingCallScreen { app: view.app; theme: view.theme } }
+    Component { id: incomingCall; IncomingCallScreen { app: view.app } }
     Component {
         id: notFound
         Item {
             Label {
                 anchors.centerIn: parent
                 text: view.router ? view.router.errorText : ""
-                color: view.theme.textPrimary
+                color: AppTheme.textPrimary
                 font.pixelSize: 16
             }
         }

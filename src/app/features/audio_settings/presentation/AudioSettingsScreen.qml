@@ -7,7 +7,6 @@ import Corvane.App
 Item {
     id: screen
 
-    required property AppTheme theme
     required property AudioSettingsController controller
     // The frosted panels' backdrop (may be null: the cards then draw flat).
     property Item backdrop: null
@@ -17,18 +16,18 @@ Item {
         id: sectionTitle
         property string iconName
         property string text
-        spacing: screen.theme.spacingSm
+        spacing: AppTheme.spacingSm
         VectorIcon {
             Layout.preferredWidth: 22
             Layout.preferredHeight: 22
             name: sectionTitle.iconName
-            color: screen.theme.primary
+            color: AppTheme.primary
         }
         Label {
             text: sectionTitle.text
             font.pixelSize: 17
             font.weight: Font.DemiBold
-            color: screen.theme.textPrimary
+            color: AppTheme.textPrimary
         }
     }
 
@@ -50,11 +49,11 @@ Item {
         ToolTip.delay: 600
 
         background: Rectangle {
-            radius: screen.theme.fieldRadius
-            color: screen.theme.fieldFill
-            border.width: selector.visualFocus || selector.popup.visible ? screen.theme.fieldFocusBorderWidth : 1
-            border.color: selector.visualFocus || selector.popup.visible ? screen.theme.primary
-                                                                         : screen.theme.outlineVariant
+            radius: AppTheme.fieldRadius
+            color: AppTheme.fieldFill
+            border.width: selector.visualFocus || selector.popup.visible ? AppTheme.fieldFocusBorderWidth : 1
+            border.color: selector.visualFocus || selector.popup.visible ? AppTheme.primary
+                                                                         : AppTheme.outlineVariant
         }
         // A filled field: the caption sits inside, small above the chosen
         // entry, or alone in its place while nothing is chosen.
@@ -62,30 +61,31 @@ Item {
             implicitHeight: 56
             Label {
                 id: captionLabel
-                x: screen.theme.spacingLg
+                x: AppTheme.spacingLg
                 y: selector.chosen ? 8 : (parent.height - height) / 2
                 text: selector.caption
                 font.pixelSize: selector.chosen ? 12 : 15
-                color: selector.visualFocus ? screen.theme.primary : screen.theme.fieldHint
+                color: selector.visualFocus ? AppTheme.primary : AppTheme.fieldHint
             }
             Label {
                 id: contentLabel
                 visible: selector.chosen
-                x: screen.theme.spacingLg
+                x: AppTheme.spacingLg
                 y: captionLabel.y + captionLabel.height + 2
-                width: parent.width - x - selector.indicator.width - screen.theme.spacingLg
+                width: parent.width - x - selector.indicator.width - AppTheme.spacingLg
                 text: selector.displayText
                 font: selector.font
-                color: screen.theme.textPrimary
+                color: AppTheme.textPrimary
                 elide: Text.ElideRight
             }
         }
-        indicator: Label {
-            x: selector.width - width - screen.theme.spacingLg
+        indicator: VectorIcon {
+            x: selector.width - width - AppTheme.spacingLg
             y: (selector.height - height) / 2
-            text: "\u25BE"
-            font.pixelSize: 16
-            color: screen.theme.fieldIcon
+            width: 20
+            height: 20
+            name: "expand_more"
+            color: AppTheme.fieldIcon
         }
         delegate: ItemDelegate {
             id: entry
@@ -100,13 +100,13 @@ Item {
                 elide: Text.ElideRight
                 font.pixelSize: 15
                 font.weight: selector.currentIndex === entry.index ? Font.DemiBold : Font.Normal
-                color: entry.enabled ? (selector.currentIndex === entry.index ? screen.theme.primary
-                                                                              : screen.theme.textPrimary)
-                                     : screen.theme.textSecondary
+                color: entry.enabled ? (selector.currentIndex === entry.index ? AppTheme.primary
+                                                                              : AppTheme.textPrimary)
+                                     : AppTheme.textSecondary
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
-                color: entry.highlighted ? screen.theme.chip : "transparent"
+                color: entry.highlighted ? AppTheme.chip : "transparent"
             }
         }
         popup: Popup {
@@ -122,10 +122,10 @@ Item {
                 ScrollIndicator.vertical: ScrollIndicator {}
             }
             background: Rectangle {
-                radius: screen.theme.menuRadius
-                color: screen.theme.menu
+                radius: AppTheme.menuRadius
+                color: AppTheme.menu
                 border.width: 1
-                border.color: screen.theme.outlineVariant
+                border.color: AppTheme.outlineVariant
             }
         }
     }
@@ -135,33 +135,33 @@ Item {
         id: cardButton
         property string iconName
         implicitHeight: 40
-        leftPadding: screen.theme.spacingLg
-        rightPadding: screen.theme.spacingLg
+        leftPadding: AppTheme.spacingLg
+        rightPadding: AppTheme.spacingLg
         Accessible.name: text
         Accessible.onPressAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         background: Rectangle {
-            radius: screen.theme.buttonRadius
-            color: cardButton.down ? Qt.darker(screen.theme.primary, 1.15)
-                                   : (cardButton.hovered ? Qt.lighter(screen.theme.primary, 1.08) : screen.theme.primary)
+            radius: AppTheme.buttonRadius
+            color: cardButton.down ? Qt.darker(AppTheme.primary, 1.15)
+                                   : (cardButton.hovered ? Qt.lighter(AppTheme.primary, 1.08) : AppTheme.primary)
             border.width: cardButton.visualFocus ? 2 : 0
-            border.color: screen.theme.onPrimary
+            border.color: AppTheme.onPrimary
         }
         contentItem: RowLayout {
-            spacing: screen.theme.spacingSm
+            spacing: AppTheme.spacingSm
             VectorIcon {
                 visible: cardButton.iconName.length > 0
                 Layout.preferredWidth: 18
                 Layout.preferredHeight: 18
                 name: cardButton.iconName
-                color: screen.theme.onPrimary
+                color: AppTheme.onPrimary
             }
             Label {
                 text: cardButton.text
-                color: screen.theme.onPrimary
-                font.pixelSize: screen.theme.buttonTextSize
-                font.weight: screen.theme.buttonTextWeight
+                color: AppTheme.onPrimary
+                font.pixelSize: AppTheme.buttonTextSize
+                font.weight: AppTheme.buttonTextWeight
             }
         }
     }
@@ -179,24 +179,24 @@ Item {
         property bool showExtra: false
         signal buttonClicked()
         Layout.fillWidth: true
-        implicitHeight: cardColumn.implicitHeight + 2 * screen.theme.spacingLg
-        radius: screen.theme.cardRadius
-        color: screen.theme.card
-        border.width: screen.theme.cardBorderWidth
-        border.color: Qt.rgba(screen.theme.cardBorder.r, screen.theme.cardBorder.g, screen.theme.cardBorder.b, 0.5)
+        implicitHeight: cardColumn.implicitHeight + 2 * AppTheme.spacingLg
+        radius: AppTheme.cardRadius
+        color: AppTheme.card
+        border.width: AppTheme.cardBorderWidth
+        border.color: Qt.rgba(AppTheme.cardBorder.r, AppTheme.cardBorder.g, AppTheme.cardBorder.b, 0.5)
 
         ColumnLayout {
             id: cardColumn
             anchors.fill: parent
-            anchors.margins: screen.theme.spacingLg
-            spacing: screen.theme.spacingMd
+            anchors.margins: AppTheme.spacingLg
+            spacing: AppTheme.spacingMd
             RowLayout {
                 Layout.fillWidth: true
-                spacing: screen.theme.spacingMd
+                spacing: AppTheme.spacingMd
                 Label {
                     id: cardText
                     Layout.fillWidth: true
-                    color: screen.theme.textSecondary
+                    color: AppTheme.textSecondary
                     font.pixelSize: 14
                     wrapMode: Text.WordWrap
                 }
@@ -215,23 +215,23 @@ Item {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: screen.theme.spacingLg
+        spacing: AppTheme.spacingLg
 
         RowLayout {
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
-                text: "Audio Settings"
+                text: qsTr("Audio Settings")
                 font.pixelSize: 26
                 font.weight: Font.Bold
-                color: screen.theme.textPrimary
+                color: AppTheme.textPrimary
             }
             ToolButton {
                 id: refresh
                 objectName: "refreshButton"
                 implicitWidth: 40
                 implicitHeight: 40
-                ToolTip.text: "Refresh devices"
+                ToolTip.text: qsTr("Refresh devices")
                 ToolTip.visible: hovered
                 Accessible.name: ToolTip.text
                 Accessible.onPressAction: clicked()
@@ -240,15 +240,15 @@ Item {
                 onClicked: screen.controller.refresh()
                 background: Rectangle {
                     radius: 20
-                    color: refresh.hovered || refresh.visualFocus ? screen.theme.chip : "transparent"
+                    color: refresh.hovered || refresh.visualFocus ? AppTheme.chip : "transparent"
                     border.width: refresh.visualFocus ? 2 : 0
-                    border.color: screen.theme.primary
+                    border.color: AppTheme.primary
                 }
                 contentItem: VectorIcon {
                     implicitWidth: 22
                     implicitHeight: 22
                     name: "refresh"
-                    color: screen.theme.topBarIcon
+                    color: AppTheme.topBarIcon
                 }
             }
         }
@@ -256,7 +256,7 @@ Item {
         BusyIndicator {
             objectName: "loadingIndicator"
             Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
-            Layout.topMargin: screen.theme.spacingXxl
+            Layout.topMargin: AppTheme.spacingXxl
             visible: screen.controller.loadingOnly
             running: visible
         }
@@ -275,14 +275,14 @@ Item {
 
             ColumnLayout {
                 width: Math.min(scroller.availableWidth, 640)
-                spacing: screen.theme.spacingMd
+                spacing: AppTheme.spacingMd
 
-                SectionTitle { iconName: "mic"; text: "Microphone" }
+                SectionTitle { iconName: "mic"; text: qsTr("Microphone") }
                 DeviceSelector {
                     id: inputSelector
                     objectName: "inputSelector"
                     Layout.fillWidth: true
-                    caption: "Select Microphone"
+                    caption: qsTr("Select Microphone")
                     model: screen.controller.inputEntries
                     currentIndex: screen.controller.inputIndex
                     onActivated: index => screen.controller.chooseInput(index)
@@ -298,7 +298,7 @@ Item {
                     RowLayout {
                         objectName: "levelBar"
                         Layout.fillWidth: true
-                        spacing: screen.theme.spacingSm
+                        spacing: AppTheme.spacingSm
                         VectorIcon {
                             Layout.preferredWidth: 22
                             Layout.preferredHeight: 22
@@ -310,9 +310,9 @@ Item {
                             Layout.fillWidth: true
                             implicitHeight: 8
                             radius: 4
-                            color: screen.theme.surfaceContainerHighest
+                            color: AppTheme.surfaceContainerHighest
                             Accessible.role: Accessible.ProgressBar
-                            Accessible.name: "Microphone level"
+                            Accessible.name: qsTr("Microphone level")
                             Rectangle {
                                 width: track.width * screen.controller.micLevel
                                 height: parent.height
@@ -324,14 +324,14 @@ Item {
                     }
                 }
 
-                Item { implicitHeight: screen.theme.spacingMd }
+                Item { implicitHeight: AppTheme.spacingMd }
 
-                SectionTitle { iconName: "volume_up"; text: "Speakers" }
+                SectionTitle { iconName: "volume_up"; text: qsTr("Speakers") }
                 DeviceSelector {
                     id: outputSelector
                     objectName: "outputSelector"
                     Layout.fillWidth: true
-                    caption: "Select Speakers"
+                    caption: qsTr("Select Speakers")
                     model: screen.controller.outputEntries
                     currentIndex: screen.controller.outputIndex
                     onActivated: index => screen.controller.chooseOutput(index)

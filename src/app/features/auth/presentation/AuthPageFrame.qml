@@ -8,42 +8,43 @@ import Corvane.App
 Item {
     id: frame
 
-    required property AppTheme theme
     required property Item backdrop
     property alias content: panel.child
     signal back()
 
     ToolButton {
         id: backButton
-        x: frame.theme.spacingMd
-        y: frame.theme.spacingMd
-        text: "\u2190"
-        font.pixelSize: 22
-        palette.buttonText: frame.theme.textPrimary
-        ToolTip.text: "Back"
+        x: AppTheme.spacingMd
+        y: AppTheme.spacingMd
+        contentItem: VectorIcon {
+            implicitWidth: 22
+            implicitHeight: 22
+            name: "arrow_back"
+            color: AppTheme.textPrimary
+        }
+        ToolTip.text: qsTr("Back")
         ToolTip.visible: hovered
-        Accessible.name: "Back"
+        Accessible.name: ToolTip.text
         Accessible.onPressAction: clicked()
         onClicked: frame.back()
     }
 
     Flickable {
         anchors.fill: parent
-        anchors.topMargin: backButton.height + frame.theme.spacingMd
-        contentHeight: panel.implicitHeight + 2 * frame.theme.spacingXl
+        anchors.topMargin: backButton.height + AppTheme.spacingMd
+        contentHeight: panel.implicitHeight + 2 * AppTheme.spacingXl
         boundsBehavior: Flickable.StopAtBounds
 
         LiquidGlassPanel {
             id: panel
-            width: Math.min(420, frame.width - 2 * frame.theme.spacingXl)
+            width: Math.min(420, frame.width - 2 * AppTheme.spacingXl)
             x: (frame.width - width) / 2
-            y: Math.max(frame.theme.spacingXl, (frame.height - backButton.height - implicitHeight) / 2 - frame.theme.spacingXl)
-            theme: frame.theme
+            y: Math.max(AppTheme.spacingXl, (frame.height - backButton.height - implicitHeight) / 2 - AppTheme.spacingXl)
             backdrop: frame.backdrop
-            padding: frame.theme.glassForm.padding
-            borderRadius: frame.theme.glassForm.borderRadius
-            blur: frame.theme.glassForm.blur
-            fillOpacity: frame.theme.glassForm.opacity
+            padding: AppTheme.glassForm.padding
+            borderRadius: AppTheme.glassForm.borderRadius
+            blur: AppTheme.glassForm.blur
+            fillOpacity: AppTheme.glassForm.opacity
         }
     }
 }

@@ -8,7 +8,6 @@ import Corvane.App
 ColumnLayout {
     id: field
 
-    required property AppTheme theme
     property string label
     property alias text: input.text
     property string errorText
@@ -17,15 +16,15 @@ ColumnLayout {
     property alias inputItem: input
     signal accepted()
 
-    spacing: theme.spacingXs
+    spacing: AppTheme.spacingXs
 
     TextField {
         id: input
         Layout.fillWidth: true
         placeholderText: field.label
         echoMode: field.secret && field.hidden ? TextInput.Password : TextInput.Normal
-        color: field.theme.textPrimary
-        placeholderTextColor: field.theme.fieldHint
+        color: AppTheme.textPrimary
+        placeholderTextColor: AppTheme.fieldHint
         selectByMouse: true
         rightPadding: field.secret ? 44 : 12
         leftPadding: 14
@@ -36,10 +35,10 @@ ColumnLayout {
         Accessible.description: field.errorText
         background: Rectangle {
             radius: 14
-            color: field.theme.fieldFill
+            color: AppTheme.fieldFill
             border.width: input.activeFocus ? 2 : 1
-            border.color: field.errorText.length > 0 ? field.theme.error
-                          : (input.activeFocus ? field.theme.brandBlue : field.theme.outlineVariant)
+            border.color: field.errorText.length > 0 ? AppTheme.error
+                          : (input.activeFocus ? AppTheme.brandBlue : AppTheme.outlineVariant)
         }
         onAccepted: field.accepted()
 
@@ -52,8 +51,8 @@ ColumnLayout {
             width: 48
             height: 32
             focusPolicy: Qt.TabFocus
-            text: field.hidden ? "Show" : "Hide"
-            ToolTip.text: field.hidden ? "Show password" : "Hide password"
+            text: field.hidden ? qsTr("Show") : qsTr("Hide")
+            ToolTip.text: field.hidden ? qsTr("Show password") : qsTr("Hide password")
             ToolTip.visible: hovered
             Accessible.name: ToolTip.text
             Accessible.onPressAction: clicked()
@@ -64,13 +63,13 @@ ColumnLayout {
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
-                color: field.theme.brandBlue
+                color: AppTheme.brandBlue
             }
             background: Rectangle {
                 radius: 8
-                color: eye.hovered ? field.theme.chip : "transparent"
+                color: eye.hovered ? AppTheme.chip : "transparent"
                 border.width: eye.visualFocus ? 1 : 0
-                border.color: field.theme.brandBlue
+                border.color: AppTheme.brandBlue
             }
         }
     }
@@ -79,7 +78,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: field.errorText.length > 0
         text: field.errorText
-        color: field.theme.error
+        color: AppTheme.error
         font.pixelSize: 12
         wrapMode: Text.WordWrap
     }

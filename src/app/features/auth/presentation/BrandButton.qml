@@ -6,7 +6,6 @@ import Corvane.App
 Button {
     id: button
 
-    required property AppTheme theme
     property bool busy: false
 
     implicitHeight: 56
@@ -37,9 +36,9 @@ Button {
     }
     background: Rectangle {
         radius: 16
-        color: button.theme.brandBlue
+        color: AppTheme.brandBlue
         opacity: button.enabled || button.busy ? (button.down ? 0.85 : 1) : 0.5
         border.width: button.visualFocus ? 2 : 0
-        border.color: button.theme.onPrimary
+        border.color: AppTheme.onPrimary
     }
 }

@@ -31,39 +31,36 @@ AuthPageFrame {
     }
 
     content: ColumnLayout {
-        spacing: screen.theme.spacingLg
+        spacing: AppTheme.spacingLg
 
         // The confirmation, once the server took the request.
         ColumnLayout {
             Layout.fillWidth: true
             visible: screen.reset.status === "emailSent"
-            spacing: screen.theme.spacingLg
+            spacing: AppTheme.spacingLg
 
             StatusHeader {
                 Layout.fillWidth: true
-                theme: screen.theme
-                icon: "\u2709"
-                iconColor: screen.theme.call
-                title: "Check your email"
-                body: "We sent a password reset link to:"
+                icon: "mail"
+                iconColor: AppTheme.call
+                title: qsTr("Check your email")
+                body: qsTr("We sent a password reset link to:")
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: screen.reset.email
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
-                color: screen.theme.textPrimary
+                color: AppTheme.textPrimary
             }
             BrandButton {
                 Layout.fillWidth: true
-                theme: screen.theme
-                text: "Return to Login"
+                text: qsTr("Return to Login")
                 onClicked: screen.leave()
             }
             TextLinkButton {
                 Layout.alignment: Qt.AlignHCenter
-                theme: screen.theme
-                text: "Didn't receive it? Try again"
+                text: qsTr("Didn't receive it? Try again")
                 onClicked: screen.reset.reset()
             }
         }
@@ -72,35 +69,31 @@ AuthPageFrame {
         ColumnLayout {
             Layout.fillWidth: true
             visible: screen.reset.status !== "emailSent"
-            spacing: screen.theme.spacingLg
+            spacing: AppTheme.spacingLg
 
             StatusHeader {
                 Layout.fillWidth: true
-                theme: screen.theme
-                icon: "\u26B7"  // a key: present in the common system fonts
-                title: "Forgot Password?"
-                body: "Enter your email address and we'll send you a secure link to reset your password."
+                icon: "key"
+                title: qsTr("Forgot Password?")
+                body: qsTr("Enter your email address and we'll send you a secure link to reset your password.")
             }
             AuthTextField {
                 id: email
                 Layout.fillWidth: true
-                theme: screen.theme
-                label: "Email Address"
+                label: qsTr("Email Address")
                 enabled: !screen.busy
                 inputItem.focus: true
                 onAccepted: screen.submit()
             }
             BrandButton {
                 Layout.fillWidth: true
-                theme: screen.theme
-                text: "Send Reset Link"
+                text: qsTr("Send Reset Link")
                 busy: screen.busy
                 onClicked: screen.submit()
             }
             TextLinkButton {
                 Layout.alignment: Qt.AlignHCenter
-                theme: screen.theme
-                text: "Back to Login"
+                text: qsTr("Back to Login")
                 enabled: !screen.busy
                 onClicked: screen.leave()
             }

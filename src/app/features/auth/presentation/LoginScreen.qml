@@ -8,7 +8,6 @@ Item {
     id: screen
 
     required property CorvaneApp app
-    required property AppTheme theme
     required property Item backdrop
     required property MessageBarController messageBar
 
@@ -36,16 +35,16 @@ Item {
 
     Flickable {
         anchors.fill: parent
-        contentHeight: column.implicitHeight + 2 * screen.theme.spacingXxl
+        contentHeight: column.implicitHeight + 2 * AppTheme.spacingXxl
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
             id: column
-            width: Math.min(420, screen.width - 2 * screen.theme.spacingXl)
+            width: Math.min(420, screen.width - 2 * AppTheme.spacingXl)
             x: (screen.width - width) / 2
-            y: Math.max(screen.theme.spacingXxl, (screen.height - implicitHeight) / 2)
-            spacing: screen.theme.spacingLg
+            y: Math.max(AppTheme.spacingXxl, (screen.height - implicitHeight) / 2)
+            spacing: AppTheme.spacingLg
 
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
@@ -54,8 +53,8 @@ Item {
                 radius: 24
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: screen.theme.brandGradientStart }
-                    GradientStop { position: 1; color: screen.theme.brandGradientEnd }
+                    GradientStop { position: 0; color: AppTheme.brandGradientStart }
+                    GradientStop { position: 1; color: AppTheme.brandGradientEnd }
                 }
                 VectorIcon {
                     anchors.centerIn: parent
@@ -67,43 +66,41 @@ Item {
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Corvane"
+                text: qsTr("Corvane")
                 font.pixelSize: 32
                 font.weight: Font.Bold
-                color: screen.theme.textPrimary
+                color: AppTheme.textPrimary
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Professional SIP Softphone"
+                text: qsTr("Professional SIP Softphone")
                 font.pixelSize: 15
-                color: screen.theme.textSecondary
+                color: AppTheme.textSecondary
             }
 
             LiquidGlassPanel {
                 Layout.fillWidth: true
-                Layout.topMargin: screen.theme.spacingMd
-                theme: screen.theme
+                Layout.topMargin: AppTheme.spacingMd
                 backdrop: screen.backdrop
-                padding: screen.theme.glassForm.padding
-                borderRadius: screen.theme.glassForm.borderRadius
-                blur: screen.theme.glassForm.blur
-                fillOpacity: screen.theme.glassForm.opacity
+                padding: AppTheme.glassForm.padding
+                borderRadius: AppTheme.glassForm.borderRadius
+                blur: AppTheme.glassForm.blur
+                fillOpacity: AppTheme.glassForm.opacity
 
                 child: ColumnLayout {
-                    spacing: screen.theme.spacingLg
+                    spacing: AppTheme.spacingLg
 
                     Label {
-                        text: "Sign In"
+                        text: qsTr("Sign In")
                         font.pixelSize: 22
                         font.weight: Font.DemiBold
-                        color: screen.theme.textPrimary
+                        color: AppTheme.textPrimary
                     }
                     AuthTextField {
                         id: email
                         objectName: "emailField"
                         Layout.fillWidth: true
-                        theme: screen.theme
-                        label: "Email Address"
+                        label: qsTr("Email Address")
                         enabled: !screen.busy
                         inputItem.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                         inputItem.focus: true
@@ -113,24 +110,21 @@ Item {
                         id: password
                         objectName: "passwordField"
                         Layout.fillWidth: true
-                        theme: screen.theme
-                        label: "Password"
+                        label: qsTr("Password")
                         secret: true
                         enabled: !screen.busy
                         onAccepted: screen.submit()
                     }
                     TextLinkButton {
                         Layout.alignment: Qt.AlignRight
-                        theme: screen.theme
-                        text: "Forgot password?"
+                        text: qsTr("Forgot password?")
                         enabled: !screen.busy
                         onClicked: screen.app.router.push("/forgot-password")
                     }
                     BrandButton {
                         objectName: "signInButton"
                         Layout.fillWidth: true
-                        theme: screen.theme
-                        text: "Sign In"
+                        text: qsTr("Sign In")
                         busy: screen.busy
                         onClicked: screen.submit()
                     }

@@ -44,31 +44,28 @@ AuthPageFrame {
     }
 
     content: ColumnLayout {
-        spacing: screen.theme.spacingLg
+        spacing: AppTheme.spacingLg
 
         // Invalid or expired link.
         ColumnLayout {
             Layout.fillWidth: true
             visible: screen.shown === "invalid"
-            spacing: screen.theme.spacingLg
+            spacing: AppTheme.spacingLg
             StatusHeader {
                 Layout.fillWidth: true
-                theme: screen.theme
-                icon: "\u2716"
-                iconColor: screen.theme.error
-                title: "Invalid Link"
-                body: "This password reset link is invalid or has expired. Please request a new one."
+                icon: "error"
+                iconColor: AppTheme.error
+                title: qsTr("Invalid Link")
+                body: qsTr("This password reset link is invalid or has expired. Please request a new one.")
             }
             BrandButton {
                 Layout.fillWidth: true
-                theme: screen.theme
-                text: "Request New Link"
+                text: qsTr("Request New Link")
                 onClicked: { screen.reset.reset(); screen.app.router.go("/forgot-password") }
             }
             TextLinkButton {
                 Layout.alignment: Qt.AlignHCenter
-                theme: screen.theme
-                text: "Back to Login"
+                text: qsTr("Back to Login")
                 onClicked: screen.toLogin()
             }
         }
@@ -77,16 +74,16 @@ AuthPageFrame {
         ColumnLayout {
             Layout.fillWidth: true
             visible: screen.shown === "validating"
-            spacing: screen.theme.spacingLg
+            spacing: AppTheme.spacingLg
             BusyIndicator {
                 Layout.alignment: Qt.AlignHCenter
                 running: parent.visible
-                palette.dark: screen.theme.brandBlue
+                palette.dark: AppTheme.brandBlue
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Validating reset link..."
-                color: screen.theme.textSecondary
+                text: qsTr("Validating reset link...")
+                color: AppTheme.textSecondary
             }
         }
 
@@ -94,19 +91,17 @@ AuthPageFrame {
         ColumnLayout {
             Layout.fillWidth: true
             visible: screen.shown === "success"
-            spacing: screen.theme.spacingLg
+            spacing: AppTheme.spacingLg
             StatusHeader {
                 Layout.fillWidth: true
-                theme: screen.theme
-                icon: "\u2714"
-                iconColor: screen.theme.call
-                title: "Success!"
-                body: "Your password has been successfully reset. You can now sign in with your new password."
+                icon: "check"
+                iconColor: AppTheme.call
+                title: qsTr("Success!")
+                body: qsTr("Your password has been successfully reset. You can now sign in with your new password.")
             }
             BrandButton {
                 Layout.fillWidth: true
-                theme: screen.theme
-                text: "Return to Login"
+                text: qsTr("Return to Login")
                 onClicked: screen.toLogin()
             }
         }
@@ -115,19 +110,17 @@ AuthPageFrame {
         ColumnLayout {
             Layout.fillWidth: true
             visible: screen.shown === "form"
-            spacing: screen.theme.spacingLg
+            spacing: AppTheme.spacingLg
             StatusHeader {
                 Layout.fillWidth: true
-                theme: screen.theme
-                icon: "\u26B7"  // a key: present in the common system fonts
-                title: "Set New Password"
-                body: "Create a secure password to protect your account."
+                icon: "key"
+                title: qsTr("Set New Password")
+                body: qsTr("Create a secure password to protect your account.")
             }
             AuthTextField {
                 id: password
                 Layout.fillWidth: true
-                theme: screen.theme
-                label: "New Password"
+                label: qsTr("New Password")
                 secret: true
                 enabled: !screen.busy
                 onAccepted: confirmation.inputItem.forceActiveFocus()
@@ -135,23 +128,20 @@ AuthPageFrame {
             AuthTextField {
                 id: confirmation
                 Layout.fillWidth: true
-                theme: screen.theme
-                label: "Confirm Password"
+                label: qsTr("Confirm Password")
                 secret: true
                 enabled: !screen.busy
                 onAccepted: screen.submit()
             }
             BrandButton {
                 Layout.fillWidth: true
-                theme: screen.theme
-                text: "Reset Password"
+                text: qsTr("Reset Password")
                 busy: screen.busy
                 onClicked: screen.submit()
             }
             TextLinkButton {
                 Layout.alignment: Qt.AlignHCenter
-                theme: screen.theme
-                text: "Back to Login"
+                text: qsTr("Back to Login")
                 enabled: !screen.busy
                 onClicked: screen.toLogin()
             }

@@ -7,7 +7,6 @@ import Corvane.App
 Item {
     id: screen
 
-    required property AppTheme theme
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -18,14 +17,14 @@ Item {
             Layout.preferredWidth: 80
             Layout.preferredHeight: 80
             name: "call"
-            color: screen.theme.primary
+            color: AppTheme.primary
             Accessible.ignored: true
         }
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
             running: true
-            palette.dark: screen.theme.brandBlue
-            Accessible.name: "Loading"
+            palette.dark: AppTheme.brandBlue
+            Accessible.name: qsTr("Loading")
         }
     }
 }

@@ -7,13 +7,13 @@ import Corvane.App
 ColumnLayout {
     id: header
 
-    required property AppTheme theme
+    /// Name of a shared vector icon.
     property string icon
-    property color iconColor: theme.brandBlue
+    property color iconColor: AppTheme.brandBlue
     property string title
     property string body
 
-    spacing: theme.spacingMd
+    spacing: AppTheme.spacingMd
 
     Rectangle {
         Layout.alignment: Qt.AlignHCenter
@@ -21,10 +21,11 @@ ColumnLayout {
         height: 72
         radius: 36
         color: Qt.rgba(header.iconColor.r, header.iconColor.g, header.iconColor.b, 0.14)
-        Label {
+        VectorIcon {
             anchors.centerIn: parent
-            text: header.icon
-            font.pixelSize: 34
+            width: 34
+            height: 34
+            name: header.icon
             color: header.iconColor
         }
     }
@@ -33,7 +34,7 @@ ColumnLayout {
         text: header.title
         font.pixelSize: 24
         font.weight: Font.Bold
-        color: header.theme.textPrimary
+        color: AppTheme.textPrimary
     }
     Label {
         Layout.fillWidth: true
@@ -41,6 +42,6 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         font.pixelSize: 14
-        color: header.theme.textSecondary
+        color: AppTheme.textSecondary
     }
 }

@@ -6,7 +6,6 @@ import Corvane.App
 Button {
     id: link
 
-    required property AppTheme theme
 
     flat: true
     Accessible.name: text
@@ -15,15 +14,15 @@ Button {
     contentItem: Label {
         text: link.text
         font: link.font
-        color: link.theme.brandBlue
+        color: AppTheme.brandBlue
         opacity: link.enabled ? 1 : 0.5
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
         radius: 8
-        color: link.hovered ? link.theme.chip : "transparent"
+        color: link.hovered ? AppTheme.chip : "transparent"
         border.width: link.visualFocus ? 1 : 0
-        border.color: link.theme.brandBlue
+        border.color: AppTheme.brandBlue
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QObject>
 
 #include <optional>
 
@@ -60,6 +61,12 @@ QString conferenceTitle(const CallSession &session);
 
 /// One round control of the call layout.
 struct CallControl {
+    Q_GADGET
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(bool highlighted MEMBER highlighted)
+public:
     QString key;    ///< "mute", "keypad", "speaker", "hold", "transfer", "conference"
     QString label;
     QString icon;   ///< icon name of the shared icon set

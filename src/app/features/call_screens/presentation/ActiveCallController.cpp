@@ -46,12 +46,8 @@ QVariantList ActiveCallController::controlRows() const {
     QVariantList rows;
     for (const QList<CallControl> &row : m_controls) {
         QVariantList items;
-        for (const CallControl &c : row) {
-            items.append(QVariantMap{{QStringLiteral("key"), c.key},
-                                     {QStringLiteral("label"), c.label},
-                                     {QStringLiteral("icon"), c.icon},
-                                     {QStringLiteral("highlighted"), c.highlighted}});
-        }
+        for (const CallControl &c : row)
+            items.append(QVariant::fromValue(c));
         rows.append(QVariant(items));
     }
     return rows;

@@ -42,7 +42,7 @@ class ActiveCallController : public QObject {
     Q_PROPERTY(QString transferStatus READ transferStatus NOTIFY changed)
     /// The transfer text is a failure.
     Q_PROPERTY(bool transferFailed READ transferFailed NOTIFY changed)
-    /// Two rows of controls, each a map {key, label, icon, highlighted}.
+    /// Two rows of controls, each a `CallControl` (key, label, icon, highlighted).
     Q_PROPERTY(QVariantList controlRows READ controlRows NOTIFY controlsChanged)
     /// The in-call keypad replaces the control rows.
     Q_PROPERTY(bool keypadVisible READ keypadVisible NOTIFY changed)

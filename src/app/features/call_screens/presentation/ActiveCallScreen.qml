@@ -11,11 +11,8 @@ Rectangle {
     objectName: "activeCallScreen"
 
     required property CorvaneApp app
-    required property AppTheme theme
     required property MessageBarController messageBar
     readonly property ActiveCallController controller: app.callScreens.activeCall(screen)
-    readonly property bool compact: app.compactView.compact
-    readonly property real controlSize: compact ? 54 : 72
     // With the keypad open the header gives it room.
     readonly property bool keypadOpen: controller.keypadVisible
 
@@ -51,7 +48,7 @@ Rectangle {
         Label {
             Layout.alignment: Qt.AlignHCenter
             visible: screen.controller.content === "connecting"
-            text: "Connecting..."
+            text: qsTr("Connecting...")
             color: "white"
             font.pixelSize: 18
         }
@@ -61,7 +58,7 @@ Rectangle {
         id: body
         anchors.fill: parent
         visible: screen.controller.content === "call"
-        readonly property real margin: screen.compact ? 16 : (screen.keypadOpen ? 24 : 40)
+        readonly property real margin: screen.keypadOpen ? AppTheme.callMarginWithKeypad : AppTheme.callMargin
         contentHeight: Math.max(height, column.implicitHeight + 2 * margin)
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentHeight > height
@@ -73,7 +70,7 @@ Rectangle {
             height: Math.max(implicitHeight, body.height - 2 * body.margin)
             x: (body.width - width) / 2
             y: body.margin
-            spacing: screen.compact || screen.keypadOpen ? 8 : 16
+            spacing: screen.keypadOpen ? AppTheme.spacingSm : AppTheme.callSpacing
 
             // Conference bar.
             Rectangle {
@@ -100,7 +97,7 @@ Rectangle {
                         iconName: "person_add"
                         diameter: 32
                         circleColor: Qt.rgba(1, 1, 1, 0.18)
-                        ToolTip.text: "Add Participant"
+                        ToolTip.text: qsTr("Add Participant")
                         ToolTip.visible: hovered
                         onClicked: screen.controller.addParticipant()
                     }
@@ -111,15 +108,13 @@ Rectangle {
             SecondCallBars {
                 Layout.fillWidth: true
                 controller: screen.controller
-                theme: screen.theme
-                compact: screen.compact
             }
 
             // Call header.
             InitialsAvatar {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: screen.compact || screen.keypadOpen ? 0 : 12
-                size: screen.compact ? 64 : (screen.keypadOpen ? 72 : 112)
+                Layout.topMargin: screen.keypadOpen ? 0 : AppTheme.callAvatarTopMargin
+                size: screen.keypadOpen ? AppTheme.callAvatarSizeWithKeypad : AppTheme.callAvatarSize
                 initials: screen.controller.initials
             }
             Label {
@@ -129,7 +124,7 @@ Rectangle {
                 text: screen.controller.shownName
                 color: "white"
                 elide: Text.ElideRight
-                font.pixelSize: screen.compact || screen.keypadOpen ? 22 : 30
+                font.pixelSize: screen.keypadOpen ? AppTheme.callNameSizeWithKeypad : AppTheme.callNameSize
                 font.weight: Font.DemiBold
             }
             Label {
@@ -137,14 +132,14 @@ Rectangle {
                 visible: text.length > 0
                 text: screen.controller.shownNumber
                 color: Qt.rgba(1, 1, 1, 0.75)
-                font.pixelSize: screen.compact ? 14 : 16
+                font.pixelSize: AppTheme.callNumberSize
             }
             Label {
                 objectName: "callStatusLine"
                 Layout.alignment: Qt.AlignHCenter
                 text: screen.controller.statusLine
                 color: Qt.rgba(1, 1, 1, 0.9)
-                font.pixelSize: screen.compact ? 15 : 18
+                font.pixelSize: AppTheme.callStatusSize
                 font.weight: Font.Medium
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
@@ -157,11 +152,11 @@ Rectangle {
                 text: screen.controller.transferStatus
                 color: screen.controller.transferFailed ? "#fecaca" : Qt.rgba(1, 1, 1, 0.85)
                 elide: Text.ElideRight
-                font.pixelSize: screen.compact ? 13 : 15
+                font.pixelSize: AppTheme.callTransferStatusSize
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            Item { Layout.fillHeight: true; Layout.minimumHeight: screen.compact ? 6 : 20 }
+            Item { Layout.fillHeight: true; Layout.minimumHeight: AppTheme.callGap }
 
             // Control rows: six fixed buttons, each reading its place in the
             // controller's rows, so a change of state only rebinds them.
@@ -170,8 +165,8 @@ Rectangle {
                 Layout.fillWidth: false
                 visible: !screen.controller.keypadVisible
                 columns: 3
-                rowSpacing: screen.compact ? 10 : 22
-                columnSpacing: screen.compact ? 28 : 44
+                rowSpacing: AppTheme.callControlRowSpacing
+                columnSpacing: AppTheme.callControlColumnSpacing
                 Repeater {
                     model: 6
                     delegate: RoundActionButton {
@@ -182,12 +177,12 @@ Rectangle {
                             return row ? row[index % 3] : undefined
                         }
                         objectName: spec ? "control_" + spec.key : ""
-                        Layout.preferredWidth: screen.controlSize + 12
+                        Layout.preferredWidth: AppTheme.callControlSize + 12
                         iconName: spec ? spec.icon : ""
                         label: spec ? spec.label : ""
                         highlighted: spec ? spec.highlighted : false
-                        diameter: screen.controlSize
-                        labelSize: screen.compact ? 12 : 13
+                        diameter: AppTheme.callControlSize
+                        labelSize: AppTheme.callControlLabelSize
                         onClicked: if (spec) screen.controller.activate(spec.key)
                     }
                 }
@@ -199,22 +194,22 @@ Rectangle {
                 Layout.fillWidth: false
                 Layout.preferredWidth: keypad.implicitWidth + 24
                 visible: screen.controller.keypadVisible
-                spacing: screen.compact ? 4 : 8
+                spacing: AppTheme.inCallKeypadSpacing
 
                 RowLayout {
                     Layout.fillWidth: true
                     Label {
                         Layout.fillWidth: true
-                        text: "Keypad"
+                        text: qsTr("Keypad")
                         color: Qt.rgba(1, 1, 1, 0.85)
-                        font.pixelSize: screen.compact ? 14 : 15
+                        font.pixelSize: AppTheme.inCallKeypadTitleSize
                         font.weight: Font.DemiBold
                     }
                     RoundActionButton {
                         objectName: "closeKeypadButton"
                         iconName: "close"
                         diameter: 30
-                        ToolTip.text: "Close keypad"
+                        ToolTip.text: qsTr("Close keypad")
                         ToolTip.visible: hovered
                         onClicked: screen.controller.closeKeypad()
                     }
@@ -230,7 +225,7 @@ Rectangle {
                         visible: text.length > 0
                         text: screen.controller.typedKeys
                         color: "white"
-                        font.pixelSize: screen.compact ? 20 : 26
+                        font.pixelSize: AppTheme.inCallKeypadTypedSize
                         font.letterSpacing: 3
                     }
                 }
@@ -238,20 +233,20 @@ Rectangle {
                     id: keypad
                     objectName: "inCallKeypad"
                     Layout.alignment: Qt.AlignHCenter
-                    keySize: screen.compact ? 44 : 56
+                    keySize: AppTheme.inCallKeySize
                     onKeyPressed: (key) => screen.controller.pressKey(key)
                 }
             }
 
-            Item { Layout.fillHeight: true; Layout.minimumHeight: screen.compact ? 6 : 20 }
+            Item { Layout.fillHeight: true; Layout.minimumHeight: AppTheme.callGap }
 
             RoundActionButton {
                 objectName: "hangupButton"
                 Layout.alignment: Qt.AlignHCenter
                 iconName: "call_end"
-                diameter: screen.compact ? 60 : 76
-                circleColor: screen.theme.error
-                ToolTip.text: "Hang up"
+                diameter: AppTheme.callActionSize
+                circleColor: AppTheme.error
+                ToolTip.text: qsTr("Hang up")
                 ToolTip.visible: hovered
                 onClicked: screen.controller.hangup()
             }
@@ -267,7 +262,6 @@ Rectangle {
         sourceComponent: Item {
             TransferDialog {
                 app: screen.app
-                theme: screen.theme
                 messageBar: screen.messageBar
                 Component.onCompleted: open()
                 onClosed: Qt.callLater(() => { transferSheet.active = false })
@@ -281,7 +275,6 @@ Rectangle {
         sourceComponent: Item {
             ConferenceDialog {
                 app: screen.app
-                theme: screen.theme
                 messageBar: screen.messageBar
                 Component.onCompleted: open()
                 onClosed: Qt.callLater(() => { conferenceSheet.active = false })

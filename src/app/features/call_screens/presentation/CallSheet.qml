@@ -9,7 +9,6 @@ import Corvane.App
 Popup {
     id: sheet
 
-    required property AppTheme theme
     property string title
     property string titleIcon
     property bool busy: false
@@ -41,9 +40,9 @@ Popup {
             anchors.fill: parent
             anchors.bottomMargin: -radius  // only the top corners are rounded
             radius: 24
-            color: sheet.theme.dialog
+            color: AppTheme.dialog
             border.width: 1
-            border.color: sheet.theme.cardBorder
+            border.color: AppTheme.cardBorder
         }
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -52,7 +51,7 @@ Popup {
             width: 40
             height: 4
             radius: 2
-            color: sheet.theme.outlineVariant
+            color: AppTheme.outlineVariant
         }
     }
 
@@ -66,24 +65,24 @@ Popup {
         ColumnLayout {
             id: column
             width: parent.width
-            spacing: sheet.theme.spacingMd
+            spacing: AppTheme.spacingMd
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: sheet.theme.spacingSm
+                spacing: AppTheme.spacingSm
                 VectorIcon {
                     visible: sheet.titleIcon.length > 0
                     Layout.preferredWidth: 24
                     Layout.preferredHeight: 24
                     name: sheet.titleIcon
-                    color: sheet.theme.brandBlue
+                    color: AppTheme.brandBlue
                 }
                 Label {
                     Layout.fillWidth: true
                     text: sheet.title
-                    color: sheet.theme.textPrimary
-                    font.pixelSize: sheet.theme.dialogTitleSize
-                    font.weight: sheet.theme.dialogTitleWeight
+                    color: AppTheme.textPrimary
+                    font.pixelSize: AppTheme.dialogTitleSize
+                    font.weight: AppTheme.dialogTitleWeight
                 }
                 AbstractButton {
                     id: closeButton
@@ -92,19 +91,19 @@ Popup {
                     implicitHeight: 36
                     enabled: !sheet.busy
                     focusPolicy: Qt.StrongFocus
-                    ToolTip.text: "Close"
+                    ToolTip.text: qsTr("Close")
                     ToolTip.visible: hovered
                     Accessible.role: Accessible.Button
-                    Accessible.name: "Close"
+                    Accessible.name: qsTr("Close")
                     Accessible.onPressAction: clicked()
                     Keys.onReturnPressed: clicked()
                     onClicked: sheet.closeClicked()
-                    contentItem: VectorIcon { name: "close"; color: sheet.theme.textSecondary; anchors.centerIn: parent; width: 20; height: 20 }
+                    contentItem: VectorIcon { name: "close"; color: AppTheme.textSecondary; anchors.centerIn: parent; width: 20; height: 20 }
                     background: Rectangle {
                         radius: width / 2
-                        color: closeButton.hovered ? sheet.theme.chip : "transparent"
+                        color: closeButton.hovered ? AppTheme.chip : "transparent"
                         border.width: closeButton.visualFocus ? 2 : 0
-                        border.color: sheet.theme.brandBlue
+                        border.color: AppTheme.brandBlue
                     }
                 }
             }

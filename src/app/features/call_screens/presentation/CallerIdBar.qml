@@ -8,16 +8,15 @@ import Corvane.App
 RowLayout {
     id: bar
 
-    required property AppTheme theme
     required property PhoneController controller
     // The connection-quality bars go here.
     property alias trailing: trailingSlot.data
 
-    spacing: theme.spacingMd
+    spacing: AppTheme.spacingMd
 
     Label {
-        text: "My Caller ID:"
-        color: bar.theme.textSecondary
+        text: qsTr("My Caller ID:")
+        color: AppTheme.textSecondary
         font.pixelSize: 14
         font.weight: Font.Medium
     }
@@ -29,21 +28,21 @@ RowLayout {
         model: bar.controller.callerIds
         currentIndex: bar.controller.callerIdIndex
         onActivated: (index) => bar.controller.selectCallerId(index)
-        Accessible.name: "My Caller ID"
-        palette.button: bar.theme.fieldFill
-        palette.buttonText: bar.theme.textPrimary
+        Accessible.name: qsTr("My Caller ID")
+        palette.button: AppTheme.fieldFill
+        palette.buttonText: AppTheme.textPrimary
         font.pixelSize: 14
         background: Rectangle {
             implicitHeight: 40
-            radius: bar.theme.buttonRadius
-            color: choice.hovered ? bar.theme.chipSelected : bar.theme.fieldFill
+            radius: AppTheme.buttonRadius
+            color: choice.hovered ? AppTheme.chipSelected : AppTheme.fieldFill
             border.width: choice.visualFocus ? 2 : 0
-            border.color: bar.theme.brandBlue
+            border.color: AppTheme.brandBlue
         }
         contentItem: Label {
             leftPadding: 12
             text: choice.displayText
-            color: bar.theme.textPrimary
+            color: AppTheme.textPrimary
             font.pixelSize: 14
             font.weight: Font.Medium
             verticalAlignment: Text.AlignVCenter
@@ -52,8 +51,8 @@ RowLayout {
     }
     Label {
         visible: bar.controller.callerIds.length === 0
-        text: "No phone numbers available"
-        color: bar.theme.textSecondary
+        text: qsTr("No phone numbers available")
+        color: AppTheme.textSecondary
         font.pixelSize: 14
         font.italic: true
     }

@@ -13,7 +13,7 @@ CallSheet {
     readonly property ConferenceDialogController controller: app.callScreens.conferenceDialog(sheet, messageBar)
 
     objectName: "conferenceDialog"
-    title: "Conference Call"
+    title: qsTr("Conference Call")
     titleIcon: "group"
     busy: controller.busy
     onCloseClicked: controller.requestClose()
@@ -27,8 +27,8 @@ CallSheet {
         Layout.fillWidth: true
         visible: sheet.controller.conferenceRoom.length > 0
         implicitHeight: roomLabel.implicitHeight + 20
-        radius: sheet.theme.buttonRadius
-        color: sheet.theme.primaryContainer
+        radius: AppTheme.buttonRadius
+        color: AppTheme.primaryContainer
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 14
@@ -38,14 +38,14 @@ CallSheet {
                 Layout.preferredWidth: 20
                 Layout.preferredHeight: 20
                 name: "meeting_room"
-                color: sheet.theme.dark ? "white" : sheet.theme.brandBlue
+                color: AppTheme.dark ? "white" : AppTheme.brandBlue
             }
             Label {
                 id: roomLabel
                 objectName: "conferenceRoomLine"
                 Layout.fillWidth: true
-                text: "Conference Room: " + sheet.controller.conferenceRoom
-                color: sheet.theme.dark ? "white" : sheet.theme.brandBlue
+                text: qsTr("Conference Room: %1").arg(sheet.controller.conferenceRoom)
+                color: AppTheme.dark ? "white" : AppTheme.brandBlue
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
             }
@@ -55,10 +55,9 @@ CallSheet {
     SheetTextField {
         objectName: "conferenceExtension"
         Layout.fillWidth: true
-        theme: sheet.theme
-        label: "Conference Extension"
-        helpText: "Enter the conference room extension (e.g. from your PBX)"
-        hint: "e.g., 3000"
+        label: qsTr("Conference Extension")
+        helpText: qsTr("Enter the conference room extension (e.g. from your PBX)")
+        hint: qsTr("e.g., 3000")
         iconName: "meeting_room"
         enabled: !sheet.busy
         text: sheet.controller.extension
@@ -72,7 +71,7 @@ CallSheet {
         text: sheet.controller.error
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
-        color: sheet.theme.error
+        color: AppTheme.error
         font.pixelSize: 13
     }
 
@@ -85,23 +84,21 @@ CallSheet {
     ColumnLayout {
         Layout.fillWidth: true
         visible: !sheet.busy
-        spacing: sheet.theme.spacingSm
+        spacing: AppTheme.spacingSm
 
         SheetButton {
             objectName: "sendToConferenceButton"
             Layout.fillWidth: true
             visible: sheet.controller.hasActiveCall
-            theme: sheet.theme
-            text: "Send Call to Conference"
+            text: qsTr("Send Call to Conference")
             iconName: "merge"
             onClicked: sheet.controller.sendToConference()
         }
         SheetButton {
             objectName: "joinConferenceButton"
             Layout.fillWidth: true
-            theme: sheet.theme
             kind: "outlined"
-            text: "Join Conference"
+            text: qsTr("Join Conference")
             iconName: "call"
             onClicked: sheet.controller.joinConference()
         }
@@ -109,32 +106,30 @@ CallSheet {
             objectName: "mergeConsultationButton"
             Layout.fillWidth: true
             visible: sheet.controller.hasConsultSession
-            theme: sheet.theme
             kind: "outlined"
-            text: "Merge Consultation Call"
+            text: qsTr("Merge Consultation Call")
             iconName: "merge"
             onClicked: sheet.controller.mergeConsultation()
         }
 
         Rectangle {
             Layout.fillWidth: true
-            Layout.topMargin: sheet.theme.spacingSm
-            Layout.bottomMargin: sheet.theme.spacingXs
-            implicitHeight: sheet.theme.dividerThickness
-            color: sheet.theme.divider
+            Layout.topMargin: AppTheme.spacingSm
+            Layout.bottomMargin: AppTheme.spacingXs
+            implicitHeight: AppTheme.dividerThickness
+            color: AppTheme.divider
         }
         Label {
-            text: "Add New Participant"
-            color: sheet.theme.textPrimary
+            text: qsTr("Add New Participant")
+            color: AppTheme.textPrimary
             font.pixelSize: 15
             font.weight: Font.DemiBold
         }
         SheetTextField {
             objectName: "participantNumber"
             Layout.fillWidth: true
-            theme: sheet.theme
-            label: "Phone Number"
-            hint: "Enter number to call"
+            label: qsTr("Phone Number")
+            hint: qsTr("Enter number to call")
             iconName: "person_add"
             clearable: true
             text: sheet.controller.number
@@ -144,21 +139,20 @@ CallSheet {
         }
         CallKeyPad {
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: sheet.theme.spacingXs
-            keySize: sheet.app.compactView.compact ? 38 : 46
-            keyColor: sheet.theme.chip
-            keyHoverColor: sheet.theme.primaryContainer
-            textColor: sheet.theme.textPrimary
-            focusColor: sheet.theme.brandBlue
+            Layout.topMargin: AppTheme.spacingXs
+            keySize: AppTheme.conferenceKeySize
+            keyColor: AppTheme.chip
+            keyHoverColor: AppTheme.primaryContainer
+            textColor: AppTheme.textPrimary
+            focusColor: AppTheme.brandBlue
             onKeyPressed: (key) => sheet.controller.pressKey(key)
         }
         SheetButton {
             objectName: "addParticipantCallButton"
             Layout.fillWidth: true
-            Layout.topMargin: sheet.theme.spacingXs
-            theme: sheet.theme
+            Layout.topMargin: AppTheme.spacingXs
             kind: "tonal"
-            text: "Call & Add to Conference"
+            text: qsTr("Call & Add to Conference")
             iconName: "person_add"
             enabled: sheet.controller.canAddParticipant
             onClicked: sheet.controller.addParticipant()
@@ -167,10 +161,10 @@ CallSheet {
 
     Label {
         Layout.fillWidth: true
-        text: "Transfer calls to a conference room extension.\nAll participants dialing the same extension will be connected."
+        text: qsTr("Transfer calls to a conference room extension.\nAll participants dialing the same extension will be connected.")
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
-        color: sheet.theme.textSecondary
+        color: AppTheme.textSecondary
         font.pixelSize: 12
         lineHeight: 1.2
     }

@@ -8,7 +8,6 @@ import Corvane.App
 GridLayout {
     id: pad
 
-    required property AppTheme theme
     required property var keys          // [{key, letters}], three per row
     property string size: "full"
     readonly property real keyWidth: size === "full" ? 96 : (size === "small" ? 80 : 88)
@@ -42,11 +41,11 @@ GridLayout {
             background: Rectangle {
                 radius: pad.size === "full" ? 18 : 14
                 // Light keys on the frosted card; a blue tint under the mouse.
-                color: key.pressed ? Qt.tint(pad.theme.surface, Qt.rgba(pad.theme.brandBlue.r, pad.theme.brandBlue.g, pad.theme.brandBlue.b, 0.22))
-                       : key.hovered ? Qt.tint(pad.theme.surface, Qt.rgba(pad.theme.brandBlue.r, pad.theme.brandBlue.g, pad.theme.brandBlue.b, 0.12))
-                       : Qt.rgba(pad.theme.surface.r, pad.theme.surface.g, pad.theme.surface.b, pad.theme.dark ? 0.55 : 0.8)
+                color: key.pressed ? Qt.tint(AppTheme.surface, Qt.rgba(AppTheme.brandBlue.r, AppTheme.brandBlue.g, AppTheme.brandBlue.b, 0.22))
+                       : key.hovered ? Qt.tint(AppTheme.surface, Qt.rgba(AppTheme.brandBlue.r, AppTheme.brandBlue.g, AppTheme.brandBlue.b, 0.12))
+                       : Qt.rgba(AppTheme.surface.r, AppTheme.surface.g, AppTheme.surface.b, AppTheme.dark ? 0.55 : 0.8)
                 border.width: key.visualFocus ? 2 : 1
-                border.color: key.visualFocus ? pad.theme.brandBlue : pad.theme.cardBorder
+                border.color: key.visualFocus ? AppTheme.brandBlue : AppTheme.cardBorder
                 Behavior on color { ColorAnimation { duration: 120 } }
             }
             contentItem: Item {
@@ -56,7 +55,7 @@ GridLayout {
                     Label {
                         Layout.alignment: Qt.AlignHCenter
                         text: key.modelData.key
-                        color: pad.theme.textPrimary
+                        color: AppTheme.textPrimary
                         font.pixelSize: pad.size === "full" ? 26 : 20
                         font.weight: Font.Medium
                     }
@@ -64,7 +63,7 @@ GridLayout {
                         Layout.alignment: Qt.AlignHCenter
                         // An empty line keeps the digits of every row level.
                         text: key.modelData.letters.length > 0 ? key.modelData.letters : " "
-                        color: pad.theme.textSecondary
+                        color: AppTheme.textSecondary
                         font.pixelSize: pad.size === "full" ? 10 : 9
                         font.weight: Font.DemiBold
                         font.letterSpacing: 1.5

@@ -9,9 +9,7 @@ Rectangle {
     objectName: "incomingCallScreen"
 
     required property CorvaneApp app
-    required property AppTheme theme
     readonly property IncomingCallController controller: app.callScreens.incomingCall(screen)
-    readonly property bool compact: app.compactView.compact
     readonly property bool ringing: controller.content === "incoming"
 
     // The ringing colour: deep blue, lighter towards the top.
@@ -38,24 +36,24 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentHeight > height
         ScrollBar.vertical: ScrollBar {}
-        readonly property real margin: screen.compact ? 20 : 48
+        readonly property real margin: AppTheme.incomingMargin
 
         ColumnLayout {
             id: column
             width: body.width
             height: Math.max(implicitHeight, body.height - 2 * body.margin)
             y: body.margin
-            spacing: screen.compact ? 10 : 18
+            spacing: AppTheme.incomingSpacing
 
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Incoming Call"
+                text: qsTr("Incoming Call")
                 color: Qt.rgba(1, 1, 1, 0.8)
-                font.pixelSize: screen.compact ? 15 : 18
+                font.pixelSize: AppTheme.incomingTitleSize
                 font.weight: Font.Medium
                 font.letterSpacing: 0.5
             }
-            Item { Layout.fillHeight: true; Layout.minimumHeight: screen.compact ? 4 : 16 }
+            Item { Layout.fillHeight: true; Layout.minimumHeight: AppTheme.incomingTopGap }
 
             // A soft halo behind the avatar while it rings.
             Item {
@@ -80,7 +78,7 @@ Rectangle {
                 InitialsAvatar {
                     id: avatar
                     anchors.centerIn: parent
-                    size: screen.compact ? 76 : 120
+                    size: AppTheme.incomingAvatarSize
                     initials: screen.controller.initials
                 }
             }
@@ -91,7 +89,7 @@ Rectangle {
                 text: screen.controller.shownName
                 color: "white"
                 elide: Text.ElideRight
-                font.pixelSize: screen.compact ? 24 : 32
+                font.pixelSize: AppTheme.incomingNameSize
                 font.weight: Font.DemiBold
             }
             Label {
@@ -99,29 +97,29 @@ Rectangle {
                 visible: text.length > 0
                 text: screen.controller.shownNumber
                 color: Qt.rgba(1, 1, 1, 0.75)
-                font.pixelSize: screen.compact ? 14 : 17
+                font.pixelSize: AppTheme.incomingNumberSize
             }
-            Item { Layout.fillHeight: true; Layout.minimumHeight: screen.compact ? 12 : 32 }
+            Item { Layout.fillHeight: true; Layout.minimumHeight: AppTheme.incomingBottomGap }
 
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.bottomMargin: screen.compact ? 8 : 24
-                spacing: screen.compact ? 64 : 112
+                Layout.bottomMargin: AppTheme.incomingActionsMargin
+                spacing: AppTheme.incomingActionsSpacing
 
                 RoundActionButton {
                     objectName: "declineButton"
                     iconName: "call_end"
-                    label: "Decline"
-                    diameter: screen.compact ? 60 : 76
-                    circleColor: screen.theme.error
+                    label: qsTr("Decline")
+                    diameter: AppTheme.callActionSize
+                    circleColor: AppTheme.error
                     onClicked: screen.controller.decline()
                 }
                 RoundActionButton {
                     objectName: "answerButton"
                     iconName: "call"
-                    label: "Answer"
-                    diameter: screen.compact ? 60 : 76
-                    circleColor: screen.theme.call
+                    label: qsTr("Answer")
+                    diameter: AppTheme.callActionSize
+                    circleColor: AppTheme.call
                     focus: true
                     onClicked: screen.controller.answer()
                 }

@@ -9,7 +9,6 @@ FocusScope {
     id: screen
 
     required property CorvaneApp app
-    required property AppTheme theme
     required property MessageBarController messageBar
     readonly property PhoneController controller: app.callScreens.phone(screen, messageBar)
     // The recent-calls panel goes here.
@@ -34,12 +33,11 @@ FocusScope {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: screen.theme.spacingLg
+        spacing: AppTheme.spacingLg
 
         CallerIdBar {
             id: callerIdBar
             Layout.fillWidth: true
-            theme: screen.theme
             controller: screen.controller
             trailing: SignalQualityIndicator {
                 objectName: "connectionQuality"
@@ -49,14 +47,14 @@ FocusScope {
         }
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: screen.theme.dividerThickness
-            color: screen.theme.divider
+            implicitHeight: AppTheme.dividerThickness
+            color: AppTheme.divider
         }
 
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: screen.theme.spacingXl
+            spacing: AppTheme.spacingXl
 
             Item {
                 id: recentsSlot
@@ -75,7 +73,7 @@ FocusScope {
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(400, parent.width)
-                    spacing: screen.theme.spacingLg
+                    spacing: AppTheme.spacingLg
 
                     SipStatusBanner {
                         objectName: "connectionBanner"
@@ -95,36 +93,35 @@ FocusScope {
                         text: screen.controller.text
                         cursorPosition: screen.controller.cursorPosition
                         horizontalAlignment: TextInput.AlignHCenter
-                        placeholderText: "Enter a number"
-                        placeholderTextColor: screen.theme.fieldHint
-                        color: screen.theme.textPrimary
+                        placeholderText: qsTr("Enter a number")
+                        placeholderTextColor: AppTheme.fieldHint
+                        color: AppTheme.textPrimary
                         font.pixelSize: text.length > 16 ? 26 : 32
                         font.weight: Font.Medium
                         font.letterSpacing: 0.5
-                        Accessible.name: "Dialled number"
+                        Accessible.name: qsTr("Dialled number")
                         background: Item { implicitHeight: 60 }
                     }
 
                     DialpadWidget {
                         Layout.alignment: Qt.AlignHCenter
-                        theme: screen.theme
                         keys: screen.controller.padKeys
                         onKeyPressed: (key) => screen.controller.pressKey(key)
                     }
 
                     RowLayout {
                         Layout.alignment: Qt.AlignHCenter
-                        Layout.topMargin: screen.theme.spacingSm
+                        Layout.topMargin: AppTheme.spacingSm
                         spacing: 40
 
                         RoundActionButton {
                             objectName: "pasteButton"
                             iconName: "paste"
                             diameter: 52
-                            circleColor: Qt.rgba(screen.theme.surface.r, screen.theme.surface.g, screen.theme.surface.b,
-                                                 screen.theme.dark ? 0.55 : 0.8)
-                            iconColor: screen.theme.textSecondary
-                            ToolTip.text: "Paste"
+                            circleColor: Qt.rgba(AppTheme.surface.r, AppTheme.surface.g, AppTheme.surface.b,
+                                                 AppTheme.dark ? 0.55 : 0.8)
+                            iconColor: AppTheme.textSecondary
+                            ToolTip.text: qsTr("Paste")
                             ToolTip.visible: hovered
                             focusPolicy: Qt.TabFocus
                             onClicked: screen.controller.paste()
@@ -133,21 +130,21 @@ FocusScope {
                             objectName: "callButton"
                             iconName: "call"
                             diameter: 72
-                            circleColor: screen.controller.canCall ? screen.theme.call : screen.theme.outline
-                            ToolTip.text: "Call"
+                            circleColor: screen.controller.canCall ? AppTheme.call : AppTheme.outline
+                            ToolTip.text: qsTr("Call")
                             ToolTip.visible: hovered
                             focusPolicy: Qt.TabFocus
-                            Accessible.description: screen.controller.canCall ? "" : "Not connected"
+                            Accessible.description: screen.controller.canCall ? "" : qsTr("Not connected")
                             onClicked: screen.controller.call()
                         }
                         RoundActionButton {
                             objectName: "backspaceButton"
                             iconName: "backspace"
                             diameter: 52
-                            circleColor: Qt.rgba(screen.theme.surface.r, screen.theme.surface.g, screen.theme.surface.b,
-                                                 screen.theme.dark ? 0.55 : 0.8)
-                            iconColor: screen.theme.textSecondary
-                            ToolTip.text: "Backspace"
+                            circleColor: Qt.rgba(AppTheme.surface.r, AppTheme.surface.g, AppTheme.surface.b,
+                                                 AppTheme.dark ? 0.55 : 0.8)
+                            iconColor: AppTheme.textSecondary
+                            ToolTip.text: qsTr("Backspace")
                             ToolTip.visible: hovered
                             focusPolicy: Qt.TabFocus
                             onClicked: screen.controller.backspace()

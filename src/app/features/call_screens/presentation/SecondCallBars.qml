@@ -10,20 +10,17 @@ ColumnLayout {
     id: bars
 
     required property ActiveCallController controller
-    required property AppTheme theme
-    required property bool compact
-    readonly property real buttonSize: compact ? 36 : 44
 
-    spacing: compact ? 6 : 10
+    spacing: AppTheme.callBarsSpacing
     visible: controller.waitingVisible || controller.secondCallVisible
 
     Rectangle {
         objectName: "waitingCallBar"
         Accessible.role: Accessible.Grouping
-        Accessible.name: "Call waiting: " + bars.controller.waitingName
+        Accessible.name: qsTr("Call waiting: %1").arg(bars.controller.waitingName)
         Layout.fillWidth: true
         visible: bars.controller.waitingVisible
-        implicitHeight: waitingRow.implicitHeight + (bars.compact ? 12 : 20)
+        implicitHeight: waitingRow.implicitHeight + AppTheme.waitingBarPadding
         radius: 14
         color: Qt.rgba(1, 1, 1, 0.16)
         border.color: Qt.rgba(1, 1, 1, 0.35)
@@ -31,20 +28,20 @@ ColumnLayout {
         RowLayout {
             id: waitingRow
             anchors.fill: parent
-            anchors.leftMargin: bars.compact ? 10 : 16
-            anchors.rightMargin: bars.compact ? 10 : 16
-            spacing: bars.compact ? 8 : 12
+            anchors.leftMargin: AppTheme.callBarMargin
+            anchors.rightMargin: AppTheme.callBarMargin
+            spacing: AppTheme.callBarSpacing
             InitialsAvatar {
-                size: bars.compact ? 32 : 40
+                size: AppTheme.callBarAvatarSize
                 initials: bars.controller.waitingInitials
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
-                    text: "Call waiting"
+                    text: qsTr("Call waiting")
                     color: Qt.rgba(1, 1, 1, 0.75)
-                    font.pixelSize: bars.compact ? 11 : 12
+                    font.pixelSize: AppTheme.callBarCaptionSize
                 }
                 Label {
                     objectName: "waitingCallName"
@@ -52,7 +49,7 @@ ColumnLayout {
                     text: bars.controller.waitingName
                     color: "white"
                     elide: Text.ElideRight
-                    font.pixelSize: bars.compact ? 14 : 16
+                    font.pixelSize: AppTheme.waitingNameSize
                     font.weight: Font.DemiBold
                 }
                 Label {
@@ -61,27 +58,27 @@ ColumnLayout {
                     text: bars.controller.waitingNumber
                     color: Qt.rgba(1, 1, 1, 0.75)
                     elide: Text.ElideRight
-                    font.pixelSize: bars.compact ? 11 : 12
+                    font.pixelSize: AppTheme.callBarCaptionSize
                 }
             }
             RoundActionButton {
                 objectName: "declineWaitingButton"
                 iconName: "call_end"
-                label: "Decline"
-                Accessible.name: "Decline waiting call from " + bars.controller.waitingName
-                diameter: bars.buttonSize
+                label: qsTr("Decline")
+                Accessible.name: qsTr("Decline waiting call from %1").arg(bars.controller.waitingName)
+                diameter: AppTheme.callBarButtonSize
                 labelSize: 11
-                circleColor: bars.theme.error
+                circleColor: AppTheme.error
                 onClicked: bars.controller.declineWaiting()
             }
             RoundActionButton {
                 objectName: "answerWaitingButton"
                 iconName: "call"
-                label: "Answer"
-                Accessible.name: "Answer waiting call from " + bars.controller.waitingName
-                diameter: bars.buttonSize
+                label: qsTr("Answer")
+                Accessible.name: qsTr("Answer waiting call from %1").arg(bars.controller.waitingName)
+                diameter: AppTheme.callBarButtonSize
                 labelSize: 11
-                circleColor: bars.theme.call
+                circleColor: AppTheme.call
                 onClicked: bars.controller.answerWaiting()
             }
         }
@@ -93,16 +90,16 @@ ColumnLayout {
         Accessible.name: bars.controller.secondCallName + ", " + bars.controller.secondCallStatus
         Layout.fillWidth: true
         visible: bars.controller.secondCallVisible
-        implicitHeight: secondRow.implicitHeight + (bars.compact ? 10 : 16)
+        implicitHeight: secondRow.implicitHeight + AppTheme.heldBarPadding
         radius: 14
         color: Qt.rgba(0, 0, 0, 0.22)
 
         RowLayout {
             id: secondRow
             anchors.fill: parent
-            anchors.leftMargin: bars.compact ? 10 : 16
-            anchors.rightMargin: bars.compact ? 10 : 16
-            spacing: bars.compact ? 8 : 12
+            anchors.leftMargin: AppTheme.callBarMargin
+            anchors.rightMargin: AppTheme.callBarMargin
+            spacing: AppTheme.callBarSpacing
             VectorIcon {
                 name: "pause"
                 color: "white"
@@ -118,33 +115,33 @@ ColumnLayout {
                     text: bars.controller.secondCallName
                     color: "white"
                     elide: Text.ElideRight
-                    font.pixelSize: bars.compact ? 13 : 15
+                    font.pixelSize: AppTheme.heldNameSize
                     font.weight: Font.Medium
                 }
                 Label {
                     objectName: "secondCallStatus"
                     text: bars.controller.secondCallStatus
                     color: Qt.rgba(1, 1, 1, 0.75)
-                    font.pixelSize: bars.compact ? 11 : 12
+                    font.pixelSize: AppTheme.callBarCaptionSize
                 }
             }
             RoundActionButton {
                 objectName: "swapCallsButton"
                 iconName: "swap_calls"
-                label: "Swap"
-                Accessible.name: "Swap to " + bars.controller.secondCallName
-                diameter: bars.buttonSize
+                label: qsTr("Swap")
+                Accessible.name: qsTr("Swap to %1").arg(bars.controller.secondCallName)
+                diameter: AppTheme.callBarButtonSize
                 labelSize: 11
                 onClicked: bars.controller.swapCalls()
             }
             RoundActionButton {
                 objectName: "hangupSecondCallButton"
                 iconName: "call_end"
-                label: "End"
-                Accessible.name: "End call with " + bars.controller.secondCallName
-                diameter: bars.buttonSize
+                label: qsTr("End")
+                Accessible.name: qsTr("End call with %1").arg(bars.controller.secondCallName)
+                diameter: AppTheme.callBarButtonSize
                 labelSize: 11
-                circleColor: bars.theme.error
+                circleColor: AppTheme.error
                 onClicked: bars.controller.hangupSecondCall()
             }
         }

@@ -8,13 +8,12 @@ import Corvane.App
 AbstractButton {
     id: button
 
-    required property AppTheme theme
     property string iconName
     property string kind: "filled"
-    readonly property color foreground: kind === "filled" ? theme.onPrimary
-                                        : (kind === "tonal" && theme.dark ? "white" : theme.brandBlue)
+    readonly property color foreground: kind === "filled" ? AppTheme.onPrimary
+                                        : (kind === "tonal" && AppTheme.dark ? "white" : AppTheme.brandBlue)
 
-    implicitHeight: theme.buttonHeight
+    implicitHeight: AppTheme.buttonHeight
     implicitWidth: row.implicitWidth + 40
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
@@ -38,20 +37,20 @@ AbstractButton {
             Label {
                 text: button.text
                 color: button.foreground
-                font.pixelSize: button.theme.buttonTextSize
-                font.weight: button.theme.buttonTextWeight
+                font.pixelSize: AppTheme.buttonTextSize
+                font.weight: AppTheme.buttonTextWeight
             }
         }
     }
     background: Rectangle {
-        radius: button.theme.buttonRadius
+        radius: AppTheme.buttonRadius
         opacity: button.enabled ? (button.down ? 0.85 : 1) : 0.45
-        color: button.kind === "filled" ? button.theme.brandBlue
-               : (button.kind === "tonal" ? button.theme.primaryContainer
-                  : (button.hovered ? Qt.rgba(button.theme.brandBlue.r, button.theme.brandBlue.g, button.theme.brandBlue.b, 0.08)
+        color: button.kind === "filled" ? AppTheme.brandBlue
+               : (button.kind === "tonal" ? AppTheme.primaryContainer
+                  : (button.hovered ? Qt.rgba(AppTheme.brandBlue.r, AppTheme.brandBlue.g, AppTheme.brandBlue.b, 0.08)
                                     : "transparent"))
-        border.width: button.kind === "outlined" ? button.theme.outlinedButtonBorderWidth : (button.visualFocus ? 2 : 0)
-        border.color: button.kind === "outlined" || !button.visualFocus ? button.theme.brandBlue : button.theme.textPrimary
+        border.width: button.kind === "outlined" ? AppTheme.outlinedButtonBorderWidth : (button.visualFocus ? 2 : 0)
+        border.color: button.kind === "outlined" || !button.visualFocus ? AppTheme.brandBlue : AppTheme.textPrimary
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
@@ -65,7 +64,7 @@ AbstractButton {
             color: "transparent"
             visible: button.visualFocus
             border.width: 2
-            border.color: button.theme.brandBlue
+            border.color: AppTheme.brandBlue
         }
     }
 }

@@ -8,7 +8,6 @@ import Corvane.App
 ColumnLayout {
     id: field
 
-    required property AppTheme theme
     property string label
     property string helpText
     property string hint
@@ -21,12 +20,12 @@ ColumnLayout {
     signal accepted()
     signal cleared()
 
-    spacing: theme.spacingXs
+    spacing: AppTheme.spacingXs
 
     Label {
         visible: field.label.length > 0
         text: field.label
-        color: field.theme.textPrimary
+        color: AppTheme.textPrimary
         font.pixelSize: 13
         font.weight: Font.DemiBold
     }
@@ -34,7 +33,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: field.helpText.length > 0
         text: field.helpText
-        color: field.theme.textSecondary
+        color: AppTheme.textSecondary
         font.pixelSize: 12
         wrapMode: Text.WordWrap
     }
@@ -42,8 +41,8 @@ ColumnLayout {
         id: input
         Layout.fillWidth: true
         placeholderText: field.hint
-        color: field.theme.textPrimary
-        placeholderTextColor: field.theme.fieldHint
+        color: AppTheme.textPrimary
+        placeholderTextColor: AppTheme.fieldHint
         selectByMouse: true
         leftPadding: field.iconName.length > 0 ? 44 : 14
         rightPadding: clear.visible ? 44 : 14
@@ -54,12 +53,12 @@ ColumnLayout {
         Accessible.name: field.label.length > 0 ? field.label : field.hint
         Accessible.description: field.errorText
         background: Rectangle {
-            radius: field.theme.fieldRadius
-            color: field.theme.fieldFill
-            border.width: field.errorText.length > 0 ? (input.activeFocus ? field.theme.fieldFocusedErrorBorderWidth
-                                                                          : field.theme.fieldErrorBorderWidth)
-                                                     : (input.activeFocus ? field.theme.fieldFocusBorderWidth : 0)
-            border.color: field.errorText.length > 0 ? field.theme.error : field.theme.brandBlue
+            radius: AppTheme.fieldRadius
+            color: AppTheme.fieldFill
+            border.width: field.errorText.length > 0 ? (input.activeFocus ? AppTheme.fieldFocusedErrorBorderWidth
+                                                                          : AppTheme.fieldErrorBorderWidth)
+                                                     : (input.activeFocus ? AppTheme.fieldFocusBorderWidth : 0)
+            border.color: field.errorText.length > 0 ? AppTheme.error : AppTheme.brandBlue
         }
         onTextEdited: field.edited(text)
         onAccepted: field.accepted()
@@ -72,7 +71,7 @@ ColumnLayout {
             width: 20
             height: 20
             name: field.iconName
-            color: field.theme.fieldIcon
+            color: AppTheme.fieldIcon
         }
         AbstractButton {
             id: clear
@@ -84,19 +83,19 @@ ColumnLayout {
             width: 32
             height: 32
             focusPolicy: Qt.TabFocus
-            ToolTip.text: "Clear"
+            ToolTip.text: qsTr("Clear")
             ToolTip.visible: hovered
             Accessible.role: Accessible.Button
-            Accessible.name: "Clear"
+            Accessible.name: qsTr("Clear")
             Accessible.onPressAction: clicked()
             Keys.onReturnPressed: clicked()
             onClicked: field.cleared()
-            contentItem: VectorIcon { name: "close"; color: field.theme.fieldIcon; anchors.centerIn: parent; width: 16; height: 16 }
+            contentItem: VectorIcon { name: "close"; color: AppTheme.fieldIcon; anchors.centerIn: parent; width: 16; height: 16 }
             background: Rectangle {
                 radius: width / 2
-                color: clear.hovered ? field.theme.chip : "transparent"
+                color: clear.hovered ? AppTheme.chip : "transparent"
                 border.width: clear.visualFocus ? 1 : 0
-                border.color: field.theme.brandBlue
+                border.color: AppTheme.brandBlue
             }
         }
     }
@@ -104,7 +103,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: field.errorText.length > 0
         text: field.errorText
-        color: field.theme.error
+        color: AppTheme.error
         font.pixelSize: 12
         wrapMode: Text.WordWrap
     }

@@ -13,7 +13,7 @@ CallSheet {
     readonly property TransferDialogController controller: app.callScreens.transferDialog(sheet, messageBar)
 
     objectName: "transferDialog"
-    title: "Transfer Call"
+    title: qsTr("Transfer Call")
     busy: controller.busy
     onCloseClicked: controller.requestClose()
     onOpened: destination.inputItem.forceActiveFocus()
@@ -27,9 +27,8 @@ CallSheet {
         id: destination
         objectName: "transferDestination"
         Layout.fillWidth: true
-        theme: sheet.theme
-        label: "Destination"
-        hint: "Enter extension or phone number"
+        label: qsTr("Destination")
+        hint: qsTr("Enter extension or phone number")
         iconName: "phone_forwarded"
         clearable: true
         enabled: !sheet.busy
@@ -42,13 +41,13 @@ CallSheet {
 
     CallKeyPad {
         Layout.alignment: Qt.AlignHCenter
-        Layout.topMargin: sheet.theme.spacingXs
+        Layout.topMargin: AppTheme.spacingXs
         enabled: !sheet.busy
-        keySize: sheet.app.compactView.compact ? 40 : 52
-        keyColor: sheet.theme.chip
-        keyHoverColor: sheet.theme.primaryContainer
-        textColor: sheet.theme.textPrimary
-        focusColor: sheet.theme.brandBlue
+        keySize: AppTheme.transferKeySize
+        keyColor: AppTheme.chip
+        keyHoverColor: AppTheme.primaryContainer
+        textColor: AppTheme.textPrimary
+        focusColor: AppTheme.brandBlue
         onKeyPressed: (key) => sheet.controller.pressKey(key)
     }
 
@@ -61,8 +60,7 @@ CallSheet {
         objectName: "blindTransferButton"
         Layout.fillWidth: true
         visible: !sheet.busy
-        theme: sheet.theme
-        text: "Blind Transfer"
+        text: qsTr("Blind Transfer")
         iconName: "phone_forwarded"
         onClicked: sheet.controller.blindTransfer()
     }
@@ -70,18 +68,17 @@ CallSheet {
         objectName: "attendedTransferButton"
         Layout.fillWidth: true
         visible: !sheet.busy
-        theme: sheet.theme
         kind: "outlined"
-        text: "Consult First (Attended)"
+        text: qsTr("Consult First (Attended)")
         iconName: "people"
         onClicked: sheet.controller.attendedTransfer()
     }
     Label {
         Layout.fillWidth: true
-        text: "Blind Transfer: Call is immediately transferred.\nAttended: Speak with recipient before transferring."
+        text: qsTr("Blind Transfer: Call is immediately transferred.\nAttended: Speak with recipient before transferring.")
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
-        color: sheet.theme.textSecondary
+        color: AppTheme.textSecondary
         font.pixelSize: 12
         lineHeight: 1.2
     }
