@@ -39,7 +39,7 @@ private Q_SLOTS:
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Corvane.App\n"
+        component.setData("import QtQuick\nimport Corvane.Shared\nimport Corvane.AudioSettings\n"
                           "Rectangle { width: 760; height: 640; color: theme.scaffoldBackground\n"
                           "  required property AppTheme theme\n  required property AudioSettingsController controller\n"
                           "  AudioSettingsScreen { anchors.fill: parent; anchors.margins: 24; theme: parent.theme;"
