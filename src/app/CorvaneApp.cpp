@@ -3,7 +3,7 @@
 #include "core/CoreProviders.h"
 #include "features/app_shell/AppShellProviders.h"
 #include "features/sip/SipProviders.h"
-#include "features/sip/presentation/CallStateFeedBinding.h"
+#include "features/app_shell/presentation/CallStateFeedBinding.h"
 #include "features/app_shell/presentation/CompactViewNotifier.h"
 
 #include <QGuiApplication>

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Corvane.Shared
+import Corvane.AppShell
 import Corvane.App
 
 ApplicationWindow {

@@ -151,7 +151,7 @@ private Q_SLOTS:
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
-            import Corvane.App
+            import Corvane.Shared
             LiquidGlassPanel {
                 width: 400; height: 300
                 borderRadius: 24; blur: 16; fillOpacity: 0.88

@@ -1,7 +1,7 @@
 // The connection indicators' tables: the banner above the dial pads and the
 // four signal bars, per telephony status.
 
-#include "shared/widgets/SipStatusStyle.h"
+#include "features/sip/presentation/SipStatusStyle.h"
 #include "shared/widgets/StatusColors.h"
 
 #include <QTest>

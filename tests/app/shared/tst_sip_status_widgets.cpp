@@ -2,7 +2,7 @@
 // follows the status, and the banner takes no space once registered. With
 // CORVANE_SCREENSHOT_DIR set it also saves every status side by side.
 
-#include "shared/widgets/SipStatusStyle.h"
+#include "features/sip/presentation/SipStatusStyle.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -23,7 +23,7 @@ private Q_SLOTS:
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Layouts\nimport Corvane.App\n"
+        component.setData("import QtQuick\nimport QtQuick.Layouts\nimport Corvane.Telephony\n"
                           "ColumnLayout { width: 320\n property string status: \"error\"\n"
                           "  SipStatusBanner { objectName: \"banner\"; Layout.fillWidth: true; status: parent.status;"
                           " errorText: \"\" }\n"
@@ -64,7 +64,7 @@ private:
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
         component.setData(
-            "import QtQuick\nimport QtQuick.Layouts\nimport Corvane.App\n"
+            "import QtQuick\nimport QtQuick.Layouts\nimport Corvane.Telephony\n"
             "Rectangle { width: 420; height: column.implicitHeight + 32; color: \"#f8fafc\"\n"
             " ColumnLayout { id: column; x: 16; y: 16; width: 388; spacing: 10\n"
             "  Repeater { model: [\"disconnected\", \"connecting\", \"connected\", \"error\", \"registered\"]\n"

@@ -50,7 +50,7 @@ class TestTheme : public QObject {
     /// A view reading one theme value, as views do.
     static std::unique_ptr<QObject> reader(QQmlEngine &engine, const QByteArray &token) {
         QQmlComponent component(&engine);
-        component.setData("import QtQml\nimport Corvane.App\n"
+        component.setData("import QtQml\nimport Corvane.Shared\n"
                           "QtObject { readonly property real value: AppTheme." + token + "\n"
                           "           readonly property QtObject theme: AppTheme }",
                           QUrl(QStringLiteral("inline.qml")));

@@ -42,7 +42,7 @@ Container::Container(QObject *parent) : QObject(parent) {}
 Container::~Container() { disposeAll(); }
 
 std::shared_ptr<void> Container::ensure(const QString &name, const ErasedFactory &factory, Disposal disposal,
-                                        const QString &family) {
+                                        const QString &family, const std::optional<PerUser> &perUser) {
     auto [it, inserted] = m_entries.try_emplace(name);
     Entry &entry = it->second;
     if (inserted || !entry.factory) {
@@ -50,6 +50,7 @@ std::shared_ptr<void> Container::ensure(const QString &name, const ErasedFactory
         entry.family = family;
         entry.disposal = disposal;
         entry.factory = factory;
+        entry.perUser = perUser;
     }
     if (entry.built)
         return entry.value;
@@ -186,7 +187,7 @@ void Container::rebuildListened(const std::vector<QString> &names) {
         auto it = m_entries.find(name);
         if (it == m_entries.end() || it->second.built || it->second.listeners.empty())
             continue;
-        ensure(name, it->second.factory, it->second.disposal, it->second.family);
+        ensure(name, it->second.factory, it->second.disposal, it->second.family, it->second.perUser);
         notifyListeners(name);
     }
 }
@@ -216,6 +217,30 @@ void Container::invalidateNamed(const QString &name) {
         return;
     }
     invalidateFamily(name);
+}
+
+void Container::discardPerUserEntries() {
+    std::set<int> orders;
+    for (const auto &[name, entry] : m_entries) {
+        if (entry.perUser)
+            orders.insert(entry.perUser->signOutOrder);
+    }
+    // Each step looks afresh: discarding one entry may rebuild another.
+    for (const int order : orders) {
+        std::vector<const Entry *> marked;
+        for (const auto &[name, entry] : m_entries) {
+            if (entry.built && entry.perUser && entry.perUser->signOutOrder == order)
+                marked.push_back(&entry);
+        }
+        std::sort(marked.begin(), marked.end(), [](const Entry *a, const Entry *b) { return a->order < b->order; });
+        std::vector<QString> names;
+        for (const Entry *entry : marked)
+            names.push_back(entry->name);
+        std::vector<QString> toRebuild;
+        for (const auto &name : names)
+            discard(name, toRebuild);
+        rebuildListened(toRebuild);
+    }
 }
 
 void Container::scheduleAutoDispose(const QString &name) {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <vector>
@@ -39,6 +40,12 @@ class Ref;
 
 enum class Disposal { KeepAlive, AutoDispose };
 
+/// Marks an entry that holds the signed-in user's data: sign-out discards
+/// every such entry that is built, lowest `signOutOrder` first.
+struct PerUser {
+    int signOutOrder = 0;
+};
+
 /// A named, typed entry of the container. Providers are plain values, usually
 /// declared once as `inline const` globals beside the class they build.
 template <class T>
@@ -46,19 +53,25 @@ class Provider {
 public:
     using Factory = std::function<std::shared_ptr<T>(Ref &)>;
 
-    Provider(QString name, Factory factory, Disposal disposal = Disposal::KeepAlive, QString family = {})
-        : m_name(std::move(name)), m_factory(std::move(factory)), m_disposal(disposal), m_family(std::move(family)) {}
+    Provider(QString name, Factory factory, Disposal disposal = Disposal::KeepAlive, QString family = {},
+             std::optional<PerUser> perUser = {})
+        : m_name(std::move(name)), m_factory(std::move(factory)), m_disposal(disposal), m_family(std::move(family)),
+          m_perUser(perUser) {}
+    Provider(QString name, Factory factory, PerUser perUser, Disposal disposal = Disposal::KeepAlive)
+        : Provider(std::move(name), std::move(factory), disposal, {}, perUser) {}
 
     const QString &name() const { return m_name; }
     const QString &family() const { return m_family; }
     const Factory &factory() const { return m_factory; }
     Disposal disposal() const { return m_disposal; }
+    const std::optional<PerUser> &perUser() const { return m_perUser; }
 
 private:
     QString m_name;
     Factory m_factory;
     Disposal m_disposal;
     QString m_family;
+    std::optional<PerUser> m_perUser;
 };
 
 /// Text key of a family argument.
@@ -77,18 +90,22 @@ public:
 
     Family(QString name, Factory factory, Disposal disposal = Disposal::KeepAlive)
         : m_name(std::move(name)), m_factory(std::move(factory)), m_disposal(disposal) {}
+    Family(QString name, Factory factory, PerUser perUser, Disposal disposal = Disposal::KeepAlive)
+        : m_name(std::move(name)), m_factory(std::move(factory)), m_disposal(disposal), m_perUser(perUser) {}
 
     Provider<T> operator()(const Arg &arg) const {
         auto factory = m_factory;
         return Provider<T>(m_name + QLatin1Char('(') + familyKey(arg) + QLatin1Char(')'),
-                           [factory, arg](Ref &ref) { return factory(ref, arg); }, m_disposal, m_name);
+                           [factory, arg](Ref &ref) { return factory(ref, arg); }, m_disposal, m_name, m_perUser);
     }
     const QString &name() const { return m_name; }
+    const std::optional<PerUser> &perUser() const { return m_perUser; }
 
 private:
     QString m_name;
     Factory m_factory;
     Disposal m_disposal;
+    std::optional<PerUser> m_perUser;
 };
 
 /// Ends a listen() when destroyed (or reset()).
@@ -138,7 +155,7 @@ public:
 
     template <class T>
     std::shared_ptr<T> read(const Provider<T> &p) {
-        return std::static_pointer_cast<T>(ensure(p.name(), erase(p), p.disposal(), p.family()));
+        return std::static_pointer_cast<T>(ensure(p.name(), erase(p), p.disposal(), p.family(), p.perUser()));
     }
 
     /// Calls `onChange(value)` after each rebuild or state change of the entry.
@@ -161,6 +178,10 @@ public:
     /// it). Unknown or unbuilt names are ignored. Lets a caller discard entries
     /// of features it does not link against.
     void invalidateNamed(const QString &name);
+
+    /// Discards every built entry marked PerUser, in their sign-out order
+    /// (the entries of one family together).
+    void discardPerUserEntries();
 
     /// Replaces an entry's factory before its first read (tests, start-up values).
     template <class T>
@@ -194,6 +215,7 @@ private:
         QString name;
         QString family;
         Disposal disposal = Disposal::KeepAlive;
+        std::optional<PerUser> perUser;
         ErasedFactory factory;
         std::shared_ptr<void> value;
         bool built = false;
@@ -220,7 +242,7 @@ private:
     }
 
     std::shared_ptr<void> ensure(const QString &name, const ErasedFactory &factory, Disposal disposal,
-                                 const QString &family);
+                                 const QString &family, const std::optional<PerUser> &perUser);
     std::shared_ptr<void> valueOf(const QString &name) const;
     void addDependency(const QString &watcher, const QString &watched);
     void addDisposer(const QString &entry, std::function<void()> step);

@@ -17,14 +17,10 @@ inline const Provider<AuthRepository> authRepositoryProvider{
         return std::make_shared<AuthRepository>(ref.read(authApiProvider), ref.read(secureStorageServiceProvider));
     }};
 
-/// The sign-out steps owned by the real-time channel, telephony and push
-/// services. Each service plugs its step in here as it lands.
-SessionTeardown makeSessionTeardown(Container &container);
-
 inline const Provider<AuthController> authControllerProvider{
     QStringLiteral("authControllerProvider"), [](Ref &ref) {
         return makeQObject<AuthController>(ref.watch(authRepositoryProvider), ref.container(),
-                                           ref.read(preferencesProvider), makeSessionTeardown(ref.container()));
+                                           ref.read(preferencesProvider), ref.read(signOutStepsProvider));
     }};
 
 inline const Provider<PasswordResetController> passwordResetControllerProvider{

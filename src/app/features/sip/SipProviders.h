@@ -5,6 +5,7 @@
 #include "core/error/AppException.h"
 #include "core/platform/Container.h"
 #include "core/platform/QObjectPtr.h"
+#include "core/platform/SignOutSteps.h"
 #include "features/sip/data/CallControlApi.h"
 #include "features/sip/data/SipService.h"
 #include "features/sip/presentation/SipController.h"
@@ -96,14 +97,20 @@ inline const Provider<RingtoneService> ringtoneServiceProvider{
     }};
 
 /// The notification service is not plugged in yet: see SipControllerOptions.
+/// Sign-out disconnects telephony (after the real-time channel) and then
+/// discards the controller with the user's other entries.
 inline const Provider<SipController> sipControllerProvider{
     QStringLiteral("sipControllerProvider"), [](Ref &ref) {
         SipControllerDeps deps;
         deps.sipService = ref.watch(sipServiceProvider);
         deps.webrtcRepository = ref.watch(webrtcRepositoryProvider);
         deps.ringtoneService = ref.watch(ringtoneServiceProvider);
-        return makeQObject<SipController>(std::move(deps));
-    }};
+        auto controller = makeQObject<SipController>(std::move(deps));
+        addSignOutStep(ref, {2, QStringLiteral("SIP disconnect on logout failed: "),
+                             [weak = std::weak_ptr<SipController>(controller)] { return disconnectForSignOut(weak); }});
+        return controller;
+    },
+    PerUser{10}};
 
 /// The server's side of the current call (its id, the answered report and
 /// quality reports), following the controller's published state. Whoever

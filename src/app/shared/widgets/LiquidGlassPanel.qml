@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
-import Corvane.App
+import Corvane.Shared
 
 // A frosted, rounded panel: the backdrop behind it blurred, a tint over the
 // blur, and `child` inside `padding`. Everything outside the rounded

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Corvane.App
+import Corvane.Shared
 
 // The transient message bar: shows the controller's message at the bottom of
 // its parent, in the theme's error colour for errors.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Corvane.App
+import Corvane.Shared
 
 // A round action: an icon in a coloured circle with a label under it.
 // Highlighted, the circle turns light and the icon dark.

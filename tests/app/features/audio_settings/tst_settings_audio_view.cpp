@@ -40,7 +40,7 @@ private Q_SLOTS:
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         AppTheme::provide(engine, &theme);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Corvane.App\n"
+        component.setData("import QtQuick\nimport Corvane.Shared\nimport Corvane.AudioSettings\n"
                           "Rectangle { width: 760; height: 640; color: AppTheme.scaffoldBackground\n"
                           "  required property AudioSettingsController controller\n"
                           "  AudioSettingsScreen { anchors.fill: parent; anchors.margins: 24;"

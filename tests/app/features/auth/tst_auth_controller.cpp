@@ -7,6 +7,14 @@
 #include "core/CoreProviders.h"
 #include "core/error/AppException.h"
 #include "features/auth/AuthProviders.h"
+#include "features/calls/domain/RecentCallsNotifier.h"
+#include "features/contacts/domain/ContactFormNotifier.h"
+#include "features/contacts/domain/ContactQueries.h"
+#include "features/messaging/domain/ConversationsNotifier.h"
+#include "features/messaging/domain/TimelineNotifier.h"
+#include "features/settings/data/SettingsController.h"
+#include "features/sip/SipProviders.h"
+#include "features/voicemail/domain/VoicemailsNotifier.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -28,12 +36,36 @@ struct Answer {
 
 QStringList g_events;  // sign-out bookkeeping, in order
 
+// The user's entries with the marks their features declare, in the order
+// sign-out must discard them.
+struct PerUserEntry {
+    QString name;
+    std::optional<PerUser> mark;
+};
+QList<PerUserEntry> perUserEntries() {
+    return {{conversationsProvider.name(), conversationsProvider.perUser()},
+            {recentCallsProvider.name(), recentCallsProvider.perUser()},
+            {voicemailsProvider.name(), voicemailsProvider.perUser()},
+            {timelineProvider.name(), timelineProvider.perUser()},
+            {contactsListProvider.name(), contactsListProvider.perUser()},
+            {quickAccessContactsProvider.name(), quickAccessContactsProvider.perUser()},
+            {contactFormProvider.name(), contactFormProvider.perUser()},
+            {settingsProvider.name(), settingsProvider.perUser()},
+            {dndStateProvider.name(), dndStateProvider.perUser()},
+            {sipControllerProvider.name(), sipControllerProvider.perUser()}};
+}
+
+// A stand-in for a per-user entry that records its discarding.
 struct Tracked {};
-Provider<Tracked> trackedProvider(const QString &name) {
-    return Provider<Tracked>(name, [name](Ref &ref) {
-        ref.onDispose([name] { g_events << QStringLiteral("invalidate ") + name; });
-        return std::make_shared<Tracked>();
-    });
+Provider<Tracked> trackedProvider(const PerUserEntry &entry) {
+    const QString name = entry.name;
+    return Provider<Tracked>(
+        name,
+        [name](Ref &ref) {
+            ref.onDispose([name] { g_events << QStringLiteral("invalidate ") + name; });
+            return std::make_shared<Tracked>();
+        },
+        Disposal::KeepAlive, {}, entry.mark);
 }
 
 } // namespace
@@ -54,16 +86,14 @@ class TestAuthController : public QObject {
     void answer(const QString &path, int status, const QByteArray &body) { m_answers[path] = {status, body}; }
 
     // A fresh container, as at process start, pointed at `baseUrl`.
-    void start(const QString &baseUrl, SessionTeardown teardown = {}) {
+    void start(const QString &baseUrl, const std::vector<SignOutSteps::Step> &steps = {}) {
         m_container = std::make_unique<Container>();
         m_container->overrideValue(envConfigProvider, std::make_shared<EnvConfig>(
             QMap<QString, QString>{{QStringLiteral("API_BASE_URL"), baseUrl}}));
         m_container->overrideValue(secureStorageServiceProvider, std::make_shared<SecureStorageService>(m_secrets));
         m_container->overrideValue(preferencesProvider, m_prefs);
-        m_container->overrideProvider(authControllerProvider, [teardown](Ref &ref) {
-            return makeQObject<AuthController>(ref.watch(authRepositoryProvider), ref.container(),
-                                               ref.read(preferencesProvider), teardown);
-        });
+        for (const SignOutSteps::Step &step : steps)
+            m_container->read(signOutStepsProvider)->add(step);
     }
     QString localUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     static QString closedUrl() {
@@ -220,27 +250,33 @@ private Q_SLOTS:
         m_prefs->setBool(PreferencesStore::compactViewKey, true);
         m_prefs->setThemeMode(ThemeMode::Dark);
 
-        SessionTeardown teardown;
-        teardown.disconnectRealtime = [stepsFail] {
-            g_events << QStringLiteral("realtime");
-            if (stepsFail)
-                throw std::runtime_error("socket gone");
-        };
-        teardown.disconnectTelephony = [stepsFail]() -> QCoro::Task<> {
-            g_events << QStringLiteral("telephony");
-            if (stepsFail)
-                throw std::runtime_error("sip gone");
-            co_return;
-        };
-        teardown.unregisterPush = [stepsFail]() -> QCoro::Task<> {
-            g_events << QStringLiteral("push");
-            if (stepsFail)
-                throw std::runtime_error("push gone");
-            co_return;
-        };
-        start(localUrl(), teardown);
-        for (const QString &name : AuthController::perUserEntries)
-            m_container->read(trackedProvider(name));
+        // Added out of order: the steps' own order decides.
+        std::vector<SignOutSteps::Step> steps;
+        steps.push_back({3, QStringLiteral("push: "), [stepsFail]() -> QCoro::Task<> {
+                             g_events << QStringLiteral("push");
+                             if (stepsFail)
+                                 throw std::runtime_error("push gone");
+                             co_return;
+                         }});
+        steps.push_back({1, QStringLiteral("realtime: "), [stepsFail]() -> QCoro::Task<> {
+                             g_events << QStringLiteral("realtime");
+                             if (stepsFail)
+                                 throw std::runtime_error("socket gone");
+                             co_return;
+                         }});
+        steps.push_back({2, QStringLiteral("telephony: "), [stepsFail]() -> QCoro::Task<> {
+                             g_events << QStringLiteral("telephony");
+                             if (stepsFail)
+                                 throw std::runtime_error("sip gone");
+                             co_return;
+                         }});
+        start(localUrl(), steps);
+        // Built in reverse: the marks, not the order of creation, decide.
+        const QList<PerUserEntry> entries = perUserEntries();
+        for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
+            QVERIFY2(entry->mark.has_value(), qPrintable(entry->name));
+            m_container->read(trackedProvider(*entry));
+        }
         auto auth = restored();
         QCOMPARE(auth->status(), QStringLiteral("authenticated"));
         g_events.clear();
@@ -255,8 +291,8 @@ private Q_SLOTS:
         }
         QVERIFY(!threw);  // a failed server sign-out is only logged
         QStringList expected{"realtime", "telephony", "push", "server logout"};
-        for (const QString &name : AuthController::perUserEntries)
-            expected << QStringLiteral("invalidate ") + name;
+        for (const PerUserEntry &entry : entries)
+            expected << QStringLiteral("invalidate ") + entry.name;
         QCOMPARE(g_events, expected);
         QCOMPARE(seen, (QStringList{"loading", "unauthenticated"}));
         QVERIFY(m_secrets->values.isEmpty());

@@ -4,6 +4,7 @@
 
 #include "FakeCallOperations.h"
 
+#include "features/app_shell/router/AppRouter.h"
 #include "features/call_screens/domain/CallScreenRules.h"
 #include "features/call_screens/presentation/ActiveCallController.h"
 #include "features/call_screens/presentation/IncomingCallController.h"

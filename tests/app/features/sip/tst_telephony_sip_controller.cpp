@@ -8,7 +8,7 @@
 #include "core/error/AppException.h"
 #include "features/sip/data/SipService.h"
 #include "features/sip/SipProviders.h"
-#include "features/sip/presentation/CallStateFeedBinding.h"
+#include "features/app_shell/presentation/CallStateFeedBinding.h"
 #include "features/sip/presentation/SipController.h"
 #include "features/webrtc_config/data/WebrtcRepository.h"
 

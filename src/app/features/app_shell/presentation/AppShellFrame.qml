@@ -1,14 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.AppShell
+import Corvane.Shared
+import Corvane.AudioSettings
+import Corvane.CallScreens
 
 // The signed-in frame: navigation rail, top bar and the workspace card holding
 // the section's page; or the compact view.
 FocusScope {
     id: frame
 
-    required property CorvaneApp app
+    required property QtObject app
     required property Item backdrop
     required property MessageBarController messageBar
     required property string page

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.AppShell
+import Corvane.Shared
 
 // A first signed-out page: the compact-view flag and the theme switch.
 Item {
     id: page
 
-    required property CorvaneApp app
+    required property QtObject app
     readonly property color textColor: app.dark ? "#f8fafc" : "#0f172a"
 
     ColumnLayout {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.AppShell
+import Corvane.Shared
 
 // The section title while the section's own screens are being built.
 Item {

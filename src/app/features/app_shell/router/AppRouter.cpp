@@ -63,7 +63,7 @@ const QStringList kPublic = {QStringLiteral("/login"), QStringLiteral("/forgot-p
 
 } // namespace
 
-AppRouter::AppRouter(AuthStateReader authState, QObject *parent) : QObject(parent), m_authState(std::move(authState)) {
+AppRouter::AppRouter(AuthStateReader authState, QObject *parent) : Router(parent), m_authState(std::move(authState)) {
     m_stack = stackFor(resolve(QStringLiteral("/"), {}));
 }
 

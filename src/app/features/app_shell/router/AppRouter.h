@@ -3,6 +3,7 @@
 // table, a page stack per navigator, and the redirect rules that keep
 // signed-out users on the public screens and signed-in users off them.
 
+#include "core/platform/Router.h"
 #include "features/auth/domain/AuthState.h"
 
 #include <QObject>
@@ -31,7 +32,7 @@ struct RouteMatch {
     }
 };
 
-class AppRouter : public QObject {
+class AppRouter : public Router {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the container")
@@ -61,7 +62,7 @@ public:
     /// The page stack a location opens with "go".
     static QList<RouteMatch> stackFor(const RouteMatch &match);
 
-    QString location() const { return top().location; }
+    QString location() const override { return top().location; }
     QString route() const { return top().route; }
     QString page() const { return top().page; }
     bool inShell() const { return top().inShell; }
@@ -72,9 +73,9 @@ public:
     const QList<RouteMatch> &stack() const { return m_stack; }
 
     /// Replaces the stack with the location's own stack.
-    Q_INVOKABLE void go(const QString &location, const QVariant &extra = {});
+    Q_INVOKABLE void go(const QString &location, const QVariant &extra = {}) override;
     /// Adds the location on top.
-    Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
+    Q_INVOKABLE void push(const QString &location, const QVariant &extra = {}) override;
     /// Back; does nothing on the last page.
     Q_INVOKABLE void pop();
     Q_INVOKABLE bool canPop() const { return m_stack.size() > 1; }

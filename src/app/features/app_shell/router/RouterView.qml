@@ -1,7 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.AppShell
+import Corvane.Shared
+import Corvane.Auth
+import Corvane.CallScreens
 
 // Shows the page on top of the router's stack. A page that stays the same
 // across a router rebuild (the sign-in screen through loading and errors) is
@@ -9,7 +12,7 @@ import Corvane.App
 Item {
     id: view
 
-    required property CorvaneApp app
+    required property QtObject app
     required property Item backdrop
     required property MessageBarController messageBar
     readonly property AppRouter router: app.router

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.AudioSettings
+import Corvane.Shared
 
 // Audio settings: choose the microphone and the speakers and test both.
 Item {

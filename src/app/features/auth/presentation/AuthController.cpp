@@ -12,20 +12,11 @@
 
 namespace corvane {
 
-const QStringList AuthController::perUserEntries = {
-    QStringLiteral("conversationsProvider"), QStringLiteral("recentCallsProvider"),
-    QStringLiteral("voicemailsProvider"),    QStringLiteral("timelineProvider"),
-    QStringLiteral("contactsListProvider"),  QStringLiteral("quickAccessContactsProvider"),
-    QStringLiteral("contactFormProvider"),   QStringLiteral("settingsProvider"),
-    // Not named in the original list, but the do-not-disturb flag belongs to
-    // the signed-out user and must not show for the next one.
-    QStringLiteral("dndStateProvider"),      QStringLiteral("sipControllerProvider"),
-};
-
 AuthController::AuthController(std::shared_ptr<AuthRepository> repository, Container &container,
-                               std::shared_ptr<PreferencesStore> preferences, SessionTeardown teardown, QObject *parent)
+                               std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SignOutSteps> signOutSteps,
+                               QObject *parent)
     : StateNotifier(AuthStateInitial{}, parent), m_repository(std::move(repository)), m_container(container),
-      m_preferences(std::move(preferences)), m_teardown(std::move(teardown)) {
+      m_preferences(std::move(preferences)), m_signOutSteps(std::move(signOutSteps)) {
     // The restore starts once the controller is in place; nobody waits for it.
     QTimer::singleShot(0, this, [this] { restoreSession(); });
 }
@@ -107,32 +98,18 @@ QCoro::Task<> AuthController::logout() {
     QPointer<AuthController> self(this);
     publish(AuthStateLoading{});
 
-    if (m_teardown.disconnectRealtime) {
-        try {
-            m_teardown.disconnectRealtime();
-        } catch (const std::exception &e) {
-            qCWarning(lcAuth).noquote() << QStringLiteral("WebSocket disconnect on logout failed: ") + QString::fromUtf8(e.what());
-        }
-    }
-    if (m_teardown.disconnectTelephony) {
+    // The services' own steps (the real-time channel, telephony, push), each
+    // logged and passed over when it fails.
+    const std::vector<SignOutSteps::Step> steps = m_signOutSteps->ordered();
+    for (const SignOutSteps::Step &step : steps) {
         QString failure;
         try {
-            co_await m_teardown.disconnectTelephony();
+            co_await step.run();
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
         if (!failure.isNull())
-            qCWarning(lcAuth).noquote() << QStringLiteral("SIP disconnect on logout failed: ") + failure;
-    }
-    if (m_teardown.unregisterPush) {
-        QString failure;
-        try {
-            co_await m_teardown.unregisterPush();
-        } catch (const std::exception &e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        if (!failure.isNull())
-            qCWarning(lcAuth).noquote() << QStringLiteral("Push token unregister on logout failed: ") + failure;
+            qCWarning(lcAuth).noquote() << step.failureText + failure;
     }
     if (!self)
         co_return;
@@ -146,8 +123,11 @@ QCoro::Task<> AuthController::logout() {
     if (!self)
         co_return;
 
-    for (const QString &entry : perUserEntries)
-        m_container.invalidateNamed(entry);
+    // Conversations, recent calls, voicemails, timelines, contact lists,
+    // quick-access contacts, the contact form, settings, do-not-disturb and
+    // the telephony controller, in that order (each marked PerUser where it
+    // is declared).
+    m_container.discardPerUserEntries();
 
     m_preferences->remove(PreferencesStore::lastCalledNumberKey);
     if (!m_preferences->sync())

@@ -4,6 +4,7 @@
 // per-user services and state in a fixed order).
 
 #include "core/platform/Container.h"
+#include "core/platform/SignOutSteps.h"
 #include "core/platform/StateNotifier.h"
 #include "features/auth/data/AuthRepository.h"
 #include "features/auth/domain/AuthState.h"
@@ -16,14 +17,6 @@
 namespace corvane {
 
 class PreferencesStore;
-
-/// The teardown steps of sign-out that belong to other services. Each may
-/// throw; the controller logs the failure and goes on.
-struct SessionTeardown {
-    std::function<void()> disconnectRealtime;            ///< not awaited
-    std::function<QCoro::Task<>()> disconnectTelephony;  ///< awaited
-    std::function<QCoro::Task<>()> unregisterPush;       ///< awaited
-};
 
 class AuthController : public StateNotifier<AuthState> {
     Q_OBJECT
@@ -41,11 +34,9 @@ class AuthController : public StateNotifier<AuthState> {
     Q_PROPERTY(QString tenantName READ tenantName NOTIFY stateChanged)
 
 public:
-    /// Names of the per-user entries discarded at sign-out, in order.
-    static const QStringList perUserEntries;
-
     AuthController(std::shared_ptr<AuthRepository> repository, Container &container,
-                   std::shared_ptr<PreferencesStore> preferences, SessionTeardown teardown, QObject *parent = nullptr);
+                   std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SignOutSteps> signOutSteps,
+                   QObject *parent = nullptr);
 
     QString status() const { return authStateName(state()); }
     bool isLoading() const { return std::holds_alternative<AuthStateLoading>(state()); }
@@ -86,7 +77,7 @@ private:
     std::shared_ptr<AuthRepository> m_repository;
     Container &m_container;
     std::shared_ptr<PreferencesStore> m_preferences;
-    SessionTeardown m_teardown;
+    std::shared_ptr<SignOutSteps> m_signOutSteps;
 };
 
 } // namespace corvane

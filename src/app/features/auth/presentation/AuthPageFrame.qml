@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.Auth
+import Corvane.Shared
 
 // The frame of the password pages: a transparent top bar with a back arrow and
 // centred content, at most 420 wide, in a frosted panel.

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.Auth
+import Corvane.Shared
 
 // A labelled text field of the sign-in forms, with its error text below and an
 // optional eye button for hidden input.

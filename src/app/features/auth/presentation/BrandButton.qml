@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Corvane.App
+import Corvane.Auth
+import Corvane.Shared
 
 // The forms' main button: brand blue, white text, a small white spinner while busy.
 Button {

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.Auth
+import Corvane.Shared
 
 // Asks for a password reset link by e-mail.
 AuthPageFrame {
     id: screen
 
-    required property CorvaneApp app
+    required property QtObject app
     required property MessageBarController messageBar
     readonly property PasswordResetController reset: app.passwordReset
     readonly property bool busy: reset.busy

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.Auth
+import Corvane.Shared
 
 // The sign-in screen: brand mark, title and the form in a frosted panel.
 Item {
     id: screen
 
-    required property CorvaneApp app
+    required property QtObject app
     required property Item backdrop
     required property MessageBarController messageBar
 

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.Auth
+import Corvane.Shared
 
 // Sets a new password from an e-mailed link ("token" and "email" of the location).
 AuthPageFrame {
     id: screen
 
-    required property CorvaneApp app
+    required property QtObject app
     required property MessageBarController messageBar
     property string token
     property string email

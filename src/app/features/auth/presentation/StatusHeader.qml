@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.Auth
+import Corvane.Shared
 
 // Icon, title and explanation at the top of a password page.
 ColumnLayout {

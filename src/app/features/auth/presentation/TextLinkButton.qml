@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Corvane.App
+import Corvane.Auth
+import Corvane.Shared
 
 // A flat text button in the brand colour.
 Button {

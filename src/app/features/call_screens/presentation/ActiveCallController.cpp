@@ -4,7 +4,7 @@
 
 namespace corvane {
 
-ActiveCallController::ActiveCallController(std::shared_ptr<CallOperations> calls, AppRouter *router, Now now,
+ActiveCallController::ActiveCallController(std::shared_ptr<CallOperations> calls, Router *router, Now now,
                                            QObject *parent)
     : QObject(parent), m_calls(std::move(calls)),
       m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTime(); })),

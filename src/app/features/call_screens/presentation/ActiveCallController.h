@@ -65,7 +65,7 @@ public:
     static constexpr int typedKeysTimeout = 3000;
     using Now = std::function<QDateTime()>;
 
-    ActiveCallController(std::shared_ptr<CallOperations> calls, AppRouter *router, Now now = {},
+    ActiveCallController(std::shared_ptr<CallOperations> calls, Router *router, Now now = {},
                          QObject *parent = nullptr);
 
     QString content() const { return toString(m_decision.content); }

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
 
 // The call in progress: caller, status or elapsed time, the control rows or
 // the in-call keypad, and hang-up; the transfer and conference sheets open
@@ -10,7 +11,7 @@ Rectangle {
     id: screen
     objectName: "activeCallScreen"
 
-    required property CorvaneApp app
+    required property QtObject app
     required property MessageBarController messageBar
     readonly property ActiveCallController controller: app.callScreens.activeCall(screen)
     // With the keypad open the header gives it room.

@@ -18,7 +18,7 @@
 
 namespace corvane {
 
-class AppRouter;
+class Router;
 
 class CallScreens : public QObject {
     Q_OBJECT
@@ -26,7 +26,7 @@ class CallScreens : public QObject {
     QML_UNCREATABLE("Read it from the application object")
 
 public:
-    using RouterReader = std::function<AppRouter *()>;
+    using RouterReader = std::function<Router *()>;
 
     CallScreens(Container &container, RouterReader router, QObject *parent = nullptr);
 

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
 
 // A modal sheet that slides up from the bottom over the call screen and
 // takes the height its content needs (scrolling when the window is short).

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
 
 // "My Caller ID:" with the tenant's messaging numbers to choose from, and the
 // connection-quality bars at the right end.

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
 
 // The conference room: send the call there, join it, merge a consultation
 // call into it, or call a new participant and add them.
 CallSheet {
     id: sheet
 
-    required property CorvaneApp app
+    required property QtObject app
     required property MessageBarController messageBar
     readonly property ConferenceDialogController controller: app.callScreens.conferenceDialog(sheet, messageBar)
 

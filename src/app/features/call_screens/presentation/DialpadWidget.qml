@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
 
 // The dial pad: twelve keys with their letters, highlighted under the mouse
 // and shrinking to 98 % while pressed. Sizes: "full", "small", "compact".

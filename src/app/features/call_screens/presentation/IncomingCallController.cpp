@@ -4,7 +4,7 @@
 
 namespace corvane {
 
-IncomingCallController::IncomingCallController(std::shared_ptr<CallOperations> calls, AppRouter *router,
+IncomingCallController::IncomingCallController(std::shared_ptr<CallOperations> calls, Router *router,
                                                QObject *parent)
     : QObject(parent), m_calls(std::move(calls)),
       m_leave(this, router, [this] { return incomingCallDecision(m_calls->state()).leaveFor; }) {

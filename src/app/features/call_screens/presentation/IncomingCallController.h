@@ -28,7 +28,7 @@ class IncomingCallController : public QObject {
     Q_PROPERTY(QString initials READ initials NOTIFY changed)
 
 public:
-    IncomingCallController(std::shared_ptr<CallOperations> calls, AppRouter *router, QObject *parent = nullptr);
+    IncomingCallController(std::shared_ptr<CallOperations> calls, Router *router, QObject *parent = nullptr);
 
     QString content() const { return toString(m_decision.content); }
     QString shownName() const;

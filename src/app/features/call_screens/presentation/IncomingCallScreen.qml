@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
 
 // The ringing inbound call: who calls, Decline and Answer.
 Rectangle {
     id: screen
     objectName: "incomingCallScreen"
 
-    required property CorvaneApp app
+    required property QtObject app
     readonly property IncomingCallController controller: app.callScreens.incomingCall(screen)
     readonly property bool ringing: controller.content === "incoming"
 

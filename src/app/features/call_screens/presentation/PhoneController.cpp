@@ -1,6 +1,6 @@
 #include "features/call_screens/presentation/PhoneController.h"
 
-#include "features/app_shell/router/AppRouter.h"
+#include "core/platform/Router.h"
 #include "features/call_screens/domain/DialpadUtils.h"
 #include "shared/widgets/MessageBarController.h"
 
@@ -11,7 +11,7 @@
 namespace corvane {
 
 PhoneController::PhoneController(std::shared_ptr<CallOperations> calls, std::shared_ptr<DialpadCallNotifier> dialer,
-                                 std::shared_ptr<SelectedCallerIdNotifier> callerId, AppRouter *router,
+                                 std::shared_ptr<SelectedCallerIdNotifier> callerId, Router *router,
                                  MessageBarController *messages, QObject *parent)
     : QObject(parent), m_calls(std::move(calls)), m_dialer(std::move(dialer)), m_callerId(std::move(callerId)),
       m_router(router), m_messages(messages) {
@@ -140,7 +140,7 @@ void PhoneController::onStateChanged() {
     if (session->status != CallStatus::ringing && session->status != CallStatus::active)
         return;
     Q_EMIT unfocusRequested();
-    QPointer<AppRouter> router = m_router;
+    QPointer<Router> router = m_router;
     QTimer::singleShot(0, this, [router] {
         if (router && router->location() != QLatin1String("/call"))
             router->push(QStringLiteral("/call"));

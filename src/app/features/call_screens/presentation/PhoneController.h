@@ -18,7 +18,7 @@
 
 namespace corvane {
 
-class AppRouter;
+class Router;
 class MessageBarController;
 
 class PhoneController : public QObject {
@@ -44,7 +44,7 @@ class PhoneController : public QObject {
 
 public:
     PhoneController(std::shared_ptr<CallOperations> calls, std::shared_ptr<DialpadCallNotifier> dialer,
-                    std::shared_ptr<SelectedCallerIdNotifier> callerId, AppRouter *router,
+                    std::shared_ptr<SelectedCallerIdNotifier> callerId, Router *router,
                     MessageBarController *messages, QObject *parent = nullptr);
 
     QString text() const { return m_text; }
@@ -90,7 +90,7 @@ private:
     std::shared_ptr<CallOperations> m_calls;
     std::shared_ptr<DialpadCallNotifier> m_dialer;
     std::shared_ptr<SelectedCallerIdNotifier> m_callerId;
-    QPointer<AppRouter> m_router;
+    QPointer<Router> m_router;
     QPointer<MessageBarController> m_messages;
     QString m_text;
     QList<PhoneNumber> m_numbers;

@@ -1,14 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
+import Corvane.Telephony
 
 // The dialer: caller ID on top, the recent calls on the left, and on the
 // right the dialled number, the dial pad, and paste / call / backspace.
 FocusScope {
     id: screen
 
-    required property CorvaneApp app
+    required property QtObject app
     required property MessageBarController messageBar
     readonly property PhoneController controller: app.callScreens.phone(screen, messageBar)
     // The recent-calls panel goes here.

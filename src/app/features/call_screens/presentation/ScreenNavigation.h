@@ -2,7 +2,7 @@
 // Leaving a call screen after the current frame: the step reads the state
 // again when it runs and goes where the screen's rule says at that moment.
 
-#include "features/app_shell/router/AppRouter.h"
+#include "core/platform/Router.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,7 +17,7 @@ class DeferredLeave {
 public:
     using Target = std::function<std::optional<QString>()>;
 
-    DeferredLeave(QObject *owner, QPointer<AppRouter> router, Target target)
+    DeferredLeave(QObject *owner, QPointer<Router> router, Target target)
         : m_owner(owner), m_router(std::move(router)), m_target(std::move(target)) {}
 
     /// Schedules one step (several requests before it runs make one step).
@@ -35,7 +35,7 @@ public:
 
 private:
     QObject *m_owner;
-    QPointer<AppRouter> m_router;
+    QPointer<Router> m_router;
     Target m_target;
     bool m_scheduled = false;
 };

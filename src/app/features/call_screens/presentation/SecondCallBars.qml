@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
 
 // Above the current call: a call waiting beside it (caller, "Decline",
 // "Answer"), and the second call on hold ("Swap", hang up). Each bar shows

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
 
 // An action button of the call sheets: "filled" (brand blue), "outlined"
 // (brand-blue border) or "tonal" (light brand tint), with an optional icon.

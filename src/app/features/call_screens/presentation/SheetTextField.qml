@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
 
 // A text field of the call sheets: an optional label above, an icon in
 // front, a clear button at the end while there is text, and an error below.

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.CallScreens
+import Corvane.Shared
 
 // Transfer the call: a destination typed or keyed in, then a blind or an
 // attended (consult first) transfer.
 CallSheet {
     id: sheet
 
-    required property CorvaneApp app
+    required property QtObject app
     required property MessageBarController messageBar
     readonly property TransferDialogController controller: app.callScreens.transferDialog(sheet, messageBar)
 

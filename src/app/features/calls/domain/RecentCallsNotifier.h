@@ -44,6 +44,6 @@ private:
 
 inline const Provider<RecentCallsNotifier> recentCallsProvider{
     QStringLiteral("recentCallsProvider"),
-    [](Ref &ref) { return makeQObject<RecentCallsNotifier>(ref.watch(callsRepositoryProvider)); }};
+    [](Ref &ref) { return makeQObject<RecentCallsNotifier>(ref.watch(callsRepositoryProvider)); }, PerUser{2}};
 
 } // namespace corvane

@@ -45,6 +45,7 @@ private:
 inline const Provider<ContactFormNotifier> contactFormProvider{
     QStringLiteral("contactFormProvider"), [](Ref &ref) {
         return makeQObject<ContactFormNotifier>(ref.watch(contactsRepositoryProvider), ref.container());
-    }};
+    },
+    PerUser{7}};
 
 } // namespace corvane

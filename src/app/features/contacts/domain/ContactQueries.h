@@ -23,7 +23,7 @@ inline const Family<ContactsListQuery, ContactsListParams> contactsListProvider{
         return makeQObject<ContactsListQuery>(
             [repository, params] { return repository->getContacts(params.perPage, params.search); });
     },
-    Disposal::AutoDispose};
+    PerUser{5}, Disposal::AutoDispose};
 
 inline const Provider<QuickAccessContactsQuery> quickAccessContactsProvider{
     QStringLiteral("quickAccessContactsProvider"),
@@ -31,7 +31,7 @@ inline const Provider<QuickAccessContactsQuery> quickAccessContactsProvider{
         auto repository = ref.watch(contactsRepositoryProvider);
         return makeQObject<QuickAccessContactsQuery>([repository] { return repository->getQuickAccessContacts(); });
     },
-    Disposal::AutoDispose};
+    PerUser{6}, Disposal::AutoDispose};
 
 inline const Family<ContactQuery, qint64> contactByIdProvider{
     QStringLiteral("contactByIdProvider"),

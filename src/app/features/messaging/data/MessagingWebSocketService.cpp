@@ -445,4 +445,10 @@ void MessagingWebSocketService::publishByDirection(const TimelineMessage &messag
     publishMessage(message, message.isInbound() ? Feed::received : Feed::sent);
 }
 
+QCoro::Task<> disconnectForSignOut(std::weak_ptr<MessagingWebSocketService> service) {
+    if (const auto live = service.lock())
+        live->disconnect();
+    co_return;
+}
+
 } // namespace corvane

@@ -6,6 +6,7 @@
 // It never raises: failures are logged and show in `state()`.
 
 #include "core/CoreProviders.h"
+#include "core/platform/SignOutSteps.h"
 #include "features/messaging/data/BroadcastConfig.h"
 #include "features/messaging/domain/TimelineMessage.h"
 
@@ -110,12 +111,21 @@ private:
     quint64 m_session = 0;
 };
 
+/// The sign-out step of the channel: disconnects it if it is still there.
+QCoro::Task<> disconnectForSignOut(std::weak_ptr<MessagingWebSocketService> service);
+
 inline const Provider<MessagingWebSocketService> messagingWebSocketProvider{
     QStringLiteral("messagingWebSocketProvider"), [](Ref &ref) {
         MessagingWebSocketOptions options;
         options.apiBaseUrl = ref.read(envConfigProvider)->apiBaseUrl();
-        return makeQObject<MessagingWebSocketService>(ref.read(dioClientProvider),
-                                                      ref.read(secureStorageServiceProvider), options);
+        auto service = makeQObject<MessagingWebSocketService>(ref.read(dioClientProvider),
+                                                              ref.read(secureStorageServiceProvider), options);
+        // Sign-out closes the channel first, without waiting for it.
+        addSignOutStep(ref, {1, QStringLiteral("WebSocket disconnect on logout failed: "),
+                             [weak = std::weak_ptr<MessagingWebSocketService>(service)] {
+                                 return disconnectForSignOut(weak);
+                             }});
+        return service;
     }};
 
 } // namespace corvane

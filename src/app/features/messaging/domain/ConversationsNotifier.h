@@ -67,6 +67,7 @@ inline const Provider<ConversationsNotifier> conversationsProvider{
                 n->dispose();
         });
         return notifier;
-    }};
+    },
+    PerUser{1}};
 
 } // namespace corvane

@@ -69,6 +69,7 @@ inline const Family<TimelineNotifier, qint64> timelineProvider{
                 n->dispose();
         });
         return notifier;
-    }};
+    },
+    PerUser{4}};
 
 } // namespace corvane

@@ -43,7 +43,7 @@ private:
 
 inline const Provider<SettingsController> settingsProvider{
     QStringLiteral("settingsProvider"),
-    [](Ref &ref) { return makeQObject<SettingsController>(ref.watch(settingsApiProvider)); }};
+    [](Ref &ref) { return makeQObject<SettingsController>(ref.watch(settingsApiProvider)); }, PerUser{8}};
 
 /// Whether the user's presence is do-not-disturb: loading, a value or an error.
 class DndNotifier : public StateNotifier<AsyncValue<bool>> {
@@ -63,6 +63,6 @@ private:
 };
 
 inline const Provider<DndNotifier> dndStateProvider{
-    QStringLiteral("dndStateProvider"), [](Ref &ref) { return makeQObject<DndNotifier>(ref.read(settingsApiProvider)); }};
+    QStringLiteral("dndStateProvider"), [](Ref &ref) { return makeQObject<DndNotifier>(ref.read(settingsApiProvider)); }, PerUser{9}};
 
 } // namespace corvane

@@ -582,4 +582,10 @@ QCoro::Task<> SipController::dialConference(QString extension) {
     update([&extension](SipState &s) { s.conferenceRoom = extension; });
 }
 
+QCoro::Task<> disconnectForSignOut(std::weak_ptr<SipController> controller) {
+    const std::shared_ptr<SipController> live = controller.lock();
+    if (live)
+        co_await live->disconnect();
+}
+
 } // namespace corvane

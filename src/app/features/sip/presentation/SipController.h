@@ -144,4 +144,7 @@ private:
     QTimer m_transferFailureTimer;
 };
 
+/// The sign-out step of telephony: disconnects the controller if it is still there.
+QCoro::Task<> disconnectForSignOut(std::weak_ptr<SipController> controller);
+
 } // namespace corvane

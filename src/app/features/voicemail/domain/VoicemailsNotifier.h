@@ -46,6 +46,6 @@ private:
 
 inline const Provider<VoicemailsNotifier> voicemailsProvider{
     QStringLiteral("voicemailsProvider"),
-    [](Ref &ref) { return makeQObject<VoicemailsNotifier>(ref.watch(voicemailApiProvider)); }};
+    [](Ref &ref) { return makeQObject<VoicemailsNotifier>(ref.watch(voicemailApiProvider)); }, PerUser{3}};
 
 } // namespace corvane

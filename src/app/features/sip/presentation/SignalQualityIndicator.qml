@@ -1,5 +1,6 @@
 import QtQuick
-import Corvane.App
+import Corvane.Telephony
+import Corvane.Shared
 
 // Four bottom-aligned bars showing the telephony connection (not the call's
 // quality): the first bars in the status colour, the rest faint.

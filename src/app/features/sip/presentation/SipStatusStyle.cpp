@@ -1,4 +1,4 @@
-#include "shared/widgets/SipStatusStyle.h"
+#include "features/sip/presentation/SipStatusStyle.h"
 
 #include "shared/widgets/StatusColors.h"
 

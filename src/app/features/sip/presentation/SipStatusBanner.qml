@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.App
+import Corvane.Telephony
+import Corvane.Shared
 
 // One line about the telephony connection, shown above a dial pad while the
 // client is not registered: icon, label, the error text under it when there

@@ -1,4 +1,4 @@
-#include "features/sip/presentation/CallStateFeedBinding.h"
+#include "features/app_shell/presentation/CallStateFeedBinding.h"
 
 #include "features/app_shell/AppShellProviders.h"
 #include "features/sip/SipProviders.h"
