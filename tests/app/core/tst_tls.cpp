@@ -1,7 +1,7 @@
 // The REST client over HTTPS against a small TLS server on loopback, with the
 // certificates of the tls_certs fixture: the extra CA file of the .env asset
 // is trusted beside the system's roots, and a certificate that does not verify
-// (unknown CA, another host) fails the request before any of it is sent.
+// (unknown CA, another host, expired) fails the request before any of it is sent.
 
 #include "core/error/ErrorHandler.h"
 #include "core/network/DioClient.h"
@@ -100,6 +100,7 @@ private Q_SLOTS:
         QTest::newRow("system trust only") << "server" << QString() << false << QString() << "issuer";
         QTest::newRow("certificate from another CA") << "other-ca-server" << ca << false << QString() << "issuer";
         QTest::newRow("certificate for another host") << "wrong-host" << ca << false << QString() << "host name";
+        QTest::newRow("expired certificate") << "expired" << ca << false << QString() << "expired";
         QTest::newRow("extra CA file missing") << "server" << m_dir.filePath(QStringLiteral("absent.pem")) << false
                                                << "cannot be read" << "issuer";
         QTest::newRow("extra CA file without certificate") << "server" << m_dir.filePath(QStringLiteral("not-a-certificate.pem"))

@@ -1,7 +1,7 @@
 // The real client against devpbx over TLS only, as a hosted PBX is reached:
 // HTTPS for the REST API, WSS for the live channel and SIP over secure
 // WebSocket through Kamailio's TLS listener, trusting the test CA named as
-// EXTRA_CA_FILE. With a certificate from another CA or for another host,
+// EXTRA_CA_FILE. With a certificate from another CA, for another host or expired,
 // sign-in fails with the secure-connection error before any request reaches
 // the server, and the SIP and live-channel sockets refuse to connect.
 
@@ -27,7 +27,7 @@
 
 using namespace corvane;
 using corvane::test::DevPbxProcess;
-using test::ClientRun;
+using ::test::ClientRun;
 
 namespace {
 
@@ -171,7 +171,7 @@ private Q_SLOTS:
         // A live SMS over the wss:// channel.
         auto conversations = run.container.read(conversationsProvider);
         auto webSocket = run.container.read(messagingWebSocketProvider);
-        test::awaitSync(conversations->loadPhoneNumbers());
+        corvane::test::awaitSync(conversations->loadPhoneNumbers());
         QVERIFY2(!conversations->state().error, qPrintable(conversations->state().error.value_or(QString())));
         QTRY_COMPARE_WITH_TIMEOUT(toString(webSocket->state()), QStringLiteral("connected"), kWaitMs);
         for (const auto &number : conversations->state().phoneNumbers)
@@ -191,6 +191,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");  // part of the logged reason
         QTest::newRow("certificate from another CA") << "other-ca-server" << "issuer";
         QTest::newRow("certificate for another host") << "wrong-host" << "host name";
+        QTest::newRow("expired certificate") << "expired" << "expired";
     }
 
     void untrustedServer() {
