@@ -56,6 +56,7 @@ ApiReply DevPbxClient::send(const QByteArray &method, const QString &path, const
                             const QByteArray &contentType, const QList<QPair<QByteArray, QByteArray>> &headers)
 {
     QNetworkRequest request(url(path));
+    request.setSslConfiguration(m_ssl);
     request.setRawHeader("Accept", "application/json");
     if (!m_token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
@@ -85,6 +86,7 @@ ApiReply DevPbxClient::postMultipart(const QString &path, const QList<QPair<QStr
         multi->append(part);
     }
     QNetworkRequest request(url(path));
+    request.setSslConfiguration(m_ssl);
     request.setRawHeader("Accept", "application/json");
     if (!m_token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());

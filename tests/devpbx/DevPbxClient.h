@@ -7,6 +7,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -35,6 +36,8 @@ public:
     static QString fixtureBaseUrl();
 
     void setToken(const QString &token) { m_token = token; }
+    // Whom https:// trusts (a devpbx with a test certificate).
+    void setSslConfiguration(const QSslConfiguration &configuration) { m_ssl = configuration; }
     const QString &token() const { return m_token; }
     QUrl url(const QString &path) const;
 
@@ -62,6 +65,7 @@ private:
     QNetworkAccessManager m_nam;
     QUrl m_base;
     QString m_token;
+    QSslConfiguration m_ssl = QSslConfiguration::defaultConfiguration();
 };
 
 // The keys of an object, for shape checks in failure messages.

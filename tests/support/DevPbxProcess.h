@@ -13,11 +13,13 @@ class DevPbxProcess {
 public:
     static constexpr int kStartWaitMs = 20000;
 
-    bool start(QString *error) {
+    /// `extraArguments`: e.g. --tls-cert and --tls-key (then on a free secure WebSocket port too).
+    bool start(QString *error, const QStringList &extraArguments = {}) {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(qEnvironmentVariable("CORVANE_DEVPBX"),
-                        {"--db", ":memory:", "--seed", "demo", "--dev-controls", "--http-port", "0", "--pusher-port",
-                         "0", "--sip-ws-port", "0", "--sip-udp-port", "0"});
+                        QStringList{"--db", ":memory:", "--seed", "demo", "--dev-controls", "--http-port", "0", "--pusher-port",
+                                    "0", "--sip-ws-port", "0", "--sip-udp-port", "0", "--sip-wss-port", "0"}
+                            + extraArguments);
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < kStartWaitMs) {
@@ -40,6 +42,11 @@ public:
             if (!m_process.waitForFinished(5000))
                 m_process.kill();
         }
+    }
+    /// Everything it printed so far (its request log included).
+    QByteArray log() {
+        m_log += m_process.readAll();
+        return m_log;
     }
     QJsonObject ready;
 

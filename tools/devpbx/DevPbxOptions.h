@@ -10,6 +10,7 @@ struct DevPbxPorts {
     quint16 pusher = 8471;
     quint16 sipWs = 8472;
     quint16 sipUdp = 8473;
+    quint16 sipWss = 8474;  // only with a TLS certificate
 };
 
 struct DevPbxOptions {
@@ -25,6 +26,11 @@ struct DevPbxOptions {
     bool bot = true;          // run the bot extension when the SIP proxy runs
     bool botEcho = true;      // the bot sends the caller's audio back; false: a tone
     QString sipcliPath;       // empty: $CORVANE_SIPCLI or corvane-sipcli beside the executable
+    // PEM files; when both are set the REST API is served over HTTPS, the
+    // real-time channel over WSS, and the SIP proxy also listens for secure
+    // WebSocket (the telephony configuration then names the wss:// address).
+    QString tlsCert;
+    QString tlsKey;
 };
 
 } // namespace corvane::devpbx

@@ -18,7 +18,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTemporaryDir>
 
 namespace corvane::devpbx {
@@ -44,6 +48,7 @@ struct DevPbxServer::Private {
     Router router;
     std::unique_ptr<HttpServer> http;
     bool seeded = false;
+    std::optional<QSslConfiguration> tls;
     QString sipProblem;
 };
 
@@ -87,6 +92,34 @@ QString findSipcli(const QString &configured)
     const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("corvane-sipcli"));
     return QFileInfo(beside).isExecutable() ? beside : QString();
 }
+// The server side of TLS from PEM files: the first certificate of the file is
+// ours, any further ones its chain; the key may be RSA or EC.
+std::optional<QSslConfiguration> loadTls(const QString &certFile, const QString &keyFile, QString *error)
+{
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certFile, QSsl::Pem);
+    if (chain.isEmpty()) {
+        *error = QStringLiteral("no PEM certificate in %1").arg(certFile);
+        return std::nullopt;
+    }
+    QFile file(keyFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read private key %1: %2").arg(keyFile, file.errorString());
+        return std::nullopt;
+    }
+    const QByteArray pem = file.readAll();
+    QSslKey key(pem, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull())
+        key = QSslKey(pem, QSsl::Ec, QSsl::Pem);
+    if (key.isNull()) {
+        *error = QStringLiteral("no unencrypted RSA or EC private key in %1").arg(keyFile);
+        return std::nullopt;
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificateChain(chain);
+    config.setPrivateKey(key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone); // clients are not asked for certificates
+    return config;
+}
 } // namespace
 
 bool DevPbxServer::start(QString *error)
@@ -94,6 +127,18 @@ bool DevPbxServer::start(QString *error)
     QElapsedTimer clock;
     clock.start();
     DevPbxOptions &o = d->options;
+    if (o.tlsCert.isEmpty() != o.tlsKey.isEmpty()) {
+        *error = QStringLiteral("TLS needs both a certificate and a key");
+        return false;
+    }
+    if (!o.tlsCert.isEmpty()) {
+        o.tlsCert = QFileInfo(o.tlsCert).absoluteFilePath();
+        o.tlsKey = QFileInfo(o.tlsKey).absoluteFilePath();
+        d->tls = loadTls(o.tlsCert, o.tlsKey, error);
+        if (!d->tls)
+            return false;
+        d->info.tls = true;
+    }
     // Storage.
     QString dbPath = o.dbPath;
     if (dbPath == QLatin1String(":memory:") || o.dataDir.isEmpty()) {
@@ -156,6 +201,8 @@ bool DevPbxServer::start(QString *error)
 
     // Real-time channel.
     QString pusherError;
+    if (d->tls)
+        d->events->setTls(*d->tls);
     if (!d->events->listen(o.bind, o.ports.pusher, &pusherError))
         qCWarning(lcServer).noquote() << "real-time channel unavailable:" << pusherError;
 
@@ -166,6 +213,7 @@ bool DevPbxServer::start(QString *error)
             d->info.sipRunning = true;
             d->info.sipWsPort = d->sip->options().wsPort;
             d->info.sipUdpPort = d->sip->options().udpPort;
+            d->info.sipWssPort = d->sip->options().wssPort;
         } else {
             qCWarning(lcServer).noquote() << "SIP proxy not started:" << d->sipProblem;
             d->sip.reset();
@@ -187,7 +235,8 @@ bool DevPbxServer::start(QString *error)
     if (o.devControls)
         registerDevRoutes(d->router, *d->ctx);
     startBot();
-    d->http = std::make_unique<HttpServer>([this](HttpRequest &r) { return d->router.dispatch(r); });
+    d->http = std::make_unique<HttpServer>([this](HttpRequest &r) { return d->router.dispatch(r); }, HttpServerLimits{},
+                                           nullptr, d->tls);
     if (!d->http->listen(o.bind, o.ports.http)) {
         *error = QStringLiteral("cannot listen for HTTP on %1:%2: %3").arg(o.bind.toString()).arg(o.ports.http).arg(d->http->errorString());
         return false;
@@ -211,6 +260,11 @@ void DevPbxServer::launchSipProxy()
     sipOptions.wsPort = o.ports.sipWs ? o.ports.sipWs : pickFreeTcpPort();
     sipOptions.udpPort = o.ports.sipUdp ? o.ports.sipUdp : pickFreeUdpPort();
     sipOptions.domain = d->info.sipDomain;
+    if (d->tls) {
+        sipOptions.wssPort = o.ports.sipWss ? o.ports.sipWss : pickFreeTcpPort();
+        sipOptions.tlsCert = o.tlsCert;
+        sipOptions.tlsKey = o.tlsKey;
+    }
     if (d->trace->port())
         sipOptions.traceTarget = QStringLiteral("127.0.0.1:%1").arg(d->trace->port());
     QList<QPair<QString, QString>> users;
@@ -262,7 +316,7 @@ DevPbxPorts DevPbxServer::ports() const
 {
     const bool sip = d->info.sipRunning;
     return {d->info.httpPort, d->events ? d->events->port() : quint16(0), sip ? d->info.sipWsPort : quint16(0),
-            sip ? d->info.sipUdpPort : quint16(0)};
+            sip ? d->info.sipUdpPort : quint16(0), sip ? d->info.sipWssPort : quint16(0)};
 }
 
 QJsonObject DevPbxServer::readyInfo() const
@@ -272,6 +326,8 @@ QJsonObject DevPbxServer::readyInfo() const
             {QStringLiteral("pusher_port"), p.pusher},
             {QStringLiteral("sip_ws_port"), p.sipWs},
             {QStringLiteral("sip_udp_port"), p.sipUdp},
+            {QStringLiteral("sip_wss_port"), p.sipWss},
+            {QStringLiteral("tls"), d->info.tls},
             {QStringLiteral("sip_trace_port"), d->trace ? d->trace->port() : 0},
             {QStringLiteral("base_url"), d->ctx ? d->ctx->baseUrl() : QString()},
             {QStringLiteral("pusher_key"), d->events ? d->events->appKey() : QString()},
@@ -291,12 +347,14 @@ QString DevPbxServer::banner() const
             out += QStringLiteral("  %1  password %2  ext %3  (%4)\n").arg(a.email, -24).arg(a.password).arg(a.extension, a.name);
         out += QLatin1Char('\n');
     }
-    out += QStringLiteral("  REST API        http://%1:%2\n").arg(d->info.host).arg(p.http);
-    out += p.pusher ? QStringLiteral("  Pusher          ws://%1:%2/app/%3\n").arg(d->info.host).arg(p.pusher).arg(d->events->appKey())
+    const QString s = d->info.tls ? QStringLiteral("s") : QString();
+    out += QStringLiteral("  REST API        %1\n").arg(d->ctx ? d->ctx->baseUrl() : QString());
+    out += p.pusher ? QStringLiteral("  Pusher          ws%1://%2:%3/app/%4\n").arg(s, d->info.host).arg(p.pusher).arg(d->events->appKey())
                     : QStringLiteral("  Pusher          not running\n");
+    const QString secureSip = p.sipWss ? QStringLiteral("wss://%1:%2 (secure WebSocket), ").arg(d->info.host).arg(p.sipWss) : QString();
     out += d->info.sipRunning
-        ? QStringLiteral("  SIP             ws://%1:%2 (WebSocket), udp %1:%3, domain %4\n")
-              .arg(d->info.host).arg(p.sipWs).arg(p.sipUdp).arg(d->info.sipDomain)
+        ? QStringLiteral("  SIP             %5ws://%1:%2 (WebSocket), udp %1:%3, domain %4\n")
+              .arg(d->info.host).arg(p.sipWs).arg(p.sipUdp).arg(d->info.sipDomain, secureSip)
         : QStringLiteral("  SIP             not running (%1)\n").arg(d->sipProblem);
     if (d->botAccount) {
         out += d->bot ? QStringLiteral("  Bot             %1 \"%2\" answers calls (%3)\n")
@@ -306,7 +364,9 @@ QString DevPbxServer::banner() const
     }
     out += QStringLiteral("  Dev controls    %1\n\n").arg(d->options.devControls ? QStringLiteral("on, under /dev/")
                                                                                  : QStringLiteral("off (--dev-controls)"));
-    out += QStringLiteral("Put this line in the client's .env:\n  API_BASE_URL=http://%1:%2\n").arg(d->info.host).arg(p.http);
+    out += QStringLiteral("Put this line in the client's .env:\n  API_BASE_URL=%1\n").arg(d->ctx ? d->ctx->baseUrl() : QString());
+    if (d->info.tls)
+        out += QStringLiteral("  EXTRA_CA_FILE=<the CA file that signed %1>\n").arg(d->options.tlsCert);
     return out;
 }
 

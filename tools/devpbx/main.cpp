@@ -73,6 +73,9 @@ int main(int argc, char **argv)
         {QStringLiteral("pusher-port"), QStringLiteral("Real-time WebSocket port (default 8471, 0 = free port)."), QStringLiteral("port")},
         {QStringLiteral("sip-ws-port"), QStringLiteral("SIP WebSocket port (default 8472, 0 = free port)."), QStringLiteral("port")},
         {QStringLiteral("sip-udp-port"), QStringLiteral("SIP UDP port (default 8473, 0 = free port)."), QStringLiteral("port")},
+        {QStringLiteral("sip-wss-port"), QStringLiteral("SIP secure WebSocket port with --tls-cert (default 8474, 0 = free port)."), QStringLiteral("port")},
+        {QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS, WSS and SIP over secure WebSocket with this PEM certificate (chain)."), QStringLiteral("file")},
+        {QStringLiteral("tls-key"), QStringLiteral("The private key (PEM) of --tls-cert."), QStringLiteral("file")},
         {QStringLiteral("seed"), QStringLiteral("Fill an empty store; the only data set is \"demo\"."), QStringLiteral("name")},
         {QStringLiteral("token-ttl"), QStringLiteral("Access token lifetime in seconds (default 3600)."), QStringLiteral("seconds")},
         {QStringLiteral("dev-controls"), QStringLiteral("Enable the /dev/ control endpoints (loopback only).")},
@@ -97,7 +100,8 @@ int main(int argc, char **argv)
     if (!parsePort(parser, QStringLiteral("http-port"), &options.ports.http, &error)
         || !parsePort(parser, QStringLiteral("pusher-port"), &options.ports.pusher, &error)
         || !parsePort(parser, QStringLiteral("sip-ws-port"), &options.ports.sipWs, &error)
-        || !parsePort(parser, QStringLiteral("sip-udp-port"), &options.ports.sipUdp, &error)) {
+        || !parsePort(parser, QStringLiteral("sip-udp-port"), &options.ports.sipUdp, &error)
+        || !parsePort(parser, QStringLiteral("sip-wss-port"), &options.ports.sipWss, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
@@ -115,6 +119,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "--token-ttl needs a positive number of seconds\n");
             return 2;
         }
+    }
+    options.tlsCert = parser.value(QStringLiteral("tls-cert"));
+    options.tlsKey = parser.value(QStringLiteral("tls-key"));
+    if (options.tlsCert.isEmpty() != options.tlsKey.isEmpty()) {
+        std::fprintf(stderr, "--tls-cert and --tls-key go together\n");
+        return 2;
     }
     options.devControls = parser.isSet(QStringLiteral("dev-controls"));
     options.sip = !parser.isSet(QStringLiteral("no-sip"));

@@ -2,6 +2,7 @@
 # Starts and stops a local Kamailio acting as the SIP-over-WebSocket proxy.
 #
 #   kamailio.sh start DIR --ws-port N --udp-port M (--users FILE | --ha1-users FILE) [--domain D] [--trace HOST:PORT]
+#                         [--wss-port P --tls-cert PEM --tls-key PEM]
 #   kamailio.sh stop DIR
 #
 # start writes DIR/kamailio.cfg, runs Kamailio unprivileged in the background
@@ -10,7 +11,9 @@
 # password" pair per line, --ha1-users FILE one "username HA1" pair with
 # HA1 = MD5(username:domain:password); blank lines and lines starting with #
 # are skipped. Only digest hashes (HA1) are written to the generated
-# configuration.
+# configuration. With --wss-port, --tls-cert and --tls-key it also listens
+# for secure WebSocket on port P (Kamailio's tls module,
+# kamailio-tls-modules) and returns once that port accepts connections too.
 #
 # Start-up time counts (devpbx waits for it): apart from Kamailio itself the
 # start runs no other program when given --ha1-users (one md5sum per user
@@ -27,6 +30,7 @@ die() { echo "kamailio.sh: $*" >&2; exit 1; }
 
 usage() {
     echo "usage: kamailio.sh start DIR --ws-port N --udp-port M (--users FILE | --ha1-users FILE) [--domain D] [--trace HOST:PORT]" >&2
+    echo "                         [--wss-port P --tls-cert PEM --tls-key PEM]" >&2
     echo "       kamailio.sh stop DIR" >&2
     exit 2
 }
@@ -62,6 +66,7 @@ cmd_start() {
     local dir="${1:-}"; shift || true
     [[ -n "$dir" ]] || usage
     local ws_port="" udp_port="" users="" ha1_users="" domain="127.0.0.1" trace=""
+    local wss_port="" tls_cert="" tls_key=""
     while (( $# )); do
         case "$1" in
             --ws-port) ws_port="${2:-}"; shift 2 ;;
@@ -70,6 +75,9 @@ cmd_start() {
             --ha1-users) ha1_users="${2:-}"; shift 2 ;;
             --domain) domain="${2:-}"; shift 2 ;;
             --trace) trace="${2:-}"; shift 2 ;;
+            --wss-port) wss_port="${2:-}"; shift 2 ;;
+            --tls-cert) tls_cert="${2:-}"; shift 2 ;;
+            --tls-key) tls_key="${2:-}"; shift 2 ;;
             *) usage ;;
         esac
     done
@@ -80,6 +88,15 @@ cmd_start() {
     local users_file="${users:-$ha1_users}"
     [[ -r "$users_file" ]] || die "cannot read users file: $users_file"
     [[ "$domain" =~ ^[A-Za-z0-9.-]+$ ]] || die "bad domain: $domain"
+    if [[ -n "$wss_port$tls_cert$tls_key" ]]; then
+        [[ -n "$wss_port" && -n "$tls_cert" && -n "$tls_key" ]] || die "--wss-port, --tls-cert and --tls-key go together"
+        check_port "$wss_port"
+        [[ -r "$tls_cert" ]] || die "cannot read certificate: $tls_cert"
+        [[ -r "$tls_key" ]] || die "cannot read private key: $tls_key"
+        [[ "$tls_cert" == /* ]] || tls_cert="$PWD/$tls_cert"
+        [[ "$tls_key" == /* ]] || tls_key="$PWD/$tls_key"
+        [[ "$tls_cert$tls_key" =~ ^[A-Za-z0-9._/+-]+$ ]] || die "certificate and key paths may hold only letters, digits and . _ / + -"
+    fi
     if [[ -n "$trace" ]]; then
         [[ "$trace" =~ ^[0-9.]+:[0-9]+$ ]] || die "bad trace address (want HOST:PORT): $trace"
     fi
@@ -90,6 +107,9 @@ cmd_start() {
 
     [[ -d "$dir" ]] || mkdir -p "$dir"
     [[ "$dir" == /* ]] || dir="$PWD/$dir"
+    if [[ -n "$wss_port" && ! -f "$moddir/tls.so" ]]; then
+        die "Kamailio's tls module is missing (install kamailio-tls-modules)"
+    fi
     if [[ -f "$dir/kamailio.pid" ]] && kill -0 "$(<"$dir/kamailio.pid")" 2>/dev/null; then
         die "already running in $dir (pid $(<"$dir/kamailio.pid"))"
     fi
@@ -121,10 +141,39 @@ modparam(\"siptrace\", \"trace_to_database\", 0)
 modparam(\"siptrace\", \"trace_mode\", 4)"
     fi
 
+    local tls_load="" tls_listen="" tls_params=""
+    if [[ -n "$wss_port" ]]; then
+        [[ "$dir" =~ ^[A-Za-z0-9._/+-]+$ ]] || die "run directory path may hold only letters, digits and . _ / + -"
+        # Server side only: clients are not asked for certificates.
+        (umask 077; cat >"$dir/tls.cfg" <<TLS
+[server:default]
+method = TLSv1.2+
+verify_certificate = no
+require_certificate = no
+certificate = $tls_cert
+private_key = $tls_key
+
+[client:default]
+method = TLSv1.2+
+verify_certificate = yes
+require_certificate = yes
+TLS
+        )
+        tls_load='loadmodule "tls.so"'
+        tls_listen="enable_tls=yes
+listen=tls:127.0.0.1:$wss_port
+alias=$domain:$wss_port"
+        tls_params="modparam(\"tls\", \"config\", \"$dir/tls.cfg\")"
+    fi
+
     # The template's @NAME@ markers, replaced in the shell.
     local text
     text="$(<"$template")"
     text="${text//@WS_PORT@/$ws_port}"
+    text="${text//@WSS_PORT@/${wss_port:-$ws_port}}"
+    text="${text//@TLS_LOAD@/$tls_load}"
+    text="${text//@TLS_LISTEN@/$tls_listen}"
+    text="${text//@TLS_PARAMS@/$tls_params}"
     text="${text//@UDP_PORT@/$udp_port}"
     text="${text//@DOMAIN@/$domain}"
     text="${text//@MODULE_DIR@/$moddir/}"
@@ -147,14 +196,14 @@ modparam(\"siptrace\", \"trace_mode\", 4)"
             tail -n 30 "$dir/kamailio.log" >&2 || true
             die "kamailio exited during start"
         fi
-        if port_open "$ws_port"; then
+        if port_open "$ws_port" && { [[ -z "$wss_port" ]] || port_open "$wss_port"; }; then
             echo "$launcher" >"$dir/kamailio.pid"
             return 0
         fi
         pause 0.01
     done
     kill "$launcher" 2>/dev/null || true
-    die "WebSocket port $ws_port did not open within 10 s"
+    die "WebSocket port $ws_port${wss_port:+ or $wss_port} did not open within 10 s"
 }
 
 cmd_stop() {

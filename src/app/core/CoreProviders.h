@@ -4,6 +4,8 @@
 #include "core/audio/AudioPlayer.h"
 #include "core/config/EnvConfig.h"
 #include "core/network/DioClient.h"
+#include "core/network/TlsTrust.h"
+#include "core/utils/Logging.h"
 #include "core/platform/Container.h"
 #include "core/platform/QObjectPtr.h"
 #include "core/storage/Preferences.h"
@@ -23,10 +25,23 @@ inline const Provider<SecureStorageService> secureStorageServiceProvider{
     QStringLiteral("secureStorageServiceProvider"),
     [](Ref &) { return std::make_shared<SecureStorageService>(std::make_shared<KeychainSecretBackend>()); }};
 
+/// Whom every connection trusts: the system plus the .env asset's EXTRA_CA_FILE.
+inline const Provider<TlsTrust> tlsTrustProvider{
+    QStringLiteral("tlsTrustProvider"), [](Ref &ref) {
+        auto trust = std::make_shared<TlsTrust>(TlsTrust::fromEnv(*ref.read(envConfigProvider)));
+        if (!trust->problem().isEmpty())
+            qCWarning(lcCore).noquote() << "Extra CA file not used:" << trust->problem();
+        else if (trust->extraCertificates() > 0)
+            qCInfo(lcCore).noquote() << "Trusting" << trust->extraCertificates() << "extra CA certificate(s) from"
+                                     << trust->extraCaFile();
+        return trust;
+    }};
+
 inline const Provider<DioClient> dioClientProvider{
     QStringLiteral("dioClientProvider"), [](Ref &ref) {
         DioClientOptions options;
         options.baseUrl = ref.read(envConfigProvider)->apiBaseUrl();
+        options.sslConfiguration = ref.read(tlsTrustProvider)->sslConfiguration();
         return makeQObject<DioClient>(options, ref.read(secureStorageServiceProvider));
     }};
 

@@ -53,6 +53,8 @@ void requestChannelAuthorisation(QNetworkAccessManager *network, const PusherOpt
     QNetworkRequest request(options.authEndpoint);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(options.authTimeout.count()));
+    if (options.sslConfiguration)
+        request.setSslConfiguration(*options.sslConfiguration);
 
     QByteArray body;
     if (options.authBodyFormat == AuthBodyFormat::Form) {

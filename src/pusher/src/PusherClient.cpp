@@ -140,10 +140,16 @@ void PusherClient::Private::openSocket()
         if (s == socket && s->state() == QAbstractSocket::UnconnectedState)
             dropSocket(s->errorString());
     });
-    QObject::connect(s, &QWebSocket::sslErrors, q, [](const QList<QSslError> &errors) {
+    QObject::connect(s, &QWebSocket::sslErrors, q, [this](const QList<QSslError> &errors) {
+        QStringList reasons;
         for (const QSslError &error : errors)
-            qCWarning(lcPusher) << "TLS error:" << error.errorString();
+            reasons << error.errorString();
+        reasons.removeDuplicates();
+        qCWarning(lcPusher).noquote() << QStringLiteral("secure connection to %1 failed: %2")
+                                             .arg(options.host, reasons.join(QStringLiteral("; ")));
     });
+    if (options.sslConfiguration)
+        s->setSslConfiguration(*options.sslConfiguration);
 
     connectTimer.start(options.connectTimeout);
     qCInfo(lcPusher) << "Connecting to" << q->url().toString();

@@ -103,11 +103,21 @@ void WsTransport::connectSocket()
     connect(m_socket, &QWebSocket::textMessageReceived, this,
             [this](const QString &text) { onData(text.toUtf8()); });
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, &WsTransport::onData);
-    connect(m_socket, &QWebSocket::sslErrors, this, [](const QList<QSslError> &errors) {
-        // Certificate errors are never ignored: the handshake fails.
+    m_tlsFailure.clear();
+    connect(m_socket, &QWebSocket::sslErrors, this, [this, socket](const QList<QSslError> &errors) {
+        // Certificate errors are never ignored: the handshake fails, and the
+        // loss names the host and why.
+        QStringList reasons;
         for (const auto &e : errors)
-            qCWarning(lcSipTransport) << "TLS certificate error:" << e.errorString();
+            reasons << e.errorString();
+        reasons.removeDuplicates();
+        if (socket != m_socket)
+            return;
+        m_tlsFailure = QStringLiteral("secure connection to %1 failed: %2").arg(m_options.url.host(), reasons.join(QStringLiteral("; ")));
+        qCWarning(lcSipTransport).noquote() << m_tlsFailure;
     });
+    if (m_options.sslConfiguration)
+        m_socket->setSslConfiguration(*m_options.sslConfiguration);
     changeState(State::Connecting);
     QNetworkRequest request(m_options.url);
     QWebSocketHandshakeOptions handshake;
@@ -132,7 +142,7 @@ void WsTransport::onDisconnected()
     if (m_socket) {
         reason = m_socket->closeReason();
         if (reason.isEmpty())
-            reason = m_socket->errorString();
+            reason = m_tlsFailure.isEmpty() ? m_socket->errorString() : m_tlsFailure;
         m_socket->deleteLater();
         m_socket = nullptr;
     }

@@ -6,8 +6,11 @@
 #include "corvane/sip/Message.h"
 
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 class QWebSocket;
 
@@ -22,6 +25,8 @@ struct TransportOptions {
     bool reconnect = true;
     /// WebSocket pings while connected, so an idle time-out on the way does not cut it; 0: none.
     int keepAliveIntervalMs = 25000;
+    /// Whom wss:// trusts; unset: the system's trust. Certificate errors are never ignored.
+    std::optional<QSslConfiguration> sslConfiguration;
 };
 
 class WsTransport : public QObject {
@@ -66,6 +71,7 @@ private:
     QString m_viaHost;
     int m_attempt = 0;
     bool m_wanted = false;
+    QString m_tlsFailure;  // why the current attempt's TLS handshake failed
 };
 
 QString toString(WsTransport::State state);

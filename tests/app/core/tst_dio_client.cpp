@@ -15,6 +15,7 @@
 #include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTest>
 
@@ -262,15 +263,37 @@ private Q_SLOTS:
         QCOMPARE(response.statusCode, 200);
     }
 
-    void trafficLogMasksSecrets() {
+    // The traffic log writes nothing unless its category is enabled (as
+    // QT_LOGGING_RULES="corvane.http.debug=true" does); enabled, it has every
+    // request and response with the secrets masked.
+    void trafficLog_data() {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("default") << QString() << false;
+        QTest::newRow("enabled") << QStringLiteral("corvane.http.debug=true") << true;
+    }
+    void trafficLog() {
+        QFETCH(QString, rules);
+        QFETCH(bool, written);
+        QLoggingCategory::setFilterRules(rules);
         m_secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("fresh"));
         g_logLines.clear();
         g_previousHandler = qInstallMessageHandler(captureLog);
         await(m_client->post(ApiEndpoints::login, QJsonObject{{"email", "a@b.c"}, {"password", "hunter2"}}));
         await(m_client->get(kProtected));
         qInstallMessageHandler(g_previousHandler);
+        QLoggingCategory::setFilterRules(QString());
 
         const QString all = g_logLines.join(QLatin1Char('\n'));
+        if (!written) {
+            QVERIFY2(!all.contains(HttpTrafficLog::tag), qPrintable(all));
+            QVERIFY2(!all.contains(kProtected), qPrintable(all));
+            return;
+        }
+        QVERIFY(all.contains(QLatin1String("[HTTP] --> POST ")));
+        QVERIFY(all.contains(QLatin1String("[HTTP] <-- 200 ")));
+        QVERIFY(all.contains(QLatin1String("[HTTP] --> END GET")));
+        QVERIFY(all.contains(QLatin1String("[HTTP] <-- END HTTP")));
         QVERIFY2(!all.contains(QLatin1String("hunter2")), qPrintable(all));
         QVERIFY2(!all.contains(QLatin1String("signed-in-secret")), qPrintable(all));
         QVERIFY2(!all.contains(QLatin1String("Bearer fresh")), qPrintable(all));

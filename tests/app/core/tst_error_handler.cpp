@@ -29,6 +29,12 @@ std::exception_ptr kindError(TransportError::Kind kind, const QString &message =
     return std::make_exception_ptr(TransportError(kind, message, std::nullopt, socket));
 }
 
+std::exception_ptr certificateError(const QString &host) {
+    TransportError error(TransportError::Kind::BadCertificate, QStringLiteral("SSL handshake failed"));
+    error.setHost(host);
+    return std::make_exception_ptr(error);
+}
+
 const QString none = QStringLiteral("<none>");
 
 } // namespace
@@ -51,6 +57,8 @@ private Q_SLOTS:
         QTest::newRow("send timeout") << kindError(K::SendTimeout) << "Request timed out" << "TIMEOUT" << -1 << false;
         QTest::newRow("receive timeout") << kindError(K::ReceiveTimeout) << "Request timed out" << "TIMEOUT" << -1 << false;
         QTest::newRow("bad certificate") << kindError(K::BadCertificate) << "Invalid SSL certificate" << "BAD_CERTIFICATE" << -1 << false;
+        QTest::newRow("bad certificate of a known host") << certificateError(QStringLiteral("pbx.example.com"))
+            << "Secure connection to pbx.example.com failed: invalid SSL certificate" << "BAD_CERTIFICATE" << -1 << false;
         QTest::newRow("cancelled") << kindError(K::Cancelled) << "Request cancelled" << "CANCELLED" << -1 << false;
         QTest::newRow("connection error") << kindError(K::ConnectionError) << "No internet connection" << "NO_CONNECTION" << -1 << false;
         QTest::newRow("unknown socket") << kindError(K::Unknown, QStringLiteral("closed"), true) << "No internet connection" << "NO_CONNECTION" << -1 << false;

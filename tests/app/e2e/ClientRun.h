@@ -35,9 +35,10 @@ struct ClientRun {
     std::unique_ptr<CorvaneApp> app;
     std::unique_ptr<QQmlApplicationEngine> engine;
 
-    ClientRun(const QString &baseUrl, const QString &prefsPath) {
-        container.overrideValue(envConfigProvider, std::make_shared<EnvConfig>(
-            QMap<QString, QString>{{QStringLiteral("API_BASE_URL"), baseUrl}}));
+    /// `moreEnv`: further keys of the .env asset (e.g. EXTRA_CA_FILE).
+    ClientRun(const QString &baseUrl, const QString &prefsPath, QMap<QString, QString> moreEnv = {}) {
+        moreEnv.insert(QStringLiteral("API_BASE_URL"), baseUrl);
+        container.overrideValue(envConfigProvider, std::make_shared<EnvConfig>(std::move(moreEnv)));
         container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(prefsPath));
         app = std::make_unique<CorvaneApp>(container, std::nullopt);
         engine = std::make_unique<QQmlApplicationEngine>();

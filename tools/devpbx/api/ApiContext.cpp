@@ -70,7 +70,7 @@ std::optional<AuthedUser> ApiContext::userById(qint64 userId) const
 
 QString ApiContext::baseUrl() const
 {
-    return QStringLiteral("http://%1:%2").arg(info.host).arg(info.httpPort);
+    return QStringLiteral("%1://%2:%3").arg(info.tls ? QStringLiteral("https") : QStringLiteral("http"), info.host).arg(info.httpPort);
 }
 
 QString ApiContext::absoluteUrl(const QString &path) const

@@ -25,6 +25,8 @@ struct ServerInfo {
     quint16 httpPort = 0;
     quint16 sipWsPort = 0;
     quint16 sipUdpPort = 0;
+    quint16 sipWssPort = 0;  // 0: no secure WebSocket listener
+    bool tls = false;        // HTTPS and WSS
     QString sipDomain = QStringLiteral("127.0.0.1");
     bool sipRunning = false;
     bool devControls = false;

@@ -24,8 +24,8 @@ HttpResponse config(ApiContext &ctx, const HttpRequest &req)
         {QStringLiteral("cluster"), QStringLiteral("mt1")},
         {QStringLiteral("host"), ctx.info.host},
         {QStringLiteral("port"), ctx.events.port()},
-        {QStringLiteral("scheme"), QStringLiteral("ws")},
-        {QStringLiteral("encrypted"), false},
+        {QStringLiteral("scheme"), ctx.events.isSecure() ? QStringLiteral("wss") : QStringLiteral("ws")},
+        {QStringLiteral("encrypted"), ctx.events.isSecure()},
         {QStringLiteral("auth_endpoint"), ctx.absoluteUrl(QStringLiteral("/api/v1/mobile/broadcasting/auth"))}}}});
 }
 

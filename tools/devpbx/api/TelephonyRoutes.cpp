@@ -21,16 +21,18 @@ HttpResponse telephonyConfig(ApiContext &ctx, const HttpRequest &req)
                                 {auth->userId});
     if (!ext)
         return notFound(QStringLiteral("Extension"));
+    const bool secure = ctx.info.sipWssPort != 0;
     const QJsonObject sip{{QStringLiteral("username"), ext->value("extension_number").toString()},
                           {QStringLiteral("password"), ext->value("sip_password").toString()},
                           {QStringLiteral("domain"), ctx.info.sipDomain},
                           {QStringLiteral("server"), ctx.info.host},
                           {QStringLiteral("port"), ctx.info.sipUdpPort},
-                          {QStringLiteral("transport"), QStringLiteral("ws")}};
+                          {QStringLiteral("transport"), secure ? QStringLiteral("wss") : QStringLiteral("ws")}};
     const QJsonObject config{
         {QStringLiteral("sip"), sip},
         {QStringLiteral("websocket"), QJsonObject{{QStringLiteral("url"),
-                                                   QStringLiteral("ws://%1:%2").arg(ctx.info.host).arg(ctx.info.sipWsPort)}}},
+                                                   secure ? QStringLiteral("wss://%1:%2").arg(ctx.info.host).arg(ctx.info.sipWssPort)
+                                                          : QStringLiteral("ws://%1:%2").arg(ctx.info.host).arg(ctx.info.sipWsPort)}}},
         // Loopback only: no STUN or TURN servers.
         {QStringLiteral("ice"), QJsonObject{{QStringLiteral("servers"), QJsonArray{}}}},
         {QStringLiteral("media"), QJsonObject{{QStringLiteral("codecs"), QJsonArray{QStringLiteral("opus"), QStringLiteral("PCMU")}}}}};

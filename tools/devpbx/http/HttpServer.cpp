@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -156,25 +158,37 @@ private:
 
 } // namespace
 
-HttpServer::HttpServer(Handler handler, HttpServerLimits limits, QObject *parent)
+HttpServer::HttpServer(Handler handler, HttpServerLimits limits, QObject *parent, std::optional<QSslConfiguration> tls)
     : QObject(parent), m_handler(std::move(handler)), m_limits(limits)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*tls);
+        // A client that refuses our certificate ends here; it is its choice, not our fault.
+        connect(server.get(), &QSslServer::errorOccurred, this, [](QSslSocket *socket, QAbstractSocket::SocketError) {
+            qCInfo(lcHttp).noquote() << "TLS connection failed:" << socket->errorString();
+        });
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    // Over TLS a connection is pending only once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &HttpServer::onNewConnection);
 }
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server.listen(address, port);
+    return m_server->listen(address, port);
 }
 
 quint16 HttpServer::port() const
 {
-    return m_server.serverPort();
+    return m_server->serverPort();
 }
 
 void HttpServer::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection())
+    while (QTcpSocket *socket = m_server->nextPendingConnection())
         new Connection(socket, m_handler, m_limits);
 }
 

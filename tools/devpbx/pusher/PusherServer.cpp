@@ -81,6 +81,18 @@ PusherServer::PusherServer(QString appKey, QString appSecret, QObject *parent)
     connect(m_server, &QWebSocketServer::newConnection, this, &PusherServer::onNewConnection);
 }
 
+void PusherServer::setTls(const QSslConfiguration &configuration)
+{
+    const QString name = m_server->serverName();
+    delete m_server;
+    m_server = new QWebSocketServer(name, QWebSocketServer::SecureMode, this);
+    m_server->setSslConfiguration(configuration);
+    connect(m_server, &QWebSocketServer::newConnection, this, &PusherServer::onNewConnection);
+    connect(m_server, &QWebSocketServer::peerVerifyError, this, [](const QSslError &error) {
+        qCInfo(lcDevpbxPusher) << "TLS peer error:" << error.errorString();
+    });
+}
+
 PusherServer::~PusherServer()
 {
     close();

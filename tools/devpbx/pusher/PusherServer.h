@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QSet>
 #include <QString>
 
@@ -27,6 +28,9 @@ class PusherServer : public QObject
 
 public:
     PusherServer(QString appKey, QString appSecret, QObject *parent = nullptr);
+
+    // Serves wss:// with this configuration; call before listen().
+    void setTls(const QSslConfiguration &configuration);
     ~PusherServer() override;
 
     // Port 0 picks a free port; port() gives the one in use.

@@ -41,6 +41,16 @@ bool EventBus::listen(const QHostAddress &address, quint16 port, QString *error)
 #endif
 }
 
+void EventBus::setTls(const QSslConfiguration &configuration)
+{
+    m_secure = true;
+#ifdef CORVANE_DEVPBX_HAVE_PUSHER
+    m_pusher->setTls(configuration);
+#else
+    Q_UNUSED(configuration)
+#endif
+}
+
 bool EventBus::isAvailable() const
 {
 #ifdef CORVANE_DEVPBX_HAVE_PUSHER

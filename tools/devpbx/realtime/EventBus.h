@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,9 @@ public:
 
     // Starts the WebSocket server; false when it could not listen or is not built in.
     bool listen(const QHostAddress &address, quint16 port, QString *error);
+    // Serves wss:// instead of ws://; call before listen().
+    void setTls(const QSslConfiguration &configuration);
+    bool isSecure() const { return m_secure; }
     bool isAvailable() const;
     quint16 port() const;
     QString appKey() const { return m_options.appKey; }
@@ -44,6 +48,7 @@ private:
     EventBusOptions m_options;
     QJsonArray m_history;
     qint64 m_sequence = 0;
+    bool m_secure = false;
 #ifdef CORVANE_DEVPBX_HAVE_PUSHER
     PusherServer *m_pusher = nullptr;
 #endif

@@ -68,6 +68,9 @@ bool SipSupervisor::launch(const QList<QPair<QString, QString>> &users, QString 
                      QStringLiteral("--domain"), m_options.domain};
     if (!m_options.traceTarget.isEmpty())
         args << QStringLiteral("--trace") << m_options.traceTarget;
+    if (m_options.wssPort)
+        args << QStringLiteral("--wss-port") << QString::number(m_options.wssPort) << QStringLiteral("--tls-cert")
+             << m_options.tlsCert << QStringLiteral("--tls-key") << m_options.tlsKey;
     m_launch = std::make_unique<QProcess>();
     m_launch->setProcessChannelMode(QProcess::MergedChannels);
     m_launch->start(m_options.script, args);

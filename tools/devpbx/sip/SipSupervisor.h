@@ -18,6 +18,9 @@ struct SipProxyOptions {
     quint16 udpPort = 0;
     QString domain = QStringLiteral("127.0.0.1");
     QString traceTarget;  // HOST:PORT that receives copies of routed SIP messages
+    quint16 wssPort = 0;  // secure WebSocket as well, with this certificate and key (PEM)
+    QString tlsCert;
+    QString tlsKey;
 };
 
 // Starts and stops the SIP proxy (Kamailio) through its control script.

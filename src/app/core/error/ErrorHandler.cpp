@@ -30,6 +30,9 @@ static NetworkException fromTransport(const TransportError &error) {
     case Kind::ReceiveTimeout:
         return NetworkException(QStringLiteral("Request timed out"), QStringLiteral("TIMEOUT"));
     case Kind::BadCertificate:
+        if (!error.host().isEmpty())
+            return NetworkException(QStringLiteral("Secure connection to %1 failed: invalid SSL certificate").arg(error.host()),
+                                    QStringLiteral("BAD_CERTIFICATE"));
         return NetworkException(QStringLiteral("Invalid SSL certificate"), QStringLiteral("BAD_CERTIFICATE"));
     case Kind::Cancelled:
         return NetworkException(QStringLiteral("Request cancelled"), QStringLiteral("CANCELLED"));

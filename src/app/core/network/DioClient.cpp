@@ -2,7 +2,9 @@
 
 #include "core/network/AuthInterceptor.h"
 #include "core/network/HttpTrafficLog.h"
+#include "core/network/TlsTrust.h"
 #include "core/storage/SecureStorageService.h"
+#include "core/utils/Logging.h"
 
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
@@ -126,6 +128,7 @@ QCoro::Task<HttpResponse> DioClient::fetch(HttpRequest request) {
 QCoro::Task<HttpResponse> DioClient::perform(HttpRequest request) {
     const QUrl url = resolve(request.path, request.query);
     QNetworkRequest netRequest(url);
+    netRequest.setSslConfiguration(m_options.sslConfiguration);
 
     // Headers: defaults, then per-request options, then interceptor headers.
     QList<QPair<QByteArray, QByteArray>> headers = {{"Content-Type", "application/json"},
@@ -193,6 +196,10 @@ QCoro::Task<HttpResponse> DioClient::perform(HttpRequest request) {
         responseStarted = true;
         timer.start(m_options.receiveTimeout);
     });
+    // Certificate errors are collected for the log, never ignored.
+    QList<QSslError> sslErrors;
+    QObject::connect(rawReply, &QNetworkReply::sslErrors, &timer,
+                     [&sslErrors](const QList<QSslError> &errors) { sslErrors += errors; });
     QObject::connect(rawReply, &QNetworkReply::downloadProgress, &timer, [&] { timer.start(m_options.receiveTimeout); });
     QObject::connect(rawReply, &QNetworkReply::uploadProgress, &timer, [&] { timer.start(responseStarted ? m_options.receiveTimeout : m_options.connectTimeout); });
     timer.start();
@@ -212,6 +219,10 @@ QCoro::Task<HttpResponse> DioClient::perform(HttpRequest request) {
         const auto kind = kindOf(rawReply->error());
         const bool socketFailure = rawReply->error() == QNetworkReply::RemoteHostClosedError;
         TransportError error(kind, rawReply->errorString(), std::nullopt, socketFailure);
+        if (kind == TransportError::Kind::BadCertificate) {
+            error.setHost(url.host());
+            qCWarning(lcHttp).noquote() << TlsTrust::failureText(url.host(), sslErrors, rawReply->errorString());
+        }
         m_log->error(request, url, error);
         throw error;
     }

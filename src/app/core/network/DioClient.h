@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QSslConfiguration>
 
 #include <chrono>
 #include <memory>
@@ -24,6 +25,8 @@ struct DioClientOptions {
     QString baseUrl;
     std::chrono::milliseconds connectTimeout{30000};
     std::chrono::milliseconds receiveTimeout{30000};
+    /// Whom the client trusts (core/network/TlsTrust.h); the system's trust by default.
+    QSslConfiguration sslConfiguration = QSslConfiguration::defaultConfiguration();
 };
 
 class DioClient : public QObject {
@@ -43,6 +46,7 @@ public:
     QCoro::Task<HttpResponse> fetch(HttpRequest request);
 
     const QString &baseUrl() const { return m_options.baseUrl; }
+    const QSslConfiguration &sslConfiguration() const { return m_options.sslConfiguration; }
     QUrl resolve(const QString &path, const QUrlQuery &query = {}) const;
     AuthInterceptor &authInterceptor() { return *m_auth; }
 

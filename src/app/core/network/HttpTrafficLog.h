@@ -1,6 +1,8 @@
 #pragma once
 // Writes every request, response and error to the diagnostic log, line by line
-// with the "[HTTP] " tag. Authorization values, cookies, the bodies of
+// with the "[HTTP] " tag, as debug messages of the "corvane.http" category:
+// silent unless enabled (QT_LOGGING_RULES="corvane.http.debug=true"), since
+// bodies carry phone numbers and message texts. Authorization values, cookies, the bodies of
 // sign-in, refresh and password-reset traffic, and any JSON value under a
 // secret-looking key are masked.
 

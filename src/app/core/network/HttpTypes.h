@@ -92,6 +92,9 @@ public:
     const std::optional<HttpResponse> &response() const { return m_response; }
     /// True when an unknown-kind error was caused by a socket failure.
     bool isSocketFailure() const { return m_socketFailure; }
+    /// The server a bad-certificate error is about (empty when unknown).
+    const QString &host() const { return m_host; }
+    void setHost(QString host) { m_host = std::move(host); }
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
@@ -100,6 +103,7 @@ private:
     std::optional<HttpResponse> m_response;
     bool m_socketFailure = false;
     QByteArray m_what;
+    QString m_host;
 };
 
 QString toString(TransportError::Kind kind);

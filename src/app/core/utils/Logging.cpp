@@ -3,7 +3,9 @@
 namespace corvane {
 
 Q_LOGGING_CATEGORY(lcCore, "corvane.core")
-Q_LOGGING_CATEGORY(lcHttp, "corvane.http")
+// The HTTP traffic log: request and response bodies carry phone numbers and
+// message texts, so it is off unless enabled (QT_LOGGING_RULES="corvane.http.debug=true").
+Q_LOGGING_CATEGORY(lcHttp, "corvane.http", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcStorage, "corvane.storage")
 Q_LOGGING_CATEGORY(lcAuth, "corvane.auth")
 Q_LOGGING_CATEGORY(lcSip, "corvane.sip")

@@ -37,6 +37,7 @@ inline const Provider<SipService> sipServiceProvider{
         std::shared_ptr<sip::MediaSessionFactory> media = ref.read(sipMediaSessionFactoryProvider);
         std::shared_ptr<media::MediaEngine> engine = ref.read(mediaEngineProvider);
         SipServiceOptions options;
+        options.sslConfiguration = ref.read(tlsTrustProvider)->sslConfiguration();
         options.agentFactory = [media]() -> std::unique_ptr<SipAgent> {
             return std::make_unique<UserAgentSipAgent>(media.get());
         };

@@ -209,6 +209,8 @@ void MessagingWebSocketService::createClient(const BroadcastConfig &config, cons
     options.port = static_cast<quint16>(config.port);
     options.useTls = config.useTLS;
     options.authEndpoint = QUrl(authEndpoint);
+    // The same trust as the REST client.
+    options.sslConfiguration = m_dio->sslConfiguration();
 
     auto storage = m_storage;
     pusher::Authoriser authoriser = [storage](const QString &channel, const QString &socketId,

@@ -114,6 +114,7 @@ void SipService::_connect() {
 
         sip::UserAgentSettings settings;
         settings.webSocketUrl = QUrl(*m_webSocketUrl);
+        settings.sslConfiguration = m_options.sslConfiguration;
         settings.origin = m_options.origin;
         settings.sipUri = QStringLiteral("sip:") + m_sipSettings->username + QLatin1Char('@') + m_sipSettings->domain;
         settings.authorizationUser = m_sipSettings->username;

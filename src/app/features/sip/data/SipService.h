@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QSslConfiguration>
 #include <QTimer>
 
 #include <chrono>
@@ -49,6 +50,8 @@ struct SipServiceOptions {
     std::chrono::milliseconds speakerRetrySettle{50};
     /// How long a REFER may go without any NOTIFY before the transfer fails.
     std::chrono::milliseconds referNotifyTimeout{30000};
+    /// Whom the wss:// connection trusts (core/network/TlsTrust.h); unset: the system's trust.
+    std::optional<QSslConfiguration> sslConfiguration;
 };
 
 /// Where the audio of one side of the current call is shown.

@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace corvane::pusher {
@@ -34,6 +36,9 @@ struct PusherOptions
     quint16 port = 443;
     bool useTls = true;      // "wss" when set, "ws" otherwise
     QUrl authEndpoint;       // private-channel authoriser
+    // Whom wss:// and the https authoriser trust; unset: the system's trust.
+    // Certificate errors are never ignored.
+    std::optional<QSslConfiguration> sslConfiguration;
 
     AuthBodyFormat authBodyFormat = AuthBodyFormat::Json;
 

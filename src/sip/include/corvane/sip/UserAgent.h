@@ -31,9 +31,11 @@
 #include "corvane/sip/Message.h"
 
 #include <QObject>
+#include <QSslConfiguration>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace corvane::sip {
 
@@ -41,6 +43,8 @@ enum class DtmfMode { Rfc2833, Info };
 
 struct UserAgentSettings {
     QUrl webSocketUrl;                    ///< ws:// or wss://
+    /// Whom wss:// trusts; unset: the system's trust. Certificate errors are never ignored.
+    std::optional<QSslConfiguration> sslConfiguration;
     QString origin = QStringLiteral("https://corvane.app");  ///< fixed Origin header
     QString sipUri;                       ///< "sip:" + username + "@" + domain
     QString authorizationUser;
