@@ -9,6 +9,7 @@
 #include "core/storage/SecureStorageService.h"
 
 #include "AwaitSync.h"
+#include "WarningCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,16 +27,6 @@ namespace {
 
 QString certsDir() { return qEnvironmentVariable("CORVANE_TLS_CERTS_DIR"); }
 QString certFile(const QString &name) { return QDir(certsDir()).filePath(name); }
-
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type == QtWarningMsg)
-        g_warnings << message;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
 
 // Answers every request that arrives over TLS with a fixed JSON body and
 // keeps what it received in clear text after decryption.
@@ -137,9 +128,8 @@ private Q_SLOTS:
 
         DioClientOptions options{loaded.config->apiBaseUrl(), 5s, 5s, trust.sslConfiguration()};
         DioClient client(options, std::make_shared<SecureStorageService>(std::make_shared<MemorySecretBackend>()));
-        g_warnings.clear();
-        g_previousHandler = qInstallMessageHandler(captureWarnings);
         std::optional<NetworkException> failure;
+        std::optional<test::WarningCapture> capture(std::in_place);
         try {
             const HttpResponse response =
                 test::awaitSync(client.post(QStringLiteral("/api/v1/mobile/sms"), QJsonObject{{"content", "private text"}}));
@@ -147,7 +137,8 @@ private Q_SLOTS:
         } catch (...) {
             failure = ErrorHandler::handle(std::current_exception());
         }
-        qInstallMessageHandler(g_previousHandler);
+        const QString warnings = capture->text();
+        capture.reset();
 
         if (accepted) {
             QVERIFY2(!failure, failure ? qPrintable(failure->message()) : "");
@@ -160,7 +151,6 @@ private Q_SLOTS:
         // Nothing of the request reached the server.
         QCOMPARE(server.received, QByteArray());
         // The log says which host and why.
-        const QString warnings = g_warnings.join(QLatin1Char('\n'));
         QVERIFY2(warnings.contains(QLatin1String("secure connection to 127.0.0.1 failed: ")), qPrintable(warnings));
         QVERIFY2(warnings.contains(logReason, Qt::CaseInsensitive), qPrintable(warnings));
     }

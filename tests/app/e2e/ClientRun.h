@@ -18,6 +18,20 @@
 
 namespace test {
 
+/// A visible item by object name, looked up through the visual tree
+/// (delegates and sheet contents are not object children of the window).
+inline QQuickItem *findVisible(QQuickItem *root, const QString &name) {
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findVisible(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 using namespace corvane;
 
 /// The devpbx of the CTest fixture: one value of its ready file.

@@ -355,20 +355,7 @@ private:
             m_run->window()->grabWindow().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
     }
 
-    /// A visible item by object name, looked up through the visual tree
-    /// (delegates and sheet contents are not object children of the window).
-    static QQuickItem *findVisible(QQuickItem *root, const QString &name) {
-        if (!root || !root->isVisible())
-            return nullptr;
-        if (root->objectName() == name)
-            return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = findVisible(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *item(const char *name) { return findVisible(m_run->window()->contentItem(), QLatin1String(name)); }
+    QQuickItem *item(const char *name) { return ::test::findVisible(m_run->window()->contentItem(), QLatin1String(name)); }
     void click(const char *name) {
         QQuickItem *target = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((target = item(name)) != nullptr, kWaitMs);

@@ -15,6 +15,7 @@
 #include "shared/widgets/MessageBarController.h"
 
 #include "AwaitSync.h"
+#include "WarningCapture.h"
 
 #include <corvane/pusher/PusherClient.h>
 #include <corvane/sip/UserAgent.h>
@@ -34,28 +35,6 @@ namespace {
 constexpr int kWaitMs = 20000;
 
 QString certFile(const QString &name) { return QDir(qEnvironmentVariable("CORVANE_TLS_CERTS_DIR")).filePath(name); }
-
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type == QtWarningMsg)
-        g_warnings << message;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QQuickItem *findVisible(QQuickItem *root, const QString &name) {
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findVisible(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -148,10 +127,10 @@ private Q_SLOTS:
             const qint64 after = before.isEmpty() ? 0 : qint64(before.last().toObject().value(QStringLiteral("seq")).toDouble());
             for (const char *key : {"dialKey_1", "dialKey_9", "dialKey_9", "dialKey_9"}) {
                 QQuickItem *button = nullptr;
-                QTRY_VERIFY_WITH_TIMEOUT((button = findVisible(run.window()->contentItem(), QLatin1String(key))), kWaitMs);
+                QTRY_VERIFY_WITH_TIMEOUT((button = ::test::findVisible(run.window()->contentItem(), QLatin1String(key))), kWaitMs);
                 run.clickItem(button);
             }
-            run.clickItem(findVisible(run.window()->contentItem(), QStringLiteral("callButton")));
+            run.clickItem(::test::findVisible(run.window()->contentItem(), QStringLiteral("callButton")));
             QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/call"), kWaitMs);
             const auto botReceived = [&] {
                 const QJsonArray stats = dev.get(QStringLiteral("/dev/bot/events?after_seq=%1&event=stats").arg(after))
@@ -163,7 +142,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(botReceived() > 25, kWaitMs);
             QTRY_VERIFY_WITH_TIMEOUT(run.container.read(callQualityMetricsProvider)->state().packetsReceived > 25, kWaitMs);
             QQuickItem *hangup = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((hangup = findVisible(run.window()->contentItem(), QStringLiteral("hangupButton"))), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT((hangup = ::test::findVisible(run.window()->contentItem(), QStringLiteral("hangupButton"))), kWaitMs);
             run.clickItem(hangup);
             QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/phone"), kWaitMs);
         }
@@ -202,9 +181,7 @@ private Q_SLOTS:
         const QString baseUrl = devpbx.ready.value(QStringLiteral("base_url")).toString();
         const QSslConfiguration trust = TlsTrust::fromEnv(EnvConfig(trustTestCa())).sslConfiguration();
 
-        g_warnings.clear();
-        g_previousHandler = qInstallMessageHandler(captureWarnings);
-        auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+        const corvane::test::WarningCapture capture;
 
         // Sign-in shows the secure-connection error and stays on the form.
         {
@@ -261,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(!liveConnected);
 
         // The log names the host and why, for each of the three connections.
-        const QString warnings = g_warnings.join(QLatin1Char('\n'));
+        const QString warnings = capture.text();
         QVERIFY2(warnings.count(QLatin1String("secure connection to 127.0.0.1 failed: ")) >= 3, qPrintable(warnings));
         QVERIFY2(warnings.contains(reason, Qt::CaseInsensitive), qPrintable(warnings));
     }
