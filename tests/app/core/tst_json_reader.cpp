@@ -11,7 +11,43 @@ using namespace corvane;
 
 namespace {
 QJsonObject obj(const char *json) { return QJsonDocument::fromJson(json).object(); }
+
+struct Inner {
+    qint64 id = 0;
+    static Inner fromJson(const QJsonObject &json) { return {JsonReader(json).requiredInt(QStringLiteral("id"))}; }
+    QJsonObject toJson() const { return {{QStringLiteral("id"), id}}; }
+    bool operator==(const Inner &) const = default;
+};
+
+// One member of every kind a field table handles.
+struct Sample {
+    qint64 id = 0;
+    QString name;
+    std::optional<QString> note;
+    int count = 0;
+    bool flag = false;
+    std::optional<QDateTime> at;
+    QStringList tags;
+    std::optional<Inner> inner;
+    QList<Inner> items;
+    bool operator==(const Sample &) const = default;
+};
+
+const JsonFields<Sample> &sampleFields() {
+    static const JsonFields<Sample> fields{
+        json::field(QStringLiteral("id"), &Sample::id),
+        json::field(QStringLiteral("name"), &Sample::name),
+        json::field(QStringLiteral("note"), &Sample::note),
+        json::field(QStringLiteral("count"), &Sample::count, 7),
+        json::field(QStringLiteral("flag"), &Sample::flag, true),
+        json::field(QStringLiteral("at"), &Sample::at),
+        json::field(QStringLiteral("tags"), &Sample::tags),
+        json::record(QStringLiteral("inner"), &Sample::inner),
+        json::records(QStringLiteral("items"), &Sample::items),
+    };
+    return fields;
 }
+} // namespace
 
 class TestJsonReader : public QObject {
     Q_OBJECT
@@ -101,6 +137,58 @@ private Q_SLOTS:
                                     .object();
         QVERIFY(out.value("a").isNull());
         QCOMPARE(out.value("b").toInt(), 3);
+    }
+
+    // A field table reads each key by its member's type, applies fallbacks to
+    // missing or null keys, and writes back what it read.
+    void fieldTables_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error");  // empty: reads
+        QTest::newRow("all present")
+            << QByteArray(R"({"id": 4.9, "name": "A", "note": "n", "count": 2, "flag": false,
+                             "at": "2024-05-01T12:00:00Z", "tags": ["x"], "inner": {"id": 1},
+                             "items": [{"id": 2}, {"id": 3}]})")
+            << QString();
+        QTest::newRow("optional keys missing") << QByteArray(R"({"id": 1, "name": "A"})") << QString();
+        QTest::newRow("optional keys null")
+            << QByteArray(R"({"id": 1, "name": "A", "note": null, "count": null, "flag": null, "at": null,
+                             "tags": null, "inner": null, "items": null})")
+            << QString();
+        QTest::newRow("required key missing") << QByteArray(R"({"id": 1})") << QStringLiteral("\"name\" must be present");
+        QTest::newRow("first bad key named")
+            << QByteArray(R"({"id": "1", "name": 2})") << QStringLiteral("\"id\" must be a number");
+        QTest::newRow("fallback key of the wrong type")
+            << QByteArray(R"({"id": 1, "name": "A", "count": "2"})") << QStringLiteral("\"count\" must be a number");
+        QTest::newRow("bad nested record")
+            << QByteArray(R"({"id": 1, "name": "A", "items": [{"id": 1}, {}]})") << QStringLiteral("\"id\" must be present");
+    }
+
+    void fieldTables() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        const QJsonObject in = QJsonDocument::fromJson(json).object();
+        QVERIFY(!in.isEmpty());
+        try {
+            const Sample sample = readRecord(in, sampleFields(), QStringLiteral("sample"));
+            QVERIFY2(error.isEmpty(), "read a record that should have failed");
+            if (!in.contains(QStringLiteral("note")) || in.value(QStringLiteral("note")).isNull()) {
+                QCOMPARE(sample.count, 7);
+                QCOMPARE(sample.flag, true);
+                QVERIFY(!sample.note && !sample.at && !sample.inner && sample.items.isEmpty());
+            } else {
+                QCOMPARE(sample.id, 4);
+                QCOMPARE(sample.count, 2);
+                QCOMPARE(sample.flag, false);
+                QCOMPARE(sample.items, (QList<Inner>{{2}, {3}}));
+            }
+            const QJsonObject out = writeRecord(sample, sampleFields());
+            QCOMPARE(out.size(), qsizetype(sampleFields().size()));  // every key, absent ones as null
+            QCOMPARE(out.value(QStringLiteral("note")).isNull(), !sample.note.has_value());
+            QCOMPARE(readRecord(out, sampleFields(), QStringLiteral("sample")), sample);
+        } catch (const JsonReadError &e) {
+            QVERIFY2(!error.isEmpty(), e.what());
+            QVERIFY2(QString::fromUtf8(e.what()).contains(error), e.what());
+        }
     }
 };
 

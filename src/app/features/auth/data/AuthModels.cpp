@@ -4,53 +4,46 @@
 
 namespace corvane {
 
+namespace {
+const JsonFields<Tenant> &tenantFields() {
+    static const JsonFields<Tenant> fields{
+        json::field(QStringLiteral("id"), &Tenant::id),
+        json::field(QStringLiteral("name"), &Tenant::name),
+        json::field(QStringLiteral("slug"), &Tenant::slug),
+        json::field(QStringLiteral("domain"), &Tenant::domain),
+        json::field(QStringLiteral("status"), &Tenant::status),
+        json::field(QStringLiteral("created_at"), &Tenant::createdAt),
+        json::field(QStringLiteral("updated_at"), &Tenant::updatedAt),
+    };
+    return fields;
+}
+} // namespace
+
 Tenant Tenant::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("Tenant"));
-    Tenant t;
-    t.id = r.requiredInt(QStringLiteral("id"));
-    t.name = r.requiredString(QStringLiteral("name"));
-    t.slug = r.optionalString(QStringLiteral("slug"));
-    t.domain = r.optionalString(QStringLiteral("domain"));
-    t.status = r.optionalString(QStringLiteral("status"));
-    t.createdAt = r.optionalDateTime(QStringLiteral("created_at"));
-    t.updatedAt = r.optionalDateTime(QStringLiteral("updated_at"));
-    return t;
+    return readRecord(json, tenantFields(), QStringLiteral("Tenant"));
 }
 
-QJsonObject Tenant::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("name"), QJsonValue(name))
-        .put(QStringLiteral("slug"), slug)
-        .put(QStringLiteral("domain"), domain)
-        .put(QStringLiteral("status"), status)
-        .put(QStringLiteral("created_at"), createdAt)
-        .put(QStringLiteral("updated_at"), updatedAt)
-        .object();
+QJsonObject Tenant::toJson() const { return writeRecord(*this, tenantFields()); }
+
+namespace {
+const JsonFields<ExtensionInfo> &extensionInfoFields() {
+    static const JsonFields<ExtensionInfo> fields{
+        json::field(QStringLiteral("id"), &ExtensionInfo::id),
+        json::field(QStringLiteral("extension_number"), &ExtensionInfo::extensionNumber),
+        json::field(QStringLiteral("status"), &ExtensionInfo::status),
+        json::field(QStringLiteral("description"), &ExtensionInfo::description),
+        json::field(QStringLiteral("voicemail_enabled"), &ExtensionInfo::voicemailEnabled),
+        json::field(QStringLiteral("dnd_enabled"), &ExtensionInfo::dndEnabled),
+    };
+    return fields;
 }
+} // namespace
 
 ExtensionInfo ExtensionInfo::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("ExtensionInfo"));
-    ExtensionInfo e;
-    e.id = r.optionalInt(QStringLiteral("id"));
-    e.extensionNumber = r.optionalString(QStringLiteral("extension_number"));
-    e.status = r.optionalString(QStringLiteral("status"));
-    e.description = r.optionalString(QStringLiteral("description"));
-    e.voicemailEnabled = r.optionalBool(QStringLiteral("voicemail_enabled"));
-    e.dndEnabled = r.optionalBool(QStringLiteral("dnd_enabled"));
-    return e;
+    return readRecord(json, extensionInfoFields(), QStringLiteral("ExtensionInfo"));
 }
 
-QJsonObject ExtensionInfo::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("id"), id)
-        .put(QStringLiteral("extension_number"), extensionNumber)
-        .put(QStringLiteral("status"), status)
-        .put(QStringLiteral("description"), description)
-        .put(QStringLiteral("voicemail_enabled"), voicemailEnabled)
-        .put(QStringLiteral("dnd_enabled"), dndEnabled)
-        .object();
-}
+QJsonObject ExtensionInfo::toJson() const { return writeRecord(*this, extensionInfoFields()); }
 
 QString User::name() const {
     QStringList parts;
@@ -61,42 +54,29 @@ QString User::name() const {
     return parts.isEmpty() ? email : parts.join(QLatin1Char(' '));
 }
 
-User User::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("User"));
-    User u;
-    u.id = r.requiredInt(QStringLiteral("id"));
-    u.email = r.requiredString(QStringLiteral("email"));
-    u.firstName = r.optionalString(QStringLiteral("first_name"));
-    u.lastName = r.optionalString(QStringLiteral("last_name"));
-    u.phone = r.optionalString(QStringLiteral("phone"));
-    u.avatarUrl = r.optionalString(QStringLiteral("avatar_url"));
-    u.role = r.optionalString(QStringLiteral("role"));
-    u.tenantId = r.optionalInt(QStringLiteral("tenant_id"));
-    if (const auto t = r.optionalObject(QStringLiteral("tenant")))
-        u.tenant = Tenant::fromJson(*t);
-    if (const auto e = r.optionalObject(QStringLiteral("extension")))
-        u.extension = ExtensionInfo::fromJson(*e);
-    u.createdAt = r.optionalDateTime(QStringLiteral("created_at"));
-    u.updatedAt = r.optionalDateTime(QStringLiteral("updated_at"));
-    return u;
+namespace {
+const JsonFields<User> &userFields() {
+    static const JsonFields<User> fields{
+        json::field(QStringLiteral("id"), &User::id),
+        json::field(QStringLiteral("email"), &User::email),
+        json::field(QStringLiteral("first_name"), &User::firstName),
+        json::field(QStringLiteral("last_name"), &User::lastName),
+        json::field(QStringLiteral("phone"), &User::phone),
+        json::field(QStringLiteral("avatar_url"), &User::avatarUrl),
+        json::field(QStringLiteral("role"), &User::role),
+        json::field(QStringLiteral("tenant_id"), &User::tenantId),
+        json::record(QStringLiteral("tenant"), &User::tenant),
+        json::record(QStringLiteral("extension"), &User::extension),
+        json::field(QStringLiteral("created_at"), &User::createdAt),
+        json::field(QStringLiteral("updated_at"), &User::updatedAt),
+    };
+    return fields;
 }
+} // namespace
 
-QJsonObject User::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("email"), QJsonValue(email))
-        .put(QStringLiteral("first_name"), firstName)
-        .put(QStringLiteral("last_name"), lastName)
-        .put(QStringLiteral("phone"), phone)
-        .put(QStringLiteral("avatar_url"), avatarUrl)
-        .put(QStringLiteral("role"), role)
-        .put(QStringLiteral("tenant_id"), tenantId)
-        .put(QStringLiteral("tenant"), tenant ? std::optional<QJsonObject>(tenant->toJson()) : std::nullopt)
-        .put(QStringLiteral("extension"), extension ? std::optional<QJsonObject>(extension->toJson()) : std::nullopt)
-        .put(QStringLiteral("created_at"), createdAt)
-        .put(QStringLiteral("updated_at"), updatedAt)
-        .object();
-}
+User User::fromJson(const QJsonObject &json) { return readRecord(json, userFields(), QStringLiteral("User")); }
+
+QJsonObject User::toJson() const { return writeRecord(*this, userFields()); }
 
 QJsonObject LoginRequest::toJson() const {
     return QJsonObject{{QStringLiteral("email"), email},

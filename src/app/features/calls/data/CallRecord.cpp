@@ -8,86 +8,54 @@
 
 namespace corvane {
 
+namespace {
+const JsonFields<CallRecord> &callRecordFields() {
+    static const JsonFields<CallRecord> fields{
+        json::field(QStringLiteral("id"), &CallRecord::id),
+        json::field(QStringLiteral("fusionpbx_uuid"), &CallRecord::fusionpbxUuid),
+        json::field(QStringLiteral("call_uuid"), &CallRecord::callUuid),
+        json::field(QStringLiteral("bridge_uuid"), &CallRecord::bridgeUuid),
+        json::field(QStringLiteral("caller_id"), &CallRecord::callerId),
+        json::field(QStringLiteral("caller_name"), &CallRecord::callerName),
+        json::field(QStringLiteral("destination"), &CallRecord::destination),
+        json::field(QStringLiteral("destination_name"), &CallRecord::destinationName),
+        json::field(QStringLiteral("remote_number"), &CallRecord::remoteNumber),
+        json::field(QStringLiteral("remote_name"), &CallRecord::remoteName),
+        json::field(QStringLiteral("phone_number"), &CallRecord::phoneNumber),
+        json::field(QStringLiteral("formatted_number"), &CallRecord::formattedNumber),
+        json::field(QStringLiteral("caller_id_number"), &CallRecord::callerIdNumber),
+        json::field(QStringLiteral("destination_number"), &CallRecord::destinationNumber),
+        json::field(QStringLiteral("contact_name"), &CallRecord::contactName),
+        json::field(QStringLiteral("direction"), &CallRecord::direction),
+        json::field(QStringLiteral("status"), &CallRecord::status),
+        json::field(QStringLiteral("disposition"), &CallRecord::disposition),
+        json::field(QStringLiteral("hangup_cause"), &CallRecord::hangupCause),
+        json::field(QStringLiteral("start_time"), &CallRecord::startTime),
+        json::field(QStringLiteral("answer_time"), &CallRecord::answerTime),
+        json::field(QStringLiteral("end_time"), &CallRecord::endTime),
+        json::field(QStringLiteral("created_at"), &CallRecord::createdAt),
+        json::field(QStringLiteral("relative_time"), &CallRecord::relativeTime),
+        json::field(QStringLiteral("duration"), &CallRecord::duration),
+        json::field(QStringLiteral("billsec"), &CallRecord::billsec),
+        json::field(QStringLiteral("duration_formatted"), &CallRecord::durationFormatted),
+        json::field(QStringLiteral("formatted_duration"), &CallRecord::formattedDurationStr),
+        json::field(QStringLiteral("has_recording"), &CallRecord::hasRecording, false),
+        json::field(QStringLiteral("recording_id"), &CallRecord::recordingId),
+        json::field(QStringLiteral("recording_url"), &CallRecord::recordingUrl),
+        json::field(QStringLiteral("notes"), &CallRecord::notes),
+        json::field(QStringLiteral("metadata"), &CallRecord::metadata),
+        json::field(QStringLiteral("extension"), &CallRecord::extension),
+        json::field(QStringLiteral("contact"), &CallRecord::contact),
+    };
+    return fields;
+}
+} // namespace
+
 CallRecord CallRecord::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("call record"));
-    CallRecord c;
-    c.id = r.requiredInt(QStringLiteral("id"));
-    c.fusionpbxUuid = r.optionalString(QStringLiteral("fusionpbx_uuid"));
-    c.callUuid = r.optionalString(QStringLiteral("call_uuid"));
-    c.bridgeUuid = r.optionalString(QStringLiteral("bridge_uuid"));
-    c.callerId = r.optionalString(QStringLiteral("caller_id"));
-    c.callerName = r.optionalString(QStringLiteral("caller_name"));
-    c.destination = r.optionalString(QStringLiteral("destination"));
-    c.destinationName = r.optionalString(QStringLiteral("destination_name"));
-    c.remoteNumber = r.optionalString(QStringLiteral("remote_number"));
-    c.remoteName = r.optionalString(QStringLiteral("remote_name"));
-    c.phoneNumber = r.optionalString(QStringLiteral("phone_number"));
-    c.formattedNumber = r.optionalString(QStringLiteral("formatted_number"));
-    c.callerIdNumber = r.optionalString(QStringLiteral("caller_id_number"));
-    c.destinationNumber = r.optionalString(QStringLiteral("destination_number"));
-    c.contactName = r.optionalString(QStringLiteral("contact_name"));
-    c.direction = r.requiredString(QStringLiteral("direction"));
-    c.status = r.optionalString(QStringLiteral("status"));
-    c.disposition = r.optionalString(QStringLiteral("disposition"));
-    c.hangupCause = r.optionalString(QStringLiteral("hangup_cause"));
-    c.startTime = r.optionalDateTime(QStringLiteral("start_time"));
-    c.answerTime = r.optionalDateTime(QStringLiteral("answer_time"));
-    c.endTime = r.optionalDateTime(QStringLiteral("end_time"));
-    c.createdAt = r.optionalDateTime(QStringLiteral("created_at"));
-    c.relativeTime = r.optionalString(QStringLiteral("relative_time"));
-    c.duration = r.optionalInt(QStringLiteral("duration"));
-    c.billsec = r.optionalInt(QStringLiteral("billsec"));
-    c.durationFormatted = r.optionalString(QStringLiteral("duration_formatted"));
-    c.formattedDurationStr = r.optionalString(QStringLiteral("formatted_duration"));
-    c.hasRecording = r.optionalBool(QStringLiteral("has_recording")).value_or(false);
-    c.recordingId = r.optionalInt(QStringLiteral("recording_id"));
-    c.recordingUrl = r.optionalString(QStringLiteral("recording_url"));
-    c.notes = r.optionalString(QStringLiteral("notes"));
-    c.metadata = r.optionalObject(QStringLiteral("metadata"));
-    c.extension = r.optionalObject(QStringLiteral("extension"));
-    c.contact = r.optionalObject(QStringLiteral("contact"));
-    return c;
+    return readRecord(json, callRecordFields(), QStringLiteral("call record"));
 }
 
-QJsonObject CallRecord::toJson() const {
-    JsonWriter w;
-    w.put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("fusionpbx_uuid"), fusionpbxUuid)
-        .put(QStringLiteral("call_uuid"), callUuid)
-        .put(QStringLiteral("bridge_uuid"), bridgeUuid)
-        .put(QStringLiteral("caller_id"), callerId)
-        .put(QStringLiteral("caller_name"), callerName)
-        .put(QStringLiteral("destination"), destination)
-        .put(QStringLiteral("destination_name"), destinationName)
-        .put(QStringLiteral("remote_number"), remoteNumber)
-        .put(QStringLiteral("remote_name"), remoteName)
-        .put(QStringLiteral("phone_number"), phoneNumber)
-        .put(QStringLiteral("formatted_number"), formattedNumber)
-        .put(QStringLiteral("caller_id_number"), callerIdNumber)
-        .put(QStringLiteral("destination_number"), destinationNumber)
-        .put(QStringLiteral("contact_name"), contactName)
-        .put(QStringLiteral("direction"), QJsonValue(direction))
-        .put(QStringLiteral("status"), status)
-        .put(QStringLiteral("disposition"), disposition)
-        .put(QStringLiteral("hangup_cause"), hangupCause)
-        .put(QStringLiteral("start_time"), startTime)
-        .put(QStringLiteral("answer_time"), answerTime)
-        .put(QStringLiteral("end_time"), endTime)
-        .put(QStringLiteral("created_at"), createdAt)
-        .put(QStringLiteral("relative_time"), relativeTime)
-        .put(QStringLiteral("duration"), duration)
-        .put(QStringLiteral("billsec"), billsec)
-        .put(QStringLiteral("duration_formatted"), durationFormatted)
-        .put(QStringLiteral("formatted_duration"), formattedDurationStr)
-        .put(QStringLiteral("has_recording"), QJsonValue(hasRecording))
-        .put(QStringLiteral("recording_id"), recordingId)
-        .put(QStringLiteral("recording_url"), recordingUrl)
-        .put(QStringLiteral("notes"), notes)
-        .put(QStringLiteral("metadata"), metadata)
-        .put(QStringLiteral("extension"), extension)
-        .put(QStringLiteral("contact"), contact);
-    return w.object();
-}
+QJsonObject CallRecord::toJson() const { return writeRecord(*this, callRecordFields()); }
 
 size_t qHash(const CallRecord &record, size_t seed) {
     // Equal records have equal identities and directions; that is enough for

@@ -31,67 +31,52 @@ bool nonEmpty(const std::optional<QString> &text) { return text && !text->isEmpt
 QJsonValue typeJson(const std::optional<ContactType> &type) {
     return type ? QJsonValue(toString(*type)) : QJsonValue(QJsonValue::Null);
 }
+
+const JsonFields<Contact> &contactFields() {
+    static const JsonFields<Contact> fields{
+        json::field(QStringLiteral("id"), &Contact::id),
+        json::custom<Contact>(
+            QStringLiteral("type"),
+            [](const JsonReader &r, Contact &c) {
+                const auto type = r.optionalString(QStringLiteral("type"));
+                if (!type)
+                    return;
+                const auto parsed = contactTypeFromString(*type);
+                if (!parsed)
+                    r.fail(QStringLiteral("type"), QStringLiteral("\"personal\" or \"shared\""));
+                c.type = *parsed;
+            },
+            [](const Contact &c) { return QJsonValue(toString(c.type)); }),
+        json::field(QStringLiteral("first_name"), &Contact::firstName),
+        json::field(QStringLiteral("last_name"), &Contact::lastName),
+        json::field(QStringLiteral("full_name"), &Contact::fullName),
+        json::field(QStringLiteral("display_name"), &Contact::displayName),
+        json::field(QStringLiteral("initials"), &Contact::initials),
+        json::field(QStringLiteral("company"), &Contact::company),
+        json::field(QStringLiteral("title"), &Contact::title),
+        json::field(QStringLiteral("phone_number"), &Contact::phoneNumber),
+        json::field(QStringLiteral("mobile_number"), &Contact::mobileNumber),
+        json::field(QStringLiteral("email"), &Contact::email),
+        json::field(QStringLiteral("address"), &Contact::address),
+        json::field(QStringLiteral("notes"), &Contact::notes),
+        json::field(QStringLiteral("photo_url"), &Contact::photoUrl),
+        json::field(QStringLiteral("is_favorite"), &Contact::isFavorite, false),
+        json::field(QStringLiteral("custom_fields"), &Contact::customFields),
+        json::field(QStringLiteral("user_id"), &Contact::userId),
+        json::field(QStringLiteral("created_by"), &Contact::createdBy),
+        json::field(QStringLiteral("tenant_id"), &Contact::tenantId),
+        json::field(QStringLiteral("created_at"), &Contact::createdAt),
+        json::field(QStringLiteral("updated_at"), &Contact::updatedAt),
+    };
+    return fields;
+}
 } // namespace
 
 Contact Contact::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("contact"));
-    Contact c;
-    c.id = r.requiredInt(QStringLiteral("id"));
-    if (const auto type = r.optionalString(QStringLiteral("type"))) {
-        const auto parsed = contactTypeFromString(*type);
-        if (!parsed)
-            r.fail(QStringLiteral("type"), QStringLiteral("\"personal\" or \"shared\""));
-        c.type = *parsed;
-    }
-    c.firstName = r.requiredString(QStringLiteral("first_name"));
-    c.lastName = r.optionalString(QStringLiteral("last_name"));
-    c.fullName = r.optionalString(QStringLiteral("full_name"));
-    c.displayName = r.optionalString(QStringLiteral("display_name"));
-    c.initials = r.optionalString(QStringLiteral("initials"));
-    c.company = r.optionalString(QStringLiteral("company"));
-    c.title = r.optionalString(QStringLiteral("title"));
-    c.phoneNumber = r.requiredString(QStringLiteral("phone_number"));
-    c.mobileNumber = r.optionalString(QStringLiteral("mobile_number"));
-    c.email = r.optionalString(QStringLiteral("email"));
-    c.address = r.optionalString(QStringLiteral("address"));
-    c.notes = r.optionalString(QStringLiteral("notes"));
-    c.photoUrl = r.optionalString(QStringLiteral("photo_url"));
-    c.isFavorite = r.optionalBool(QStringLiteral("is_favorite")).value_or(false);
-    c.customFields = r.optionalObject(QStringLiteral("custom_fields"));
-    c.userId = r.optionalInt(QStringLiteral("user_id"));
-    c.createdBy = r.optionalInt(QStringLiteral("created_by"));
-    c.tenantId = r.optionalInt(QStringLiteral("tenant_id"));
-    c.createdAt = r.optionalDateTime(QStringLiteral("created_at"));
-    c.updatedAt = r.optionalDateTime(QStringLiteral("updated_at"));
-    return c;
+    return readRecord(json, contactFields(), QStringLiteral("contact"));
 }
 
-QJsonObject Contact::toJson() const {
-    JsonWriter w;
-    w.put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("type"), QJsonValue(toString(type)))
-        .put(QStringLiteral("first_name"), QJsonValue(firstName))
-        .put(QStringLiteral("last_name"), lastName)
-        .put(QStringLiteral("full_name"), fullName)
-        .put(QStringLiteral("display_name"), displayName)
-        .put(QStringLiteral("initials"), initials)
-        .put(QStringLiteral("company"), company)
-        .put(QStringLiteral("title"), title)
-        .put(QStringLiteral("phone_number"), QJsonValue(phoneNumber))
-        .put(QStringLiteral("mobile_number"), mobileNumber)
-        .put(QStringLiteral("email"), email)
-        .put(QStringLiteral("address"), address)
-        .put(QStringLiteral("notes"), notes)
-        .put(QStringLiteral("photo_url"), photoUrl)
-        .put(QStringLiteral("is_favorite"), QJsonValue(isFavorite))
-        .put(QStringLiteral("custom_fields"), customFields)
-        .put(QStringLiteral("user_id"), userId)
-        .put(QStringLiteral("created_by"), createdBy)
-        .put(QStringLiteral("tenant_id"), tenantId)
-        .put(QStringLiteral("created_at"), createdAt)
-        .put(QStringLiteral("updated_at"), updatedAt);
-    return w.object();
-}
+QJsonObject Contact::toJson() const { return writeRecord(*this, contactFields()); }
 
 QString Contact::computedDisplayName() const {
     if (nonEmpty(displayName))
@@ -137,50 +122,51 @@ QJsonObject ContactInput::toJson() const {
     return w.object();
 }
 
-PaginatedContacts PaginatedContacts::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("contacts page"));
-    if (!r.has(QStringLiteral("data")))
-        r.fail(QStringLiteral("data"), QStringLiteral("present"));
-    PaginatedContacts page;
-    page.data = r.records<Contact>(QStringLiteral("data"), &Contact::fromJson);
-    page.currentPage = int(r.requiredInt(QStringLiteral("current_page")));
-    page.lastPage = int(r.requiredInt(QStringLiteral("last_page")));
-    page.perPage = int(r.requiredInt(QStringLiteral("per_page")));
-    page.total = int(r.requiredInt(QStringLiteral("total")));
-    return page;
+namespace {
+const JsonFields<PaginatedContacts> &pageFields() {
+    static const JsonFields<PaginatedContacts> fields{
+        json::custom<PaginatedContacts>(
+            QStringLiteral("data"),
+            [](const JsonReader &r, PaginatedContacts &page) {
+                if (!r.has(QStringLiteral("data")))
+                    r.fail(QStringLiteral("data"), QStringLiteral("present"));
+                page.data = r.records<Contact>(QStringLiteral("data"), &Contact::fromJson);
+            },
+            [](const PaginatedContacts &page) {
+                QJsonArray items;
+                for (const Contact &c : page.data)
+                    items.append(c.toJson());
+                return QJsonValue(items);
+            }),
+        json::field(QStringLiteral("current_page"), &PaginatedContacts::currentPage),
+        json::field(QStringLiteral("last_page"), &PaginatedContacts::lastPage),
+        json::field(QStringLiteral("per_page"), &PaginatedContacts::perPage),
+        json::field(QStringLiteral("total"), &PaginatedContacts::total),
+    };
+    return fields;
 }
 
-namespace {
-QJsonArray contactsJson(const QList<Contact> &contacts) {
-    QJsonArray out;
-    for (const Contact &c : contacts)
-        out.append(c.toJson());
-    return out;
+const JsonFields<QuickAccessContacts> &quickAccessFields() {
+    static const JsonFields<QuickAccessContacts> fields{
+        json::records(QStringLiteral("favorites"), &QuickAccessContacts::favorites),
+        json::records(QStringLiteral("recent"), &QuickAccessContacts::recent),
+        json::records(QStringLiteral("frequent"), &QuickAccessContacts::frequent),
+    };
+    return fields;
 }
 } // namespace
 
-QJsonObject PaginatedContacts::toJson() const {
-    return {{QStringLiteral("data"), contactsJson(data)},
-            {QStringLiteral("current_page"), currentPage},
-            {QStringLiteral("last_page"), lastPage},
-            {QStringLiteral("per_page"), perPage},
-            {QStringLiteral("total"), total}};
+PaginatedContacts PaginatedContacts::fromJson(const QJsonObject &json) {
+    return readRecord(json, pageFields(), QStringLiteral("contacts page"));
 }
+
+QJsonObject PaginatedContacts::toJson() const { return writeRecord(*this, pageFields()); }
 
 QuickAccessContacts QuickAccessContacts::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("quick access"));
-    QuickAccessContacts q;
-    q.favorites = r.records<Contact>(QStringLiteral("favorites"), &Contact::fromJson);
-    q.recent = r.records<Contact>(QStringLiteral("recent"), &Contact::fromJson);
-    q.frequent = r.records<Contact>(QStringLiteral("frequent"), &Contact::fromJson);
-    return q;
+    return readRecord(json, quickAccessFields(), QStringLiteral("quick access"));
 }
 
-QJsonObject QuickAccessContacts::toJson() const {
-    return {{QStringLiteral("favorites"), contactsJson(favorites)},
-            {QStringLiteral("recent"), contactsJson(recent)},
-            {QStringLiteral("frequent"), contactsJson(frequent)}};
-}
+QJsonObject QuickAccessContacts::toJson() const { return writeRecord(*this, quickAccessFields()); }
 
 QString toString(PresenceStatus status) {
     switch (status) {

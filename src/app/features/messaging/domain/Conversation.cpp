@@ -15,42 +15,32 @@ QString compact(const QString &name, const QJsonObject &json) {
 bool nonEmpty(const std::optional<QString> &text) { return text && !text->isEmpty(); }
 } // namespace
 
+namespace {
+const JsonFields<ConversationContact> &conversationContactFields() {
+    static const JsonFields<ConversationContact> fields{
+        json::field(QStringLiteral("id"), &ConversationContact::id),
+        json::field(QStringLiteral("name"), &ConversationContact::name),
+        json::field(QStringLiteral("first_name"), &ConversationContact::firstName),
+        json::field(QStringLiteral("last_name"), &ConversationContact::lastName),
+        json::field(QStringLiteral("email"), &ConversationContact::email),
+        json::field(QStringLiteral("company"), &ConversationContact::company),
+        json::field(QStringLiteral("phone_number"), &ConversationContact::phoneNumber),
+        json::field(QStringLiteral("mobile_number"), &ConversationContact::mobileNumber),
+        json::field(QStringLiteral("avatar"), &ConversationContact::avatar),
+        json::field(QStringLiteral("initials"), &ConversationContact::initials),
+        json::field(QStringLiteral("is_favorite"), &ConversationContact::isFavorite, false),
+        json::field(QStringLiteral("type"), &ConversationContact::type),
+        json::field(QStringLiteral("is_complete"), &ConversationContact::isComplete, false),
+    };
+    return fields;
+}
+} // namespace
+
 ConversationContact ConversationContact::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("ConversationContact"));
-    ConversationContact c;
-    c.id = r.requiredInt(QStringLiteral("id"));
-    c.name = r.optionalString(QStringLiteral("name"));
-    c.firstName = r.optionalString(QStringLiteral("first_name"));
-    c.lastName = r.optionalString(QStringLiteral("last_name"));
-    c.email = r.optionalString(QStringLiteral("email"));
-    c.company = r.optionalString(QStringLiteral("company"));
-    c.phoneNumber = r.optionalString(QStringLiteral("phone_number"));
-    c.mobileNumber = r.optionalString(QStringLiteral("mobile_number"));
-    c.avatar = r.optionalString(QStringLiteral("avatar"));
-    c.initials = r.optionalString(QStringLiteral("initials"));
-    c.isFavorite = r.optionalBool(QStringLiteral("is_favorite")).value_or(false);
-    c.type = r.optionalString(QStringLiteral("type"));
-    c.isComplete = r.optionalBool(QStringLiteral("is_complete")).value_or(false);
-    return c;
+    return readRecord(json, conversationContactFields(), QStringLiteral("ConversationContact"));
 }
 
-QJsonObject ConversationContact::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("name"), name)
-        .put(QStringLiteral("first_name"), firstName)
-        .put(QStringLiteral("last_name"), lastName)
-        .put(QStringLiteral("email"), email)
-        .put(QStringLiteral("company"), company)
-        .put(QStringLiteral("phone_number"), phoneNumber)
-        .put(QStringLiteral("mobile_number"), mobileNumber)
-        .put(QStringLiteral("avatar"), avatar)
-        .put(QStringLiteral("initials"), initials)
-        .put(QStringLiteral("is_favorite"), QJsonValue(isFavorite))
-        .put(QStringLiteral("type"), type)
-        .put(QStringLiteral("is_complete"), QJsonValue(isComplete))
-        .object();
-}
+QJsonObject ConversationContact::toJson() const { return writeRecord(*this, conversationContactFields()); }
 
 QString ConversationContact::toString() const { return compact(QStringLiteral("ConversationContact"), toJson()); }
 
@@ -74,62 +64,51 @@ QString ConversationContact::displayInitials() const {
     return QStringLiteral("?");
 }
 
+namespace {
+const JsonFields<LastMessagePreview> &lastMessageFields() {
+    static const JsonFields<LastMessagePreview> fields{
+        json::field(QStringLiteral("id"), &LastMessagePreview::id),
+        json::field(QStringLiteral("content"), &LastMessagePreview::content),
+        json::field(QStringLiteral("type"), &LastMessagePreview::type, QStringLiteral("sms")),
+        json::field(QStringLiteral("created_at"), &LastMessagePreview::createdAt),
+        json::field(QStringLiteral("direction"), &LastMessagePreview::direction),
+    };
+    return fields;
+}
+} // namespace
+
 LastMessagePreview LastMessagePreview::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("LastMessagePreview"));
-    LastMessagePreview p;
-    p.id = r.requiredInt(QStringLiteral("id"));
-    p.content = r.optionalString(QStringLiteral("content"));
-    p.type = r.optionalString(QStringLiteral("type")).value_or(QStringLiteral("sms"));
-    p.createdAt = r.requiredDateTime(QStringLiteral("created_at"));
-    p.direction = r.requiredString(QStringLiteral("direction"));
-    return p;
+    return readRecord(json, lastMessageFields(), QStringLiteral("LastMessagePreview"));
 }
 
-QJsonObject LastMessagePreview::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("content"), content)
-        .put(QStringLiteral("type"), QJsonValue(type))
-        .put(QStringLiteral("created_at"), std::optional<QDateTime>(createdAt))
-        .put(QStringLiteral("direction"), QJsonValue(direction))
-        .object();
-}
+QJsonObject LastMessagePreview::toJson() const { return writeRecord(*this, lastMessageFields()); }
 
 QString LastMessagePreview::toString() const { return compact(QStringLiteral("LastMessagePreview"), toJson()); }
 
+namespace {
+const JsonFields<Conversation> &conversationFields() {
+    static const JsonFields<Conversation> fields{
+        json::field(QStringLiteral("id"), &Conversation::id),
+        json::field(QStringLiteral("type"), &Conversation::type, QStringLiteral("sms")),
+        json::field(QStringLiteral("name"), &Conversation::name),
+        json::field(QStringLiteral("external_number"), &Conversation::externalNumber),
+        json::field(QStringLiteral("avatar"), &Conversation::avatar),
+        json::record(QStringLiteral("last_message"), &Conversation::lastMessage),
+        json::field(QStringLiteral("unread_count"), &Conversation::unreadCount, 0),
+        json::field(QStringLiteral("is_pinned"), &Conversation::isPinned, false),
+        json::field(QStringLiteral("is_muted"), &Conversation::isMuted, false),
+        json::field(QStringLiteral("last_message_at"), &Conversation::lastMessageAt),
+        json::record(QStringLiteral("contact"), &Conversation::contact),
+    };
+    return fields;
+}
+} // namespace
+
 Conversation Conversation::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("Conversation"));
-    Conversation c;
-    c.id = r.requiredInt(QStringLiteral("id"));
-    c.type = r.optionalString(QStringLiteral("type")).value_or(QStringLiteral("sms"));
-    c.name = r.requiredString(QStringLiteral("name"));
-    c.externalNumber = r.requiredString(QStringLiteral("external_number"));
-    c.avatar = r.optionalString(QStringLiteral("avatar"));
-    c.lastMessage = r.optionalRecord<LastMessagePreview>(QStringLiteral("last_message"), &LastMessagePreview::fromJson);
-    c.unreadCount = r.optionalInt(QStringLiteral("unread_count")).value_or(0);
-    c.isPinned = r.optionalBool(QStringLiteral("is_pinned")).value_or(false);
-    c.isMuted = r.optionalBool(QStringLiteral("is_muted")).value_or(false);
-    c.lastMessageAt = r.optionalDateTime(QStringLiteral("last_message_at"));
-    c.contact = r.optionalRecord<ConversationContact>(QStringLiteral("contact"), &ConversationContact::fromJson);
-    return c;
+    return readRecord(json, conversationFields(), QStringLiteral("Conversation"));
 }
 
-QJsonObject Conversation::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("type"), QJsonValue(type))
-        .put(QStringLiteral("name"), QJsonValue(name))
-        .put(QStringLiteral("external_number"), QJsonValue(externalNumber))
-        .put(QStringLiteral("avatar"), avatar)
-        .put(QStringLiteral("last_message"),
-             lastMessage ? std::optional<QJsonObject>(lastMessage->toJson()) : std::nullopt)
-        .put(QStringLiteral("unread_count"), QJsonValue(unreadCount))
-        .put(QStringLiteral("is_pinned"), QJsonValue(isPinned))
-        .put(QStringLiteral("is_muted"), QJsonValue(isMuted))
-        .put(QStringLiteral("last_message_at"), lastMessageAt)
-        .put(QStringLiteral("contact"), contact ? std::optional<QJsonObject>(contact->toJson()) : std::nullopt)
-        .object();
-}
+QJsonObject Conversation::toJson() const { return writeRecord(*this, conversationFields()); }
 
 QString Conversation::toString() const { return compact(QStringLiteral("Conversation"), toJson()); }
 

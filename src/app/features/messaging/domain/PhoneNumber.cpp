@@ -7,30 +7,26 @@
 
 namespace corvane {
 
+namespace {
+const JsonFields<PhoneNumber> &phoneNumberFields() {
+    static const JsonFields<PhoneNumber> fields{
+        json::field(QStringLiteral("id"), &PhoneNumber::id),
+        json::field(QStringLiteral("number"), &PhoneNumber::number),
+        json::field(QStringLiteral("formatted_number"), &PhoneNumber::formattedNumber),
+        json::field(QStringLiteral("unread_messages_count"), &PhoneNumber::unreadMessagesCount, 0),
+        json::field(QStringLiteral("missed_calls_count"), &PhoneNumber::missedCallsCount, 0),
+        json::field(QStringLiteral("last_activity_at"), &PhoneNumber::lastActivityAt),
+        json::field(QStringLiteral("has_activity"), &PhoneNumber::hasActivity, false),
+    };
+    return fields;
+}
+} // namespace
+
 PhoneNumber PhoneNumber::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("PhoneNumber"));
-    PhoneNumber p;
-    p.id = r.requiredInt(QStringLiteral("id"));
-    p.number = r.requiredString(QStringLiteral("number"));
-    p.formattedNumber = r.requiredString(QStringLiteral("formatted_number"));
-    p.unreadMessagesCount = r.optionalInt(QStringLiteral("unread_messages_count")).value_or(0);
-    p.missedCallsCount = r.optionalInt(QStringLiteral("missed_calls_count")).value_or(0);
-    p.lastActivityAt = r.optionalDateTime(QStringLiteral("last_activity_at"));
-    p.hasActivity = r.optionalBool(QStringLiteral("has_activity")).value_or(false);
-    return p;
+    return readRecord(json, phoneNumberFields(), QStringLiteral("PhoneNumber"));
 }
 
-QJsonObject PhoneNumber::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("number"), QJsonValue(number))
-        .put(QStringLiteral("formatted_number"), QJsonValue(formattedNumber))
-        .put(QStringLiteral("unread_messages_count"), QJsonValue(unreadMessagesCount))
-        .put(QStringLiteral("missed_calls_count"), QJsonValue(missedCallsCount))
-        .put(QStringLiteral("last_activity_at"), lastActivityAt)
-        .put(QStringLiteral("has_activity"), QJsonValue(hasActivity))
-        .object();
-}
+QJsonObject PhoneNumber::toJson() const { return writeRecord(*this, phoneNumberFields()); }
 
 QString PhoneNumber::toString() const {
     return QStringLiteral("PhoneNumber") + QString::fromUtf8(QJsonDocument(toJson()).toJson(QJsonDocument::Compact));

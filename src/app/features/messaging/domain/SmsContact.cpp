@@ -8,44 +8,33 @@
 
 namespace corvane {
 
+namespace {
+const JsonFields<SmsContactDto> &smsContactFields() {
+    static const JsonFields<SmsContactDto> fields{
+        json::field(QStringLiteral("id"), &SmsContactDto::id),
+        json::field(QStringLiteral("full_name"), &SmsContactDto::fullName),
+        json::field(QStringLiteral("first_name"), &SmsContactDto::firstName),
+        json::field(QStringLiteral("last_name"), &SmsContactDto::lastName),
+        json::field(QStringLiteral("phone_number"), &SmsContactDto::phoneNumber),
+        json::field(QStringLiteral("mobile_number"), &SmsContactDto::mobileNumber),
+        json::field(QStringLiteral("formatted_phone"), &SmsContactDto::formattedPhone),
+        json::field(QStringLiteral("email"), &SmsContactDto::email),
+        json::field(QStringLiteral("company"), &SmsContactDto::company),
+        json::field(QStringLiteral("is_favorite"), &SmsContactDto::isFavorite, false),
+        json::field(QStringLiteral("avatar_url"), &SmsContactDto::avatarUrl),
+        json::field(QStringLiteral("avatar"), &SmsContactDto::avatar),
+        json::field(QStringLiteral("type"), &SmsContactDto::type),
+        json::field(QStringLiteral("initials"), &SmsContactDto::initials),
+    };
+    return fields;
+}
+} // namespace
+
 SmsContactDto SmsContactDto::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("SmsContactDto"));
-    SmsContactDto c;
-    c.id = r.requiredInt(QStringLiteral("id"));
-    c.fullName = r.optionalString(QStringLiteral("full_name"));
-    c.firstName = r.optionalString(QStringLiteral("first_name"));
-    c.lastName = r.optionalString(QStringLiteral("last_name"));
-    c.phoneNumber = r.optionalString(QStringLiteral("phone_number"));
-    c.mobileNumber = r.optionalString(QStringLiteral("mobile_number"));
-    c.formattedPhone = r.optionalString(QStringLiteral("formatted_phone"));
-    c.email = r.optionalString(QStringLiteral("email"));
-    c.company = r.optionalString(QStringLiteral("company"));
-    c.isFavorite = r.optionalBool(QStringLiteral("is_favorite")).value_or(false);
-    c.avatarUrl = r.optionalString(QStringLiteral("avatar_url"));
-    c.avatar = r.optionalString(QStringLiteral("avatar"));
-    c.type = r.optionalString(QStringLiteral("type"));
-    c.initials = r.optionalString(QStringLiteral("initials"));
-    return c;
+    return readRecord(json, smsContactFields(), QStringLiteral("SmsContactDto"));
 }
 
-QJsonObject SmsContactDto::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("full_name"), fullName)
-        .put(QStringLiteral("first_name"), firstName)
-        .put(QStringLiteral("last_name"), lastName)
-        .put(QStringLiteral("phone_number"), phoneNumber)
-        .put(QStringLiteral("mobile_number"), mobileNumber)
-        .put(QStringLiteral("formatted_phone"), formattedPhone)
-        .put(QStringLiteral("email"), email)
-        .put(QStringLiteral("company"), company)
-        .put(QStringLiteral("is_favorite"), QJsonValue(isFavorite))
-        .put(QStringLiteral("avatar_url"), avatarUrl)
-        .put(QStringLiteral("avatar"), avatar)
-        .put(QStringLiteral("type"), type)
-        .put(QStringLiteral("initials"), initials)
-        .object();
-}
+QJsonObject SmsContactDto::toJson() const { return writeRecord(*this, smsContactFields()); }
 
 QString SmsContactDto::toString() const {
     return QStringLiteral("SmsContactDto") + QString::fromUtf8(QJsonDocument(toJson()).toJson(QJsonDocument::Compact));
@@ -57,40 +46,49 @@ QString SmsContactDto::name() const {
     return (firstName.value_or(QString()) + QLatin1Char(' ') + lastName.value_or(QString())).trimmed();
 }
 
-SmsContactsMeta SmsContactsMeta::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("SmsContactsMeta"));
-    return {r.optionalInt(QStringLiteral("current_page")), r.optionalInt(QStringLiteral("last_page")),
-            r.optionalInt(QStringLiteral("per_page")), r.optionalInt(QStringLiteral("total"))};
+namespace {
+const JsonFields<SmsContactsMeta> &metaFields() {
+    static const JsonFields<SmsContactsMeta> fields{
+        json::field(QStringLiteral("current_page"), &SmsContactsMeta::currentPage),
+        json::field(QStringLiteral("last_page"), &SmsContactsMeta::lastPage),
+        json::field(QStringLiteral("per_page"), &SmsContactsMeta::perPage),
+        json::field(QStringLiteral("total"), &SmsContactsMeta::total),
+    };
+    return fields;
 }
 
-QJsonObject SmsContactsMeta::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("current_page"), currentPage)
-        .put(QStringLiteral("last_page"), lastPage)
-        .put(QStringLiteral("per_page"), perPage)
-        .put(QStringLiteral("total"), total)
-        .object();
+const JsonFields<SmsContactsResponse> &responseFields() {
+    static const JsonFields<SmsContactsResponse> fields{
+        json::custom<SmsContactsResponse>(
+            QStringLiteral("data"),
+            [](const JsonReader &r, SmsContactsResponse &response) {
+                if (!r.has(QStringLiteral("data")))
+                    r.fail(QStringLiteral("data"), QStringLiteral("present"));
+                response.data = r.records<SmsContactDto>(QStringLiteral("data"), &SmsContactDto::fromJson);
+            },
+            [](const SmsContactsResponse &response) {
+                QJsonArray items;
+                for (const auto &contact : response.data)
+                    items.append(contact.toJson());
+                return QJsonValue(items);
+            }),
+        json::record(QStringLiteral("meta"), &SmsContactsResponse::meta),
+    };
+    return fields;
 }
+} // namespace
+
+SmsContactsMeta SmsContactsMeta::fromJson(const QJsonObject &json) {
+    return readRecord(json, metaFields(), QStringLiteral("SmsContactsMeta"));
+}
+
+QJsonObject SmsContactsMeta::toJson() const { return writeRecord(*this, metaFields()); }
 
 SmsContactsResponse SmsContactsResponse::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("SmsContactsResponse"));
-    if (!r.has(QStringLiteral("data")))
-        r.fail(QStringLiteral("data"), QStringLiteral("present"));
-    SmsContactsResponse response;
-    response.data = r.records<SmsContactDto>(QStringLiteral("data"), &SmsContactDto::fromJson);
-    response.meta = r.optionalRecord<SmsContactsMeta>(QStringLiteral("meta"), &SmsContactsMeta::fromJson);
-    return response;
+    return readRecord(json, responseFields(), QStringLiteral("SmsContactsResponse"));
 }
 
-QJsonObject SmsContactsResponse::toJson() const {
-    QJsonArray items;
-    for (const auto &contact : data)
-        items.append(contact.toJson());
-    return JsonWriter()
-        .put(QStringLiteral("data"), QJsonValue(items))
-        .put(QStringLiteral("meta"), meta ? std::optional<QJsonObject>(meta->toJson()) : std::nullopt)
-        .object();
-}
+QJsonObject SmsContactsResponse::toJson() const { return writeRecord(*this, responseFields()); }
 
 size_t qHash(const SmsContactDto &value, size_t seed) { return qHash(value.toString(), seed); }
 

@@ -45,19 +45,22 @@ MessageDirection messageDirectionFromString(const QString &text) {
         QStringLiteral("Invalid MessageDirection value '%1'; supported values: inbound, outbound").arg(text));
 }
 
+namespace {
+const JsonFields<MessageSender> &senderFields() {
+    static const JsonFields<MessageSender> fields{
+        json::field(QStringLiteral("id"), &MessageSender::id),
+        json::field(QStringLiteral("name"), &MessageSender::name),
+        json::field(QStringLiteral("avatar"), &MessageSender::avatar),
+    };
+    return fields;
+}
+} // namespace
+
 MessageSender MessageSender::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("MessageSender"));
-    return {r.requiredInt(QStringLiteral("id")), r.requiredString(QStringLiteral("name")),
-            r.optionalString(QStringLiteral("avatar"))};
+    return readRecord(json, senderFields(), QStringLiteral("MessageSender"));
 }
 
-QJsonObject MessageSender::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("name"), QJsonValue(name))
-        .put(QStringLiteral("avatar"), avatar)
-        .object();
-}
+QJsonObject MessageSender::toJson() const { return writeRecord(*this, senderFields()); }
 
 QString MessageSender::toString() const { return compact(QStringLiteral("MessageSender"), toJson()); }
 
@@ -83,39 +86,47 @@ QStringList AttachmentsConverter::fromJson(const QJsonValue &value) {
 
 QJsonArray AttachmentsConverter::toJson(const QStringList &urls) { return QJsonArray::fromStringList(urls); }
 
+namespace {
+const JsonFields<TimelineMessage> &timelineMessageFields() {
+    using M = TimelineMessage;
+    static const JsonFields<M> fields{
+        json::field(QStringLiteral("id"), &M::id),
+        json::field(QStringLiteral("conversation_id"), &M::conversationId),
+        json::field(QStringLiteral("type"), &M::type, QStringLiteral("message")),
+        json::custom<M>(
+            QStringLiteral("message_type"),
+            [](const JsonReader &r, M &m) {
+                if (const auto type = r.optionalString(QStringLiteral("message_type")))
+                    m.messageType = messageTypeFromString(*type);
+            },
+            [](const M &m) { return QJsonValue(corvane::toString(m.messageType)); }),
+        json::field(QStringLiteral("content"), &M::content),
+        json::record(QStringLiteral("sender"), &M::sender),
+        json::custom<M>(
+            QStringLiteral("direction"),
+            [](const JsonReader &r, M &m) {
+                m.direction = messageDirectionFromString(r.requiredString(QStringLiteral("direction")));
+            },
+            [](const M &m) { return QJsonValue(corvane::toString(m.direction)); }),
+        json::field(QStringLiteral("status"), &M::status),
+        json::custom<M>(
+            QStringLiteral("attachments"),
+            [](const JsonReader &r, M &m) {
+                m.attachments = AttachmentsConverter::fromJson(r.object().value(QStringLiteral("attachments")));
+            },
+            [](const M &m) { return QJsonValue(AttachmentsConverter::toJson(m.attachments)); }),
+        json::field(QStringLiteral("timestamp"), &M::timestamp),
+        json::field(QStringLiteral("created_at"), &M::createdAt),
+    };
+    return fields;
+}
+} // namespace
+
 TimelineMessage TimelineMessage::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("TimelineMessage"));
-    TimelineMessage m;
-    m.id = r.requiredInt(QStringLiteral("id"));
-    m.conversationId = r.optionalInt(QStringLiteral("conversation_id"));
-    m.type = r.optionalString(QStringLiteral("type")).value_or(QStringLiteral("message"));
-    if (const auto type = r.optionalString(QStringLiteral("message_type")))
-        m.messageType = messageTypeFromString(*type);
-    m.content = r.optionalString(QStringLiteral("content"));
-    m.sender = r.optionalRecord<MessageSender>(QStringLiteral("sender"), &MessageSender::fromJson);
-    m.direction = messageDirectionFromString(r.requiredString(QStringLiteral("direction")));
-    m.status = r.optionalString(QStringLiteral("status"));
-    m.attachments = AttachmentsConverter::fromJson(json.value(QStringLiteral("attachments")));
-    m.timestamp = r.optionalDateTime(QStringLiteral("timestamp"));
-    m.createdAt = r.requiredDateTime(QStringLiteral("created_at"));
-    return m;
+    return readRecord(json, timelineMessageFields(), QStringLiteral("TimelineMessage"));
 }
 
-QJsonObject TimelineMessage::toJson() const {
-    return JsonWriter()
-        .put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("conversation_id"), conversationId)
-        .put(QStringLiteral("type"), QJsonValue(type))
-        .put(QStringLiteral("message_type"), QJsonValue(corvane::toString(messageType)))
-        .put(QStringLiteral("content"), content)
-        .put(QStringLiteral("sender"), sender ? std::optional<QJsonObject>(sender->toJson()) : std::nullopt)
-        .put(QStringLiteral("direction"), QJsonValue(corvane::toString(direction)))
-        .put(QStringLiteral("status"), status)
-        .put(QStringLiteral("attachments"), QJsonValue(AttachmentsConverter::toJson(attachments)))
-        .put(QStringLiteral("timestamp"), timestamp)
-        .put(QStringLiteral("created_at"), std::optional<QDateTime>(createdAt))
-        .object();
-}
+QJsonObject TimelineMessage::toJson() const { return writeRecord(*this, timelineMessageFields()); }
 
 QString TimelineMessage::toString() const { return compact(QStringLiteral("TimelineMessage"), toJson()); }
 

@@ -7,30 +7,26 @@
 
 namespace corvane {
 
+namespace {
+const JsonFields<Voicemail> &voicemailFields() {
+    static const JsonFields<Voicemail> fields{
+        json::field(QStringLiteral("id"), &Voicemail::id),
+        json::field(QStringLiteral("caller_number"), &Voicemail::callerNumber),
+        json::field(QStringLiteral("caller_name"), &Voicemail::callerName),
+        json::field(QStringLiteral("duration"), &Voicemail::duration),
+        json::field(QStringLiteral("is_read"), &Voicemail::isRead, false),
+        json::field(QStringLiteral("transcription"), &Voicemail::transcription),
+        json::field(QStringLiteral("created_at"), &Voicemail::createdAt),
+    };
+    return fields;
+}
+} // namespace
+
 Voicemail Voicemail::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("voicemail"));
-    Voicemail v;
-    v.id = r.requiredInt(QStringLiteral("id"));
-    v.callerNumber = r.optionalString(QStringLiteral("caller_number"));
-    v.callerName = r.optionalString(QStringLiteral("caller_name"));
-    v.duration = r.requiredInt(QStringLiteral("duration"));
-    v.isRead = r.optionalBool(QStringLiteral("is_read")).value_or(false);
-    v.transcription = r.optionalString(QStringLiteral("transcription"));
-    v.createdAt = r.optionalDateTime(QStringLiteral("created_at"));
-    return v;
+    return readRecord(json, voicemailFields(), QStringLiteral("voicemail"));
 }
 
-QJsonObject Voicemail::toJson() const {
-    JsonWriter w;
-    w.put(QStringLiteral("id"), QJsonValue(id))
-        .put(QStringLiteral("caller_number"), callerNumber)
-        .put(QStringLiteral("caller_name"), callerName)
-        .put(QStringLiteral("duration"), QJsonValue(duration))
-        .put(QStringLiteral("is_read"), QJsonValue(isRead))
-        .put(QStringLiteral("transcription"), transcription)
-        .put(QStringLiteral("created_at"), createdAt);
-    return w.object();
-}
+QJsonObject Voicemail::toJson() const { return writeRecord(*this, voicemailFields()); }
 
 QString Voicemail::toString() const {
     return QStringLiteral("Voicemail(id: %1, isRead: %2, duration: %3s)")

@@ -10,10 +10,6 @@ using ::qHash;
 
 namespace {
 
-QJsonValue optionalText(const std::optional<QString> &value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
 /// "urls": one string, or an array of strings; anything else reads as no address.
 QStringList readUrls(const QJsonValue &value) {
     if (value.isString())
@@ -33,30 +29,55 @@ size_t hashOptional(const std::optional<QString> &value, size_t seed) {
     return value ? qHashMulti(seed, 1, *value) : qHash(0, seed);
 }
 
+const JsonFields<SipSettings> &sipSettingsFields() {
+    static const JsonFields<SipSettings> fields{
+        json::field(QStringLiteral("username"), &SipSettings::username),
+        json::field(QStringLiteral("password"), &SipSettings::password),
+        json::field(QStringLiteral("domain"), &SipSettings::domain),
+        json::field(QStringLiteral("server"), &SipSettings::server),
+        json::field(QStringLiteral("port"), &SipSettings::port, 5060),
+        json::field(QStringLiteral("transport"), &SipSettings::transport, QStringLiteral("udp")),
+    };
+    return fields;
+}
+
+const JsonFields<IceServerEntry> &iceServerFields() {
+    static const JsonFields<IceServerEntry> fields{
+        json::custom<IceServerEntry>(
+            QStringLiteral("urls"),
+            [](const JsonReader &r, IceServerEntry &e) { e.urls = readUrls(r.object().value(QStringLiteral("urls"))); },
+            [](const IceServerEntry &e) { return QJsonValue(QJsonArray::fromStringList(e.urls)); }),
+        json::field(QStringLiteral("username"), &IceServerEntry::username),
+        json::field(QStringLiteral("credential"), &IceServerEntry::credential),
+    };
+    return fields;
+}
+
+const JsonFields<SipConfigData> &sipConfigFields() {
+    static const JsonFields<SipConfigData> fields{
+        json::record(QStringLiteral("sip"), &SipConfigData::sip),
+        json::record(QStringLiteral("websocket"), &SipConfigData::websocket),
+        json::record(QStringLiteral("ice"), &SipConfigData::ice),
+        json::record(QStringLiteral("media"), &SipConfigData::media),
+    };
+    return fields;
+}
+
+const JsonFields<TelephonyConfigResponse> &configResponseFields() {
+    static const JsonFields<TelephonyConfigResponse> fields{
+        json::field(QStringLiteral("message"), &TelephonyConfigResponse::message),
+        json::record(QStringLiteral("sip_config"), &TelephonyConfigResponse::sipConfig),
+    };
+    return fields;
+}
+
 } // namespace
 
 SipSettings SipSettings::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("SipSettings"));
-    SipSettings out;
-    out.username = r.requiredString(QStringLiteral("username"));
-    out.password = r.requiredString(QStringLiteral("password"));
-    out.domain = r.requiredString(QStringLiteral("domain"));
-    out.server = r.optionalString(QStringLiteral("server"));
-    out.port = r.optionalInt(QStringLiteral("port")).value_or(5060);
-    out.transport = r.optionalString(QStringLiteral("transport")).value_or(QStringLiteral("udp"));
-    return out;
+    return readRecord(json, sipSettingsFields(), QStringLiteral("SipSettings"));
 }
 
-QJsonObject SipSettings::toJson() const {
-    QJsonObject o;
-    o.insert(QStringLiteral("username"), username);
-    o.insert(QStringLiteral("password"), password);
-    o.insert(QStringLiteral("domain"), domain);
-    o.insert(QStringLiteral("server"), optionalText(server));
-    o.insert(QStringLiteral("port"), port);
-    o.insert(QStringLiteral("transport"), transport);
-    return o;
-}
+QJsonObject SipSettings::toJson() const { return writeRecord(*this, sipSettingsFields()); }
 
 WebsocketSettings WebsocketSettings::fromJson(const QJsonObject &json) {
     return {JsonReader(json, QStringLiteral("WebsocketSettings")).requiredString(QStringLiteral("url"))};
@@ -65,21 +86,10 @@ WebsocketSettings WebsocketSettings::fromJson(const QJsonObject &json) {
 QJsonObject WebsocketSettings::toJson() const { return {{QStringLiteral("url"), url}}; }
 
 IceServerEntry IceServerEntry::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("IceServerEntry"));
-    IceServerEntry out;
-    out.urls = readUrls(json.value(QStringLiteral("urls")));
-    out.username = r.optionalString(QStringLiteral("username"));
-    out.credential = r.optionalString(QStringLiteral("credential"));
-    return out;
+    return readRecord(json, iceServerFields(), QStringLiteral("IceServerEntry"));
 }
 
-QJsonObject IceServerEntry::toJson() const {
-    QJsonObject o;
-    o.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
-    o.insert(QStringLiteral("username"), optionalText(username));
-    o.insert(QStringLiteral("credential"), optionalText(credential));
-    return o;
-}
+QJsonObject IceServerEntry::toJson() const { return writeRecord(*this, iceServerFields()); }
 
 IceSettings IceSettings::fromJson(const QJsonObject &json) {
     const QJsonValue servers = json.value(QStringLiteral("servers"));
@@ -104,38 +114,16 @@ QJsonObject MediaSettings::toJson() const {
 }
 
 SipConfigData SipConfigData::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("SipConfigData"));
-    SipConfigData out;
-    out.sip = SipSettings::fromJson(r.requiredObject(QStringLiteral("sip")));
-    out.websocket = WebsocketSettings::fromJson(r.requiredObject(QStringLiteral("websocket")));
-    out.ice = IceSettings::fromJson(r.requiredObject(QStringLiteral("ice")));
-    out.media = r.optionalRecord<MediaSettings>(QStringLiteral("media"), &MediaSettings::fromJson);
-    return out;
+    return readRecord(json, sipConfigFields(), QStringLiteral("SipConfigData"));
 }
 
-QJsonObject SipConfigData::toJson() const {
-    QJsonObject o;
-    o.insert(QStringLiteral("sip"), sip.toJson());
-    o.insert(QStringLiteral("websocket"), websocket.toJson());
-    o.insert(QStringLiteral("ice"), ice.toJson());
-    o.insert(QStringLiteral("media"), media ? QJsonValue(media->toJson()) : QJsonValue(QJsonValue::Null));
-    return o;
-}
+QJsonObject SipConfigData::toJson() const { return writeRecord(*this, sipConfigFields()); }
 
 TelephonyConfigResponse TelephonyConfigResponse::fromJson(const QJsonObject &json) {
-    const JsonReader r(json, QStringLiteral("TelephonyConfigResponse"));
-    TelephonyConfigResponse out;
-    out.message = r.requiredString(QStringLiteral("message"));
-    out.sipConfig = SipConfigData::fromJson(r.requiredObject(QStringLiteral("sip_config")));
-    return out;
+    return readRecord(json, configResponseFields(), QStringLiteral("TelephonyConfigResponse"));
 }
 
-QJsonObject TelephonyConfigResponse::toJson() const {
-    QJsonObject o;
-    o.insert(QStringLiteral("message"), message);
-    o.insert(QStringLiteral("sip_config"), sipConfig.toJson());
-    return o;
-}
+QJsonObject TelephonyConfigResponse::toJson() const { return writeRecord(*this, configResponseFields()); }
 
 size_t qHash(const SipSettings &v, size_t seed) noexcept {
     return hashOptional(v.server, qHashMulti(seed, v.username, v.password, v.domain, v.port, v.transport));
