@@ -210,7 +210,7 @@ void EchoBot::handleLine(const QByteArray &line)
         const QString type = data.value(QStringLiteral("type")).toString();
         if (type == QLatin1String("call initiation")) {
             m_calls.insert(id);
-            if (data.value(QStringLiteral("direction")).toString() == QLatin1String("outgoing") && !m_pendingHangups.isEmpty()) {
+            if (data.value(QStringLiteral("direction")).toString() == QLatin1String("outbound") && !m_pendingHangups.isEmpty()) {
                 const int after = m_pendingHangups.takeFirst();
                 if (after >= 0)
                     m_hangupAfter.insert(id, after);

@@ -35,7 +35,7 @@ bool CallSession::operator==(const CallSession &o) const {
 
 QString CallSession::toString() const {
     QStringList parts;
-    parts << QStringLiteral("id: ") + id << QStringLiteral("direction: ") + corvane::toString(direction)
+    parts << QStringLiteral("id: ") + id << QStringLiteral("direction: ") + sip::toString(direction)
           << QStringLiteral("remoteNumber: ") + remoteNumber << QStringLiteral("remoteName: ") + text(remoteName)
           << QStringLiteral("status: ") + corvane::toString(status) << QStringLiteral("startTime: ") + text(startTime)
           << QStringLiteral("connectedTime: ") + text(connectedTime) << QStringLiteral("endTime: ") + text(endTime)

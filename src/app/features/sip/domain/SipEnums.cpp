@@ -13,14 +13,6 @@ QString toString(SipConnectionStatus value) {
     return {};
 }
 
-QString toString(CallDirection value) {
-    switch (value) {
-    case CallDirection::inbound: return QStringLiteral("inbound");
-    case CallDirection::outbound: return QStringLiteral("outbound");
-    }
-    return {};
-}
-
 QString toString(CallStatus value) {
     switch (value) {
     case CallStatus::ringing: return QStringLiteral("ringing");

@@ -1,6 +1,8 @@
 #pragma once
 // Enumerations of the telephony engine, each with one text converter giving
-// the value's name ("registered", "inbound", "ringing", "reject").
+// the value's name ("registered", "ringing", "reject").
+
+#include <corvane/sip/Call.h>
 
 #include <QString>
 
@@ -9,7 +11,8 @@ namespace corvane {
 /// Ordered: screens compare by position.
 enum class SipConnectionStatus { disconnected, connecting, connected, registered, error };
 
-enum class CallDirection { inbound, outbound };
+/// The user agent's own: "inbound" or "outbound" (`sip::toString`).
+using CallDirection = sip::CallDirection;
 
 /// Ordered: screens compare by position.
 enum class CallStatus { ringing, active, held, transferring, ended };
@@ -18,7 +21,6 @@ enum class CallStatus { ringing, active, held, transferring, ended };
 enum class SipHangupSignal { reject, cancel, bye };
 
 QString toString(SipConnectionStatus value);
-QString toString(CallDirection value);
 QString toString(CallStatus value);
 QString toString(SipHangupSignal value);
 

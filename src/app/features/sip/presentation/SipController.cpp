@@ -387,7 +387,7 @@ void SipController::answer() {
                                 || (session.status == CallStatus::active && !_sipService->isSipConfirmed(session.id)));
     if (!answerable) {
         sipInfo(QStringLiteral("SIP: Call not answerable (status: %1, direction: %2), skipping answer")
-                    .arg(toString(session.status), toString(session.direction)));
+                    .arg(toString(session.status), sip::toString(session.direction)));
         return;
     }
     const QString id = session.id;
