@@ -79,6 +79,8 @@ struct PusherClient::Private
     bool hadConnection = false; // established at least once since connectToServer()
     int failedAttempts = 0;     // consecutive reconnection attempts
     QString fatalError;         // set by a 4000-4099 "pusher:error"
+    QString tlsFailure;         // why the current socket's TLS handshake failed
+    QString errorText;          // the detail of the error state
     quint64 lastAttemptTag = 0;
 };
 
@@ -87,6 +89,7 @@ bool PusherClient::Private::changeState(ConnectionState next, const QString &det
     if (state == next)
         return false;
     state = next;
+    errorText = next == ConnectionState::error ? detail : QString();
     emit q->stateChanged(next);
     switch (next) {
     case ConnectionState::connecting:
@@ -131,22 +134,26 @@ void PusherClient::Private::openSocket()
         QString reason = QStringLiteral("socket closed (code %1)").arg(code);
         if (!s->closeReason().isEmpty())
             reason += QStringLiteral(": ") + s->closeReason();
-        dropSocket(reason, code);
+        dropSocket(tlsFailure.isEmpty() ? reason : tlsFailure, code);
     });
     // Qt 6.4 still calls the signal error(); errorOccurred() comes with 6.5.
     const auto errorSignal = qOverload<QAbstractSocket::SocketError>(&QWebSocket::error);
     QObject::connect(s, errorSignal, q, [this, s](QAbstractSocket::SocketError) {
         qCWarning(lcPusher) << "Socket error:" << s->errorString();
         if (s == socket && s->state() == QAbstractSocket::UnconnectedState)
-            dropSocket(s->errorString());
+            dropSocket(tlsFailure.isEmpty() ? s->errorString() : tlsFailure);
     });
-    QObject::connect(s, &QWebSocket::sslErrors, q, [this](const QList<QSslError> &errors) {
+    tlsFailure.clear();
+    QObject::connect(s, &QWebSocket::sslErrors, q, [this, s](const QList<QSslError> &errors) {
+        // Never ignored: the handshake fails, and the loss names the host and why.
         QStringList reasons;
         for (const QSslError &error : errors)
             reasons << error.errorString();
         reasons.removeDuplicates();
-        qCWarning(lcPusher).noquote() << QStringLiteral("secure connection to %1 failed: %2")
-                                             .arg(options.host, reasons.join(QStringLiteral("; ")));
+        if (s != socket)
+            return;
+        tlsFailure = QStringLiteral("secure connection to %1 failed: %2").arg(options.host, reasons.join(QStringLiteral("; ")));
+        qCWarning(lcPusher).noquote() << tlsFailure;
     });
     if (options.sslConfiguration)
         s->setSslConfiguration(*options.sslConfiguration);
@@ -425,6 +432,11 @@ QUrl PusherClient::url() const
         url.setQuery(query);
     }
     return url;
+}
+
+QString PusherClient::errorText() const
+{
+    return d->errorText;
 }
 
 ConnectionState PusherClient::state() const

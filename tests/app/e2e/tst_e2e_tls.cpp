@@ -229,13 +229,16 @@ private Q_SLOTS:
         options.sslConfiguration = trust;
         pusher::PusherClient live(options);
         bool liveConnected = false;
-        bool liveFailed = false;
+        QString liveError;
         connect(&live, &pusher::PusherClient::connected, this, [&] { liveConnected = true; });
-        connect(&live, &pusher::PusherClient::reconnecting, this, [&] { liveFailed = true; });
-        connect(&live, &pusher::PusherClient::errorOccurred, this, [&] { liveFailed = true; });
+        connect(&live, &pusher::PusherClient::errorOccurred, this, [&](const QString &why) { liveError = why; });
         live.connectToServer();
-        QTRY_VERIFY_WITH_TIMEOUT(liveFailed, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!liveError.isEmpty(), kWaitMs);
         QVERIFY(!liveConnected);
+        // The channel's error names the host and why, as the SIP socket's does.
+        QVERIFY2(liveError.startsWith(QLatin1String("secure connection to 127.0.0.1 failed: ")), qPrintable(liveError));
+        QVERIFY2(liveError.contains(reason, Qt::CaseInsensitive), qPrintable(liveError));
+        QCOMPARE(live.errorText(), liveError);  // what the messages section shows
 
         // The log names the host and why, for each of the three connections.
         const QString warnings = capture.text();

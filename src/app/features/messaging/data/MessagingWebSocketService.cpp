@@ -125,6 +125,13 @@ void MessagingWebSocketService::setState(WebSocketState state) {
     if (state == m_state)
         return;
     m_state = state;
+    if (state != WebSocketState::error) {
+        m_errorText.clear();
+    } else if (m_client) {
+        m_errorText = m_client->errorText();
+        if (!m_errorText.isEmpty())
+            m_errorText[0] = m_errorText[0].toUpper();
+    }
     Q_EMIT stateChanged(state);
 }
 

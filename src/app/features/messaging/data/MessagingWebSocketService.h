@@ -49,6 +49,9 @@ public:
     ~MessagingWebSocketService() override;
 
     WebSocketState state() const { return m_state; }
+    /// Why the channel is in the error state, for the screen ("Secure
+    /// connection to HOST failed: ..."); empty in any other state.
+    QString errorText() const { return m_errorText; }
     const std::optional<BroadcastConfig> &config() const { return m_config; }
     /// Names of the channels in the subscription table.
     QStringList subscribedChannels() const { return m_channels.keys(); }
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<pusher::PusherClient> m_client;
     std::optional<BroadcastConfig> m_config;
     WebSocketState m_state = WebSocketState::disconnected;
+    QString m_errorText;
     QMetaObject::Connection m_clientStateListener;
     QHash<QString, QPointer<pusher::PusherChannel>> m_channels;
     /// Bumped by disconnect(): a connect() still waiting then ends quietly.

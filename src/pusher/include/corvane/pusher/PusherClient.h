@@ -50,6 +50,9 @@ public:
     const PusherOptions &options() const;
     QUrl url() const;
     ConnectionState state() const;
+    /// Why the client is in the error state ("secure connection to HOST
+    /// failed: ..." for a certificate that does not verify); empty otherwise.
+    QString errorText() const;
     QString socketId() const; // empty unless connected
 
     // Does nothing while connecting or connected; while reconnecting it makes
