@@ -59,6 +59,8 @@ QString toString(CallEventType type)
     case CallEventType::Stream: return QStringLiteral("stream");
     case CallEventType::Refer: return QStringLiteral("refer");
     case CallEventType::CallInitiation: return QStringLiteral("call initiation");
+    case CallEventType::HoldFailed: return QStringLiteral("hold failed");
+    case CallEventType::UnholdFailed: return QStringLiteral("unhold failed");
     }
     return QString();
 }

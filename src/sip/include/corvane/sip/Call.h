@@ -52,6 +52,11 @@ enum class CallEventType {
     Stream,
     Refer,
     CallInitiation,
+    /// Our hold or resume did not take (the far end refused the re-INVITE, or
+    /// it could not be sent): the call keeps its previous hold state. The
+    /// status code and reason phrase say why, when there was a response.
+    HoldFailed,
+    UnholdFailed,
 };
 QString toString(CallEventType type);
 
