@@ -7,8 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -82,7 +80,7 @@ private Q_SLOTS:
     void callThroughTheProxy_data();
     void callThroughTheProxy();
     void audioFlowsBothWays();
-    void audioSurvivesAProxyRestart();
+    void audioSurvivesASocketCut();
 };
 
 void TstSipCli::initTestCase()
@@ -185,62 +183,49 @@ void TstSipCli::audioFlowsBothWays()
     QCOMPARE(callee.find(QStringLiteral("dtmf"))->value(QStringLiteral("tone")).toString(), QStringLiteral("7"));
 }
 
-// The proxy is restarted in the middle of a call with audio both ways: the
-// audio never stops, both agents reconnect and register again, and the call
-// is hung up normally afterwards (the BYE reaches the far end through the
-// new connections).
-void TstSipCli::audioSurvivesAProxyRestart()
+// The caller's signalling socket is cut in the middle of a call with audio
+// both ways (a relay in front of the proxy drops it, as a NAT or a network
+// change does): the audio never stops, the caller reconnects, registers
+// again and refreshes the dialog, and the call is hung up normally
+// afterwards (the BYE reaches the far end through the new connection).
+void TstSipCli::audioSurvivesASocketCut()
 {
     if (qEnvironmentVariable("CORVANE_SIPCLI_MEDIA") != u"1")
         QSKIP("corvane-sipcli was built without the media engine");
-    // A Kamailio of our own: restarting the shared one would disturb other tests.
-    const QString script = qEnvironmentVariable("CORVANE_KAMAILIO_SH");
-    QVERIFY(QFile::exists(script));
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString users = dir.filePath(QStringLiteral("users.txt"));
-    {
-        QFile f(users);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("carol carol-secret\ndave dave-secret\n");
-    }
-    const QString wsPort = QString::number(freeTcpPort());
-    const QString udpPort = QString::number(freeUdpPort());
-    const QStringList startArgs = {QStringLiteral("start"), dir.path(), QStringLiteral("--ws-port"), wsPort,
-                                   QStringLiteral("--udp-port"), udpPort, QStringLiteral("--users"), users};
-    const QStringList stopArgs = {QStringLiteral("stop"), dir.path()};
-    QCOMPARE(QProcess::execute(script, startArgs), 0);
-    auto stopProxy = qScopeGuard([&] { QProcess::execute(script, stopArgs); });
-    const QString url = QStringLiteral("ws://127.0.0.1:") + wsPort;
+    const auto endpoint = kamailioEndpoint();
+    TcpRelay relay(quint16(endpoint.value(QStringLiteral("KAMAILIO_WS_PORT")).toUInt()));
+    const QString relayed = QStringLiteral("ws://127.0.0.1:%1").arg(relay.port());
 
     const QStringList media = {QStringLiteral("--test-tone"), QStringLiteral("--ice-address"), QStringLiteral("127.0.0.1"),
                                QStringLiteral("--stats"), QStringLiteral("250")};
-    CliProcess callee(QStringLiteral("dave"), QStringList{QStringLiteral("--auto-answer"), QStringLiteral("0")} + media, url);
+    CliProcess callee(QStringLiteral("dave"), QStringList{QStringLiteral("--auto-answer"), QStringLiteral("0")} + media);
     QTRY_VERIFY_WITH_TIMEOUT(callee.has(QStringLiteral("registered")), kWaitMs);
-    CliProcess caller(QStringLiteral("carol"), QStringList{QStringLiteral("--call"), QStringLiteral("dave")} + media, url);
+    CliProcess caller(QStringLiteral("carol"),
+                      QStringList{QStringLiteral("--call"), QStringLiteral("dave"), QStringLiteral("--domain"),
+                                  endpoint.value(QStringLiteral("KAMAILIO_DOMAIN"))}
+                          + media,
+                      relayed);
     QTRY_VERIFY_WITH_TIMEOUT(caller.has(QStringLiteral("call"), QStringLiteral("confirmed")), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(mediaSeen(caller).packetsReceived > 25 && mediaSeen(callee).packetsReceived > 25, kWaitMs);
 
-    QCOMPARE(QProcess::execute(script, stopArgs), 0);
+    relay.cutAll();
     const auto lostProxy = [](const CliProcess &cli) {
         return std::any_of(cli.lines.cbegin(), cli.lines.cend(), [](const QJsonObject &o) {
             return o.value(QStringLiteral("event")).toString() == u"transport"
                    && o.value(QStringLiteral("state")).toString() == u"disconnected";
         });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(lostProxy(caller) && lostProxy(callee), kWaitMs);
-    // While the proxy is away the audio goes on: it never passed through it.
+    QTRY_VERIFY_WITH_TIMEOUT(lostProxy(caller), kWaitMs);
+    // While the signalling is away the audio goes on: it never passed through it.
     qint64 callerSeen = mediaSeen(caller).packetsReceived;
     qint64 calleeSeen = mediaSeen(callee).packetsReceived;
     QTRY_VERIFY_WITH_TIMEOUT(mediaSeen(caller).packetsReceived > callerSeen + 50
                                  && mediaSeen(callee).packetsReceived > calleeSeen + 50,
                              kWaitMs);
 
-    QCOMPARE(QProcess::execute(script, startArgs), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(caller.count(QStringLiteral("registered")) >= 2 && callee.count(QStringLiteral("registered")) >= 2,
-                             kWaitMs);
-    // Each refreshes the dialog's target with a re-INVITE on its new connection.
-    QTRY_VERIFY_WITH_TIMEOUT(caller.has(QStringLiteral("reinvite")) && callee.has(QStringLiteral("reinvite")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(caller.count(QStringLiteral("registered")) >= 2, kWaitMs);
+    // The caller refreshes the dialog's target with a re-INVITE on its new connection.
+    QTRY_VERIFY_WITH_TIMEOUT(callee.has(QStringLiteral("reinvite")), kWaitMs);
     callerSeen = mediaSeen(caller).packetsReceived;
     calleeSeen = mediaSeen(callee).packetsReceived;
     QTRY_VERIFY_WITH_TIMEOUT(mediaSeen(caller).packetsReceived > callerSeen + 50
