@@ -38,6 +38,7 @@ private Q_SLOTS:
     void unansweredCallEnds();
     void ringsPastTheTransactionTimeout();
     void holdAndUnhold();
+    void resumeTheMomentTheHoldShows();
     void holdRefusedByTheFarEnd_data();
     void holdRefusedByTheFarEnd();
     void infoMuteAndDtmf();
@@ -379,6 +380,33 @@ void TstSipAgent::holdAndUnhold()
     QCOMPARE(toString(out->state()), toString(SessionState::Confirmed));
     QCOMPARE(toString(in->state()), toString(SessionState::Confirmed));
 
+    out->hangup();
+    QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
+    shutdown(*alice);
+    shutdown(*bob);
+}
+
+// Resumed the moment the hold shows, as a quick second click does: the
+// hold's offer/answer exchange is over by then and the resume goes out.
+void TstSipAgent::resumeTheMomentTheHoldShows()
+{
+    auto alice = startAgent(QStringLiteral("alice"));
+    auto bob = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && bob->agent.isRegistered(), kWaitMs);
+    QPointer<Call> out = establish(*alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    QPointer<Call> in = bob->incomingCalls.first();
+    bool resumeSent = false;
+    connect(&alice->agent, &UserAgent::callEvent, this, [&](Call *call, const CallEvent &e) {
+        if (e.type == CallEventType::Hold && e.originator == Originator::Local)
+            resumeSent = call->unhold().ok;
+    });
+    QVERIFY(out->hold().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->eventsOf(out).contains(QStringLiteral("unhold/local")), kWaitMs);
+    QVERIFY(resumeSent);
+    QVERIFY(!alice->lastOfType(CallEventType::UnholdFailed));
+    QTRY_VERIFY_WITH_TIMEOUT(bob->eventsOf(in).contains(QStringLiteral("unhold/remote")), kWaitMs);
+    QVERIFY(!out->isLocalHold());
     out->hangup();
     QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
     shutdown(*alice);

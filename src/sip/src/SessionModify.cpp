@@ -142,16 +142,27 @@ void CallPrivate::sendReinvite(bool hold)
                 targetRefreshPending = false;
                 ua->transactions->sendStateless(dialog->createAck(outcome.request.cseq().number));
                 dialog->updateRemoteTarget(response);
-                if (isSdp(response)) {
-                    media->setRemoteAnswer(QString::fromUtf8(response.body()), [](const SdpResult &r) {
-                        if (!r.ok)
-                            qCWarning(lcSipSession) << "re-INVITE answer refused:" << r.error;
-                    });
+                const auto applied = [this, hold] {
+                    if (!ended && localHold != hold) {
+                        localHold = hold;
+                        emitEvent(hold ? CallEventType::Hold : CallEventType::Unhold, Originator::Local);
+                    }
+                };
+                if (!isSdp(response)) {
+                    applied();
+                    return;
                 }
-                if (localHold != hold) {
-                    localHold = hold;
-                    emitEvent(hold ? CallEventType::Hold : CallEventType::Unhold, Originator::Local);
-                }
+                // The hold or resume shows once the media has the answer: a
+                // resume asked for at once must not meet the exchange still open.
+                reinviteOutstanding = true;
+                media->setRemoteAnswer(QString::fromUtf8(response.body()), [this, guard, applied](const SdpResult &r) {
+                    if (!guard)
+                        return;
+                    reinviteOutstanding = false;
+                    if (!r.ok)
+                        qCWarning(lcSipSession) << "re-INVITE answer refused:" << r.error;
+                    applied();
+                });
                 return;
             }
             if (code == 491 && glareRetries < 3) {
