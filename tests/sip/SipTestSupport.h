@@ -181,7 +181,7 @@ public:
     {
         QStringList out;
         for (const auto &e : events) {
-            if (e.callId == idOf(call) && (withStream || e.type != CallEventType::Stream))
+            if (e.callId == idOf(call) && (withStream || e.type != CallEventType::stream))
                 out << e.text();
         }
         return out;
@@ -190,7 +190,7 @@ public:
     {
         QStringList out;
         for (const auto &e : events) {
-            if (e.callId == callId && e.type != CallEventType::Stream)
+            if (e.callId == callId && e.type != CallEventType::stream)
                 out << e.text();
         }
         return out;
@@ -209,7 +209,7 @@ public:
     StubMediaFactory factory;
     UserAgent agent;
     Incoming incoming = Incoming::Ring;
-    IncomingRefer incomingRefer = IncomingRefer::Follow;  ///< set before start()
+    IncomingRefer incomingRefer = IncomingRefer::follow;  ///< set before start()
     bool autoReconnect = true;  ///< set before start()
     int timerT1Ms = 0;  ///< set before start(); 0 keeps the agent's default
     int reinviteRefusal = 0;  ///< set before start()
@@ -231,7 +231,7 @@ private:
     {
         callIds.insert(call, call->id());
         events.append({call, call->id(), e.type, e.originator, e.cause, e.statusCode, e.reasonPhrase, e.referTo});
-        if (e.type == CallEventType::CallInitiation && call->direction() == CallDirection::Incoming) {
+        if (e.type == CallEventType::callInitiation && call->direction() == CallDirection::inbound) {
             incomingCalls.append(call);
             QPointer<Call> c(call);
             if (incoming == Incoming::Answer) {

@@ -89,7 +89,7 @@ private Q_SLOTS:
                 [&](WsTransport::State state, const QString &) { states << toString(state); });
         connect(&transport, &WsTransport::messageReceived, this, [&] { ++received; });
         transport.open();
-        QTRY_VERIFY(transport.state() == WsTransport::State::Connected);
+        QTRY_VERIFY(transport.state() == WsTransport::State::connected);
 
         // A ping from the server gets a single CRLF back.
         QTRY_COMPARE(server.sockets.size(), 1);
@@ -113,7 +113,7 @@ private Q_SLOTS:
         } else {
             QVERIFY2(!states.contains(QStringLiteral("disconnected")), qPrintable(states.join(u',')));
             QCOMPARE(server.connections, 1);
-            QVERIFY(transport.state() == WsTransport::State::Connected);
+            QVERIFY(transport.state() == WsTransport::State::connected);
         }
         transport.close();
     }

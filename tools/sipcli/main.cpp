@@ -77,9 +77,9 @@ int main(int argc, char **argv)
     o.settings.password = qEnvironmentVariable(qPrintable(p.value(passwordEnv)));
     o.settings.reinviteRefusal = p.value(refuseReinvite).toInt();
     if (p.isSet(refuseRefer))
-        o.settings.incomingRefer = sip::IncomingRefer::Decline;
+        o.settings.incomingRefer = sip::IncomingRefer::decline;
     else if (p.isSet(silentRefer))
-        o.settings.incomingRefer = sip::IncomingRefer::AcceptSilently;
+        o.settings.incomingRefer = sip::IncomingRefer::acceptSilently;
     o.callTarget = p.value(call);
     o.autoAnswerMs = p.isSet(autoAnswer) ? p.value(autoAnswer).toInt() : -1;
     o.rejectCode = p.value(reject).toInt();
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         media::MediaEngineOptions mo;
         mo.testMode = p.isSet(testTone);
         if (p.isSet(echo))
-            mo.source = media::AudioSource::Echo;
+            mo.source = media::AudioSource::echo;
         if (p.isSet(iceAddress))
             mo.iceAddresses = p.values(iceAddress);
         factory = std::make_unique<media::WebRtcMediaSessionFactory>(mo.withEnvironment());

@@ -14,9 +14,9 @@ namespace corvane::sip {
 QString toString(WsTransport::State state)
 {
     switch (state) {
-    case WsTransport::State::Disconnected: return QStringLiteral("disconnected");
-    case WsTransport::State::Connecting: return QStringLiteral("connecting");
-    case WsTransport::State::Connected: return QStringLiteral("connected");
+    case WsTransport::State::disconnected: return QStringLiteral("disconnected");
+    case WsTransport::State::connecting: return QStringLiteral("connecting");
+    case WsTransport::State::connected: return QStringLiteral("connected");
     }
     return QString();
 }
@@ -37,7 +37,7 @@ WsTransport::WsTransport(const TransportOptions &options, QObject *parent)
 
 void WsTransport::sendKeepAlive()
 {
-    if (!m_socket || m_state != State::Connected)
+    if (!m_socket || m_state != State::connected)
         return;
     m_socket->ping();
     m_socket->sendTextMessage(QStringLiteral("\r\n\r\n"));
@@ -56,7 +56,7 @@ void WsTransport::dropConnection(const QString &reason)
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-    changeState(State::Disconnected, reason);
+    changeState(State::disconnected, reason);
     scheduleReconnect();
 }
 
@@ -105,7 +105,7 @@ void WsTransport::close()
         socket->close();
         socket->deleteLater();
     }
-    changeState(State::Disconnected, QStringLiteral("closed"));
+    changeState(State::disconnected, QStringLiteral("closed"));
 }
 
 void WsTransport::connectSocket()
@@ -126,7 +126,7 @@ void WsTransport::connectSocket()
     });
     connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
         // A failed attempt may end without a disconnected signal.
-        if (socket == m_socket && m_state != State::Connected)
+        if (socket == m_socket && m_state != State::connected)
             onDisconnected();
     });
     connect(m_socket, &QWebSocket::textMessageReceived, this,
@@ -147,7 +147,7 @@ void WsTransport::connectSocket()
     });
     if (m_options.sslConfiguration)
         m_socket->setSslConfiguration(*m_options.sslConfiguration);
-    changeState(State::Connecting);
+    changeState(State::connecting);
     QNetworkRequest request(m_options.url);
     QWebSocketHandshakeOptions handshake;
     handshake.setSubprotocols({QStringLiteral("sip")});
@@ -163,7 +163,7 @@ void WsTransport::onConnected()
     m_pongTimer.stop();
     if (m_options.keepAliveIntervalMs > 0)
         m_keepAliveTimer.start(m_options.keepAliveIntervalMs);
-    changeState(State::Connected);
+    changeState(State::connected);
 }
 
 void WsTransport::onDisconnected()
@@ -179,7 +179,7 @@ void WsTransport::onDisconnected()
         m_socket = nullptr;
     }
     // A failed connection attempt also ends here: report it as a loss.
-    changeState(State::Disconnected, reason);
+    changeState(State::disconnected, reason);
     scheduleReconnect();
 }
 
@@ -217,7 +217,7 @@ void WsTransport::onData(const QByteArray &data)
 
 bool WsTransport::send(const Message &message)
 {
-    if (!m_socket || m_state != State::Connected)
+    if (!m_socket || m_state != State::connected)
         return false;
     qCDebug(lcSipTransport) << "send" << message.summary();
     m_socket->sendTextMessage(QString::fromUtf8(message.serialize()));

@@ -39,7 +39,7 @@ struct TransportOptions {
 class WsTransport : public QObject {
     Q_OBJECT
 public:
-    enum class State { Disconnected, Connecting, Connected };
+    enum class State { disconnected, connecting, connected };
     Q_ENUM(State)
 
     explicit WsTransport(const TransportOptions &options, QObject *parent = nullptr);
@@ -79,7 +79,7 @@ private:
     QTimer m_keepAliveTimer;
     QTimer m_pongTimer;
     bool m_serverAnswersPings = false;  ///< a CRLF pong came on this connection
-    State m_state = State::Disconnected;
+    State m_state = State::disconnected;
     QString m_viaHost;
     int m_attempt = 0;
     bool m_wanted = false;

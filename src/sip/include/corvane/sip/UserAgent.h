@@ -39,13 +39,13 @@
 
 namespace corvane::sip {
 
-enum class DtmfMode { Rfc2833, Info };
+enum class DtmfMode { rfc2833, info };
 
 /// What the agent does with a REFER from the far end.
 enum class IncomingRefer {
-    Follow,          ///< 202, call the target, NOTIFY its progress
-    Decline,         ///< 603
-    AcceptSilently,  ///< 202 and nothing more: a peer that never reports (for testing a transferor)
+    follow,          ///< 202, call the target, NOTIFY its progress
+    decline,         ///< 603
+    acceptSilently,  ///< 202 and nothing more: a peer that never reports (for testing a transferor)
 };
 
 struct UserAgentSettings {
@@ -63,13 +63,13 @@ struct UserAgentSettings {
     ParamList contactUriParams = {{QStringLiteral("transport"), QStringLiteral("ws")}};
     QList<IceServer> iceServers;
     int iceGatheringTimeoutMs = 500;
-    DtmfMode dtmfMode = DtmfMode::Rfc2833;
+    DtmfMode dtmfMode = DtmfMode::rfc2833;
     int reconnectMinIntervalMs = 2000;
     int reconnectMaxIntervalMs = 30000;
     /// false: the transport does not reconnect by itself after a loss; the
     /// application owns the schedule and calls reconnect().
     bool autoReconnect = true;
-    IncomingRefer incomingRefer = IncomingRefer::Follow;
+    IncomingRefer incomingRefer = IncomingRefer::follow;
     /// Send 180 Ringing automatically for incoming calls.
     bool autoRinging = true;
     /// Keep-alives while connected (a WebSocket ping and a CRLF ping, RFC
