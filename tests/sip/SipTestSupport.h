@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace corvane::sip::test {
@@ -72,7 +73,20 @@ public:
                     continue;
                 }
                 auto *out = new QTcpSocket(in);
-                connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
+                // A NAT or proxy that forgets a connection the client left quiet.
+                auto *idle = new QTimer(in);
+                idle->setSingleShot(true);
+                connect(idle, &QTimer::timeout, in, [this, in] {
+                    ++idleCuts;
+                    in->abort();
+                });
+                if (m_idleCutMs > 0)
+                    idle->start(m_idleCutMs);
+                connect(in, &QTcpSocket::readyRead, out, [this, in, out, idle] {
+                    out->write(in->readAll());
+                    if (m_idleCutMs > 0)
+                        idle->start(m_idleCutMs);
+                });
                 connect(out, &QTcpSocket::readyRead, in, [this, in, out] {
                     const QByteArray data = out->readAll();
                     if (!m_droppingToClient)
@@ -91,8 +105,13 @@ public:
     /// While set, what the server sends is thrown away and the client's own
     /// traffic still goes through: answers stop coming, the socket stays up.
     void setDroppingToClient(bool dropping) { m_droppingToClient = dropping; }
+    /// Set before the client connects: a connection whose client sent
+    /// nothing for this long is cut; 0: never.
+    void setIdleCut(int ms) { m_idleCutMs = ms; }
     /// Connections dropped while refusing.
     int refused = 0;
+    /// Connections cut for being idle.
+    int idleCuts = 0;
     /// Drops every relayed connection at once, without a WebSocket close.
     void cutAll()
     {
@@ -106,6 +125,7 @@ private:
     quint16 m_target;
     bool m_refusing = false;
     bool m_droppingToClient = false;
+    int m_idleCutMs = 0;
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_connections;
 };
@@ -147,8 +167,11 @@ public:
         s.iceServers = {IceServer{QStringLiteral("stun:127.0.0.1:3478"), {}, {}}};
         s.reconnectMinIntervalMs = reconnectMs;
         s.reconnectMaxIntervalMs = reconnectMs * 2;
-        s.followIncomingRefer = followRefer;
+        s.incomingRefer = incomingRefer;
         s.autoReconnect = autoReconnect;
+        s.reinviteRefusal = reinviteRefusal;
+        if (keepAliveIntervalMs >= 0)
+            s.keepAliveIntervalMs = keepAliveIntervalMs;
         if (timerT1Ms > 0)
             s.timerT1Ms = timerT1Ms;
         return agent.start(s);
@@ -186,9 +209,11 @@ public:
     StubMediaFactory factory;
     UserAgent agent;
     Incoming incoming = Incoming::Ring;
-    bool followRefer = true;  ///< set before start()
+    IncomingRefer incomingRefer = IncomingRefer::follow;  ///< set before start()
     bool autoReconnect = true;  ///< set before start()
     int timerT1Ms = 0;  ///< set before start(); 0 keeps the agent's default
+    int reinviteRefusal = 0;  ///< set before start()
+    int keepAliveIntervalMs = -1;  ///< set before start(); -1 keeps the agent's default
     int rejectCode = 486;
     QList<RecordedEvent> events;
     QList<QPointer<Call>> incomingCalls;

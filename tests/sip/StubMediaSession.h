@@ -21,6 +21,11 @@ public:
 
     void createOffer(MediaDirection direction, SdpCallback done) override
     {
+        // As the real session: one offer/answer exchange at a time.
+        if (settingAnswer) {
+            QTimer::singleShot(0, this, [done] { done({false, {}, QStringLiteral("Another offer/answer exchange is in progress")}); });
+            return;
+        }
         offeredDirections.append(direction);
         QTimer::singleShot(0, this, [done, direction] { done({true, sdp(direction), {}}); });
     }
@@ -36,7 +41,9 @@ public:
     void setRemoteAnswer(const QString &remoteAnswer, SdpCallback done) override
     {
         remoteDescriptions.append(remoteAnswer);
+        settingAnswer = true;
         QTimer::singleShot(0, this, [this, done] {
+            settingAnswer = false;
             done({true, {}, {}});
             connectOnce();
         });
@@ -63,6 +70,7 @@ public:
         Q_EMIT stateChanged(m_state);
     }
 
+    bool settingAnswer = false;  ///< an answer is being applied
     QList<MediaDirection> offeredDirections;
     QList<MediaDirection> answerDirections;
     QStringList remoteDescriptions;

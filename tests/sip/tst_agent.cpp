@@ -38,11 +38,16 @@ private Q_SLOTS:
     void unansweredCallEnds();
     void ringsPastTheTransactionTimeout();
     void holdAndUnhold();
+    void resumeTheMomentTheHoldShows();
+    void holdRefusedByTheFarEnd_data();
+    void holdRefusedByTheFarEnd();
     void infoMuteAndDtmf();
     void blindTransfer_data();
     void blindTransfer();
     void reconnectsAfterProxyRestart();
     void callSurvivesASocketCut();
+    void quietCallOutlivesAnIdleTimeout_data();
+    void quietCallOutlivesAnIdleTimeout();
     void callEndedWhileTheSocketIsDown_data();
     void callEndedWhileTheSocketIsDown();
     void callCanceledWhileTheSocketIsDown();
@@ -381,6 +386,75 @@ void TstSipAgent::holdAndUnhold()
     shutdown(*bob);
 }
 
+// Resumed the moment the hold shows, as a quick second click does: the
+// hold's offer/answer exchange is over by then and the resume goes out.
+void TstSipAgent::resumeTheMomentTheHoldShows()
+{
+    auto alice = startAgent(QStringLiteral("alice"));
+    auto bob = startAgent(QStringLiteral("bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && bob->agent.isRegistered(), kWaitMs);
+    QPointer<Call> out = establish(*alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    QPointer<Call> in = bob->incomingCalls.first();
+    bool resumeSent = false;
+    connect(&alice->agent, &UserAgent::callEvent, this, [&](Call *call, const CallEvent &e) {
+        if (e.type == CallEventType::hold && e.originator == Originator::local)
+            resumeSent = call->unhold().ok;
+    });
+    QVERIFY(out->hold().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->eventsOf(out).contains(QStringLiteral("unhold/local")), kWaitMs);
+    QVERIFY(resumeSent);
+    QVERIFY(!alice->lastOfType(CallEventType::unholdFailed));
+    QTRY_VERIFY_WITH_TIMEOUT(bob->eventsOf(in).contains(QStringLiteral("unhold/remote")), kWaitMs);
+    QVERIFY(!out->isLocalHold());
+    out->hangup();
+    QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
+    shutdown(*alice);
+    shutdown(*bob);
+}
+
+// The far end refuses our re-INVITE: the hold did not take, we say so
+// with its status, and the call goes on as it was and can be hung up.
+void TstSipAgent::holdRefusedByTheFarEnd_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not acceptable here") << 488 << "Not Acceptable Here";
+    QTest::newRow("server error") << 500 << "Server Internal Error";
+}
+
+void TstSipAgent::holdRefusedByTheFarEnd()
+{
+    QFETCH(int, code);
+    auto alice = startAgent(QStringLiteral("alice"));
+    auto bob = std::make_unique<TestAgent>(QStringLiteral("bob"));
+    bob->reinviteRefusal = code;
+    QVERIFY(bob->start(m_url, m_domain, QStringLiteral("bob-secret")).ok);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && bob->agent.isRegistered(), kWaitMs);
+    QPointer<Call> out = establish(*alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    QPointer<Call> in = bob->incomingCalls.first();
+
+    QVERIFY(out->hold().ok);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->lastOfType(CallEventType::holdFailed), kWaitMs);
+    const RecordedEvent failed = *alice->lastOfType(CallEventType::holdFailed);
+    QCOMPARE(failed.statusCode, code);
+    QTEST(failed.reasonPhrase, "reason");
+    QCOMPARE(toString(failed.originator), toString(Originator::local));
+    QVERIFY(!alice->eventsOf(out).contains(QStringLiteral("hold/local")));
+    QVERIFY(!out->isLocalHold());
+    QVERIFY(!in->isRemoteHold());
+    QCOMPARE(toString(out->state()), toString(SessionState::confirmed));
+    // A second try is possible and refused the same way.
+    QVERIFY(out->hold().ok);
+    QTRY_COMPARE_WITH_TIMEOUT(alice->eventsOf(out).count(QStringLiteral("hold failed/local")), 2, kWaitMs);
+
+    out->hangup();
+    QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
+    shutdown(*alice);
+    shutdown(*bob);
+}
+
 void TstSipAgent::infoMuteAndDtmf()
 {
     auto alice = startAgent(QStringLiteral("alice"));
@@ -442,22 +516,27 @@ void TstSipAgent::infoMuteAndDtmf()
 
 void TstSipAgent::blindTransfer_data()
 {
-    QTest::addColumn<bool>("bobFollows");
+    QTest::addColumn<IncomingRefer>("bobDoes");
     QTest::addColumn<bool>("targetAnswers");
     QTest::addColumn<QString>("finalEvent");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("target answers") << true << true << "accepted" << "";
-    QTest::newRow("target refuses") << true << false << "failed" << "Busy";
-    QTest::newRow("transferee declines") << false << false << "failed" << "Rejected";
+    QTest::newRow("target answers") << IncomingRefer::follow << true << "accepted" << "";
+    QTest::newRow("target refuses") << IncomingRefer::follow << false << "failed" << "Busy";
+    QTest::newRow("transferee declines") << IncomingRefer::decline << false << "failed" << "Rejected";
+    // Accepted, then never a NOTIFY: the subscription stays open (the
+    // application's own time-out ends the wait).
+    QTest::newRow("transferee goes quiet") << IncomingRefer::acceptSilently << false << "" << "";
 }
 
 void TstSipAgent::blindTransfer()
 {
-    QFETCH(bool, bobFollows);
+    QFETCH(IncomingRefer, bobDoes);
     QFETCH(bool, targetAnswers);
+    QFETCH(QString, finalEvent);
+    const bool bobFollows = bobDoes == IncomingRefer::follow;
     auto alice = startAgent(QStringLiteral("alice"));
     auto bob = std::make_unique<TestAgent>(QStringLiteral("bob"));
-    bob->followRefer = bobFollows;
+    bob->incomingRefer = bobDoes;
     QVERIFY(bob->start(m_url, m_domain, QStringLiteral("bob-secret")).ok);
     auto carol = startAgent(QStringLiteral("carol"));
     QTRY_VERIFY_WITH_TIMEOUT(alice->agent.isRegistered() && bob->agent.isRegistered() && carol->agent.isRegistered(),
@@ -476,11 +555,18 @@ void TstSipAgent::blindTransfer()
         if (type == ReferEventType::failed)
             cause = c;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(!sub || sub->isFinished(), kWaitMs);
-    QVERIFY(!progress.isEmpty());
-    QCOMPARE(progress.first(), bobFollows ? QStringLiteral("trying") : QStringLiteral("failed"));
-    QTEST(progress.last(), "finalEvent");
-    QTEST(cause, "cause");
+    if (finalEvent.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(bob->lastOfType(CallEventType::refer), kWaitMs);
+        QTest::qWait(1000);
+        QVERIFY(sub && !sub->isFinished());
+        QCOMPARE(progress, QStringList());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!sub || sub->isFinished(), kWaitMs);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.first(), bobFollows ? QStringLiteral("trying") : QStringLiteral("failed"));
+        QCOMPARE(progress.last(), finalEvent);
+        QTEST(cause, "cause");
+    }
 
     // bob saw the REFER and called carol himself, or declined it and kept the call.
     const auto refer = bob->lastOfType(CallEventType::refer);
@@ -550,6 +636,51 @@ void TstSipAgent::reconnectsAfterProxyRestart()
     const QStringList tail = dave.transportLog.mid(dave.transportLog.size() - 3);
     QCOMPARE(tail, (QStringList{"connecting", "connected", "registered"}));
     shutdown(dave);
+}
+
+// A call where nobody says anything in SIP for longer than an idle time-out
+// on the way (here a relay that cuts quiet connections): the keep-alives
+// keep alice's connection up, the call is never disturbed, and it is hung up
+// normally. Without keep-alives the relay does cut her, as it should.
+void TstSipAgent::quietCallOutlivesAnIdleTimeout_data()
+{
+    QTest::addColumn<int>("keepAliveMs");
+    QTest::newRow("keep-alives inside the idle time") << 300;
+    QTest::newRow("no keep-alives") << 0;
+}
+
+void TstSipAgent::quietCallOutlivesAnIdleTimeout()
+{
+    QFETCH(int, keepAliveMs);
+    constexpr int idleCutMs = 1000;
+    RelayedAgents agents(m_wsPort);
+    agents.relay.setIdleCut(idleCutMs);
+    agents.alice.keepAliveIntervalMs = keepAliveMs;
+    QVERIFY(startRelayed(agents));
+    auto &[relay, alice, bob] = agents;
+    QPointer<Call> out = establish(alice, *bob, QStringLiteral("bob"));
+    QVERIFY(out && out->isEstablished());
+    QPointer<Call> in = bob->incomingCalls.last();
+
+    QTest::qWait(3 * idleCutMs);  // no SIP at all meanwhile
+    if (keepAliveMs == 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(relay.idleCuts > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.transportLog.contains(QStringLiteral("disconnected")), kWaitMs);
+        QVERIFY(in);
+        in->hangup();
+        QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
+        alice.agent.stop();
+        shutdown(*bob);
+        return;
+    }
+    QCOMPARE(relay.idleCuts, 0);
+    QVERIFY2(!alice.transportLog.contains(QStringLiteral("disconnected")), qPrintable(alice.transportLog.join(u',')));
+    QVERIFY(out && out->isEstablished());
+    QVERIFY(in && in->isEstablished());
+    out->hangup();
+    QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
+    shutdown(alice);
+    shutdown(*bob);
 }
 
 void TstSipAgent::callSurvivesASocketCut()

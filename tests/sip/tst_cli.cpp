@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace corvane::sip::test;
 
 namespace {
@@ -16,7 +18,8 @@ constexpr int kWaitMs = 15000;
 
 class CliProcess {
 public:
-    CliProcess(const QString &user, const QStringList &extra)
+    /// `wsUrl`: another proxy than the shared test Kamailio.
+    CliProcess(const QString &user, const QStringList &extra, const QString &wsUrl = QString())
     {
         const auto endpoint = kamailioEndpoint();
         auto env = QProcessEnvironment::systemEnvironment();
@@ -30,7 +33,8 @@ public:
             }
         });
         process.start(qEnvironmentVariable("CORVANE_SIPCLI"),
-                      QStringList{QStringLiteral("--ws"), endpoint.value(QStringLiteral("KAMAILIO_WS_URL")),
+                      QStringList{QStringLiteral("--ws"),
+                                  wsUrl.isEmpty() ? endpoint.value(QStringLiteral("KAMAILIO_WS_URL")) : wsUrl,
                                   QStringLiteral("--user"), user}
                           + extra
                           // Signalling only unless the test asks for audio.
@@ -47,6 +51,13 @@ public:
         }
     }
     bool has(const QString &event, const QString &type = QString()) const { return find(event, type).has_value(); }
+    int count(const QString &event) const
+    {
+        return int(std::count_if(lines.cbegin(), lines.cend(), [&event](const QJsonObject &o) {
+            return o.value(QStringLiteral("event")).toString() == event;
+        }));
+    }
+    void command(const QByteArray &line) { process.write(line + '\n'); }
     std::optional<QJsonObject> find(const QString &event, const QString &type = QString()) const
     {
         for (const auto &o : lines) {
@@ -69,6 +80,7 @@ private Q_SLOTS:
     void callThroughTheProxy_data();
     void callThroughTheProxy();
     void audioFlowsBothWays();
+    void audioSurvivesASocketCut();
 };
 
 void TstSipCli::initTestCase()
@@ -169,6 +181,65 @@ void TstSipCli::audioFlowsBothWays()
     QCOMPARE(mediaSeen(callee).pairAddresses, (QStringList{"127.0.0.1", "127.0.0.1"}));
     QTRY_VERIFY_WITH_TIMEOUT(callee.has(QStringLiteral("dtmf")), kWaitMs);
     QCOMPARE(callee.find(QStringLiteral("dtmf"))->value(QStringLiteral("tone")).toString(), QStringLiteral("7"));
+}
+
+// The caller's signalling socket is cut in the middle of a call with audio
+// both ways (a relay in front of the proxy drops it, as a NAT or a network
+// change does): the audio never stops, the caller reconnects, registers
+// again and refreshes the dialog, and the call is hung up normally
+// afterwards (the BYE reaches the far end through the new connection).
+void TstSipCli::audioSurvivesASocketCut()
+{
+    if (qEnvironmentVariable("CORVANE_SIPCLI_MEDIA") != u"1")
+        QSKIP("corvane-sipcli was built without the media engine");
+    const auto endpoint = kamailioEndpoint();
+    TcpRelay relay(quint16(endpoint.value(QStringLiteral("KAMAILIO_WS_PORT")).toUInt()));
+    const QString relayed = QStringLiteral("ws://127.0.0.1:%1").arg(relay.port());
+
+    const QStringList media = {QStringLiteral("--test-tone"), QStringLiteral("--ice-address"), QStringLiteral("127.0.0.1"),
+                               QStringLiteral("--stats"), QStringLiteral("250")};
+    CliProcess callee(QStringLiteral("dave"), QStringList{QStringLiteral("--auto-answer"), QStringLiteral("0")} + media);
+    QTRY_VERIFY_WITH_TIMEOUT(callee.has(QStringLiteral("registered")), kWaitMs);
+    CliProcess caller(QStringLiteral("carol"),
+                      QStringList{QStringLiteral("--call"), QStringLiteral("dave"), QStringLiteral("--domain"),
+                                  endpoint.value(QStringLiteral("KAMAILIO_DOMAIN"))}
+                          + media,
+                      relayed);
+    QTRY_VERIFY_WITH_TIMEOUT(caller.has(QStringLiteral("call"), QStringLiteral("confirmed")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(mediaSeen(caller).packetsReceived > 25 && mediaSeen(callee).packetsReceived > 25, kWaitMs);
+
+    relay.cutAll();
+    const auto lostProxy = [](const CliProcess &cli) {
+        return std::any_of(cli.lines.cbegin(), cli.lines.cend(), [](const QJsonObject &o) {
+            return o.value(QStringLiteral("event")).toString() == u"transport"
+                   && o.value(QStringLiteral("state")).toString() == u"disconnected";
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lostProxy(caller), kWaitMs);
+    // While the signalling is away the audio goes on: it never passed through it.
+    qint64 callerSeen = mediaSeen(caller).packetsReceived;
+    qint64 calleeSeen = mediaSeen(callee).packetsReceived;
+    QTRY_VERIFY_WITH_TIMEOUT(mediaSeen(caller).packetsReceived > callerSeen + 50
+                                 && mediaSeen(callee).packetsReceived > calleeSeen + 50,
+                             kWaitMs);
+
+    QTRY_VERIFY_WITH_TIMEOUT(caller.count(QStringLiteral("registered")) >= 2, kWaitMs);
+    // The caller refreshes the dialog's target with a re-INVITE on its new connection.
+    QTRY_VERIFY_WITH_TIMEOUT(callee.has(QStringLiteral("reinvite")), kWaitMs);
+    callerSeen = mediaSeen(caller).packetsReceived;
+    calleeSeen = mediaSeen(callee).packetsReceived;
+    QTRY_VERIFY_WITH_TIMEOUT(mediaSeen(caller).packetsReceived > callerSeen + 50
+                                 && mediaSeen(callee).packetsReceived > calleeSeen + 50,
+                             kWaitMs);
+    QVERIFY(!caller.has(QStringLiteral("call"), QStringLiteral("ended")));
+    QVERIFY(!callee.has(QStringLiteral("call"), QStringLiteral("ended")));
+    QCOMPARE(mediaSeen(caller).pairAddresses, (QStringList{"127.0.0.1", "127.0.0.1"}));
+
+    caller.command("hangup");
+    QTRY_VERIFY_WITH_TIMEOUT(callee.has(QStringLiteral("call"), QStringLiteral("ended")), kWaitMs);
+    QCOMPARE(callee.find(QStringLiteral("call"), QStringLiteral("ended"))->value(QStringLiteral("originator")).toString(),
+             QStringLiteral("remote"));
+    QTRY_VERIFY_WITH_TIMEOUT(caller.has(QStringLiteral("call"), QStringLiteral("ended")), kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TstSipCli)

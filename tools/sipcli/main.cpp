@@ -4,6 +4,7 @@
 //                  [--auto-answer MS] [--reject CODE] [--hangup-after MS] [--hold-after MS]
 //                  [--dtmf TONES] [--refer TARGET] [--end-after-transfer] [--stats MS] [--exit-after-call]
 //                  [--test-tone] [--echo] [--ice-address ADDR] [--stub-media] [--refuse-refer]
+//                  [--silent-refer] [--refuse-reinvite CODE]
 // Commands on stdin: call T, answer, reject [CODE], reject-next CODE,
 // hangup [ID|all], hold, unhold, mute, unmute, dtmf TONES, info TEXT, refer T,
 // stats, quit.
@@ -52,8 +53,13 @@ int main(int argc, char **argv)
     const QCommandLineOption iceAddress("ice-address", "Gather ICE host candidates on this address only.", "addr");
     const QCommandLineOption stubMedia("stub-media", "Signalling only: no audio.");
     const QCommandLineOption refuseRefer("refuse-refer", "Refuse a peer's REFER (603) instead of following it.");
-    p.addOptions({ws, user, domain, passwordEnv, display, call, autoAnswer, reject, hangupAfter, holdAfter, dtmf,
-                  refer, endAfterTransfer, stats, exitAfterCall, testTone, echo, iceAddress, stubMedia, refuseRefer});
+    const QCommandLineOption silentRefer("silent-refer",
+        "Accept a peer's REFER (202) and never follow it nor send a NOTIFY (a transferee that goes quiet).");
+    const QCommandLineOption refuseReinvite("refuse-reinvite",
+        "Answer every re-INVITE (a hold or resume of the peer) with this status code.", "code");
+    p.addOptions({refuseReinvite, ws, user, domain, passwordEnv, display, call, autoAnswer, reject, hangupAfter, holdAfter, dtmf,
+                  refer, endAfterTransfer, stats, exitAfterCall, testTone, echo, iceAddress, stubMedia, refuseRefer,
+                  silentRefer});
     p.process(app);
     if (!p.isSet(ws) || !p.isSet(user)) {
         std::fputs("corvane-sipcli: --ws and --user are required\n", stderr);
@@ -69,7 +75,11 @@ int main(int argc, char **argv)
     o.settings.displayName = p.isSet(display) ? p.value(display) : p.value(user);
     // The password comes from the environment, never from the command line.
     o.settings.password = qEnvironmentVariable(qPrintable(p.value(passwordEnv)));
-    o.settings.followIncomingRefer = !p.isSet(refuseRefer);
+    o.settings.reinviteRefusal = p.value(refuseReinvite).toInt();
+    if (p.isSet(refuseRefer))
+        o.settings.incomingRefer = sip::IncomingRefer::decline;
+    else if (p.isSet(silentRefer))
+        o.settings.incomingRefer = sip::IncomingRefer::acceptSilently;
     o.callTarget = p.value(call);
     o.autoAnswerMs = p.isSet(autoAnswer) ? p.value(autoAnswer).toInt() : -1;
     o.rejectCode = p.value(reject).toInt();

@@ -59,6 +59,8 @@ QString toString(CallEventType type)
     case CallEventType::stream: return QStringLiteral("stream");
     case CallEventType::refer: return QStringLiteral("refer");
     case CallEventType::callInitiation: return QStringLiteral("call initiation");
+    case CallEventType::holdFailed: return QStringLiteral("hold failed");
+    case CallEventType::unholdFailed: return QStringLiteral("unhold failed");
     }
     return QString();
 }

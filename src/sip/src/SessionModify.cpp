@@ -14,6 +14,10 @@ void CallPrivate::onReinvite(ServerTransaction *tx)
         tx->respond(r);
         return;
     }
+    if (ua->settings.reinviteRefusal >= 300 && ua->settings.reinviteRefusal <= 699) {
+        tx->respond(dialogResponse(tx, ua->settings.reinviteRefusal));
+        return;
+    }
     dialog->updateRemoteTarget(req);
     if (!isSdp(req)) {
         // Offerless re-INVITE: we offer in the 200, the answer comes in the ACK.
@@ -88,20 +92,31 @@ void CallPrivate::sendReinvite(bool hold)
                                     : (remoteHold ? MediaDirection::recvOnly : MediaDirection::sendRecv);
     reinviteOutstanding = true;
     QPointer<Call> guard(q);
-    media->createOffer(dir, [this, guard, hold](const SdpResult &offer) {
+    // A hold or resume the far end did not take: the call stays as it was
+    // and the application hears why. A refresh that keeps the hold state is
+    // no change the user asked for.
+    const auto changeFailed = [this, hold](const QString &cause, int code = 0, const QString &reason = QString()) {
+        if (ended || hold == localHold)
+            return;
+        emitEvent(hold ? CallEventType::holdFailed : CallEventType::unholdFailed, Originator::local, cause, code,
+                  reason);
+    };
+    media->createOffer(dir, [this, guard, hold, changeFailed](const SdpResult &offer) {
         if (!guard)
             return;
         if (ended || !offer.ok || state != SessionState::confirmed) {
-            if (!offer.ok)
-                qCWarning(lcSipSession) << id << "re-offer failed:" << offer.error;
             reinviteOutstanding = false;
+            if (!offer.ok) {
+                qCWarning(lcSipSession) << id << "re-offer failed:" << offer.error;
+                changeFailed(QStringLiteral("Media error"));
+            }
             return;
         }
         Message req = dialog->createRequest(QStringLiteral("INVITE"));
         req.addHeader(QStringLiteral("Allow"), kAllow);
         req.setBody(offer.sdp.toUtf8(), kSdp);
         RequestHandlers handlers;
-        handlers.onFinal = [this, guard, hold](const RequestOutcome &outcome) {
+        handlers.onFinal = [this, guard, hold, changeFailed](const RequestOutcome &outcome) {
             if (!guard)
                 return;
             reinviteOutstanding = false;
@@ -111,12 +126,14 @@ void CallPrivate::sendReinvite(bool hold)
                 // No answer in time, or a refresh after a reconnection that
                 // could not go out: the dialog is over (RFC 3261 14.1). The
                 // far end may still have it, so it gets a BYE. A hold whose
-                // socket dropped under it is left to the refresh that
-                // follows the reconnection.
+                // socket dropped under it did not take: the refresh after
+                // the reconnection keeps the state the call had.
                 if (outcome.error == u"Request Timeout" || targetRefreshPending) {
                     sendBye();
                     finish(CallEventType::ended, Originator::system, outcome.error);
+                    return;
                 }
+                changeFailed(outcome.error.isEmpty() ? QStringLiteral("Not sent") : outcome.error);
                 return;
             }
             const Message &response = *outcome.response;
@@ -125,16 +142,27 @@ void CallPrivate::sendReinvite(bool hold)
                 targetRefreshPending = false;
                 ua->transactions->sendStateless(dialog->createAck(outcome.request.cseq().number));
                 dialog->updateRemoteTarget(response);
-                if (isSdp(response)) {
-                    media->setRemoteAnswer(QString::fromUtf8(response.body()), [](const SdpResult &r) {
-                        if (!r.ok)
-                            qCWarning(lcSipSession) << "re-INVITE answer refused:" << r.error;
-                    });
+                const auto applied = [this, hold] {
+                    if (!ended && localHold != hold) {
+                        localHold = hold;
+                        emitEvent(hold ? CallEventType::hold : CallEventType::unhold, Originator::local);
+                    }
+                };
+                if (!isSdp(response)) {
+                    applied();
+                    return;
                 }
-                if (localHold != hold) {
-                    localHold = hold;
-                    emitEvent(hold ? CallEventType::hold : CallEventType::unhold, Originator::local);
-                }
+                // The hold or resume shows once the media has the answer: a
+                // resume asked for at once must not meet the exchange still open.
+                reinviteOutstanding = true;
+                media->setRemoteAnswer(QString::fromUtf8(response.body()), [this, guard, applied](const SdpResult &r) {
+                    if (!guard)
+                        return;
+                    reinviteOutstanding = false;
+                    if (!r.ok)
+                        qCWarning(lcSipSession) << "re-INVITE answer refused:" << r.error;
+                    applied();
+                });
                 return;
             }
             if (code == 491 && glareRetries < 3) {
@@ -156,6 +184,7 @@ void CallPrivate::sendReinvite(bool hold)
                 return;
             }
             qCWarning(lcSipSession) << id << "re-INVITE refused:" << code << response.reasonPhrase();
+            changeFailed(causeForStatusCode(code), code, response.reasonPhrase());
         };
         handlers.onLaterSuccess = [this, guard](const Message &r) {
             if (guard)

@@ -38,9 +38,15 @@ void CallPrivate::onRefer(ServerTransaction *tx)
         if (!guard || ended)
             return;
     }
-    if (!ua->settings.followIncomingRefer) {
+    switch (ua->settings.incomingRefer) {
+    case IncomingRefer::decline:
         tx->respond(dialogResponse(tx, 603));
         return;
+    case IncomingRefer::acceptSilently:
+        tx->respond(dialogResponse(tx, 202));
+        return;
+    case IncomingRefer::follow:
+        break;
     }
     tx->respond(dialogResponse(tx, 202));
     const quint32 referCSeq = req.cseq().number;

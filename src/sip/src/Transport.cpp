@@ -5,6 +5,8 @@
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcSipTransport, "corvane.sip.transport", QtInfoMsg)
 
 namespace corvane::sip {
@@ -26,10 +28,36 @@ WsTransport::WsTransport(const TransportOptions &options, QObject *parent)
 {
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &WsTransport::connectSocket);
-    connect(&m_keepAliveTimer, &QTimer::timeout, this, [this] {
-        if (m_socket && m_state == State::connected)
-            m_socket->ping();
+    connect(&m_keepAliveTimer, &QTimer::timeout, this, &WsTransport::sendKeepAlive);
+    m_pongTimer.setSingleShot(true);
+    connect(&m_pongTimer, &QTimer::timeout, this, [this] {
+        dropConnection(QStringLiteral("no keep-alive answer in %1 ms").arg(m_options.pongTimeoutMs));
     });
+}
+
+void WsTransport::sendKeepAlive()
+{
+    if (!m_socket || m_state != State::connected)
+        return;
+    m_socket->ping();
+    m_socket->sendTextMessage(QStringLiteral("\r\n\r\n"));
+    if (m_serverAnswersPings && m_options.pongTimeoutMs > 0 && !m_pongTimer.isActive())
+        m_pongTimer.start(m_options.pongTimeoutMs);
+}
+
+void WsTransport::dropConnection(const QString &reason)
+{
+    if (!m_socket)
+        return;
+    qCWarning(lcSipTransport).noquote() << "connection to" << m_options.url.toString() << "dropped:" << reason;
+    m_keepAliveTimer.stop();
+    m_pongTimer.stop();
+    QWebSocket *socket = std::exchange(m_socket, nullptr);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    changeState(State::disconnected, reason);
+    scheduleReconnect();
 }
 
 WsTransport::~WsTransport()
@@ -69,6 +97,7 @@ void WsTransport::close()
     m_wanted = false;
     m_reconnectTimer.stop();
     m_keepAliveTimer.stop();
+    m_pongTimer.stop();
     if (m_socket) {
         QWebSocket *socket = m_socket;
         m_socket = nullptr;
@@ -130,6 +159,8 @@ void WsTransport::onConnected()
     if (m_socket->subprotocol() != u"sip")
         qCWarning(lcSipTransport) << "server did not confirm the sip subprotocol";
     m_attempt = 0;
+    m_serverAnswersPings = false;
+    m_pongTimer.stop();
     if (m_options.keepAliveIntervalMs > 0)
         m_keepAliveTimer.start(m_options.keepAliveIntervalMs);
     changeState(State::connected);
@@ -138,6 +169,7 @@ void WsTransport::onConnected()
 void WsTransport::onDisconnected()
 {
     m_keepAliveTimer.stop();
+    m_pongTimer.stop();
     QString reason;
     if (m_socket) {
         reason = m_socket->closeReason();
@@ -165,8 +197,16 @@ void WsTransport::scheduleReconnect()
 
 void WsTransport::onData(const QByteArray &data)
 {
-    if (data.trimmed().isEmpty())
-        return;  // keep-alive
+    if (data.trimmed().isEmpty()) {
+        if (data == "\r\n") {
+            // The pong to our CRLF ping: the flow is alive.
+            m_serverAnswersPings = true;
+            m_pongTimer.stop();
+        } else if (data == "\r\n\r\n" && m_socket) {
+            m_socket->sendTextMessage(QStringLiteral("\r\n"));  // a ping from the server
+        }
+        return;
+    }
     auto parsed = Message::parse(data);
     if (!parsed.message) {
         qCWarning(lcSipTransport) << "dropped malformed SIP message:" << parsed.error;

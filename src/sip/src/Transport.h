@@ -1,7 +1,9 @@
 #pragma once
 // SIP over WebSocket (RFC 7118): one SIP message per WebSocket message,
 // subprotocol "sip", reconnection with back-off after a lost connection
-// (unless its owner reconnects it), WebSocket pings while connected.
+// (unless its owner reconnects it), keep-alives while connected: WebSocket
+// pings and the CRLF ping/pong of RFC 5626 4.4.1 (a double CRLF out, a single
+// CRLF back, as text frames).
 
 #include "corvane/sip/Message.h"
 
@@ -23,8 +25,13 @@ struct TransportOptions {
     int reconnectMaxIntervalMs = 30000;
     /// false: no reconnection of its own; whoever owns the transport calls open() again.
     bool reconnect = true;
-    /// WebSocket pings while connected, so an idle time-out on the way does not cut it; 0: none.
+    /// Keep-alives (a WebSocket ping and a CRLF ping) while connected, so an
+    /// idle time-out on the way does not cut the connection; 0: none.
     int keepAliveIntervalMs = 25000;
+    /// Once the server has answered a CRLF ping, a later ping left without
+    /// its pong this long means the connection is dead: it is dropped (and
+    /// reported lost). A server that never answers is not judged by it.
+    int pongTimeoutMs = 10000;
     /// Whom wss:// trusts; unset: the system's trust. Certificate errors are never ignored.
     std::optional<QSslConfiguration> sslConfiguration;
 };
@@ -62,11 +69,16 @@ private:
     void onData(const QByteArray &data);
     void scheduleReconnect();
     bool changeState(State state, const QString &reason = QString());
+    void sendKeepAlive();
+    /// Ends a connection that is up in name only.
+    void dropConnection(const QString &reason);
 
     TransportOptions m_options;
     QWebSocket *m_socket = nullptr;
     QTimer m_reconnectTimer;
     QTimer m_keepAliveTimer;
+    QTimer m_pongTimer;
+    bool m_serverAnswersPings = false;  ///< a CRLF pong came on this connection
     State m_state = State::disconnected;
     QString m_viaHost;
     int m_attempt = 0;

@@ -402,6 +402,7 @@ OpResult UserAgent::start(const UserAgentSettings &settings)
     topts.reconnectMinIntervalMs = settings.reconnectMinIntervalMs;
     topts.reconnectMaxIntervalMs = settings.reconnectMaxIntervalMs;
     topts.reconnect = settings.autoReconnect;
+    topts.keepAliveIntervalMs = qMax(0, settings.keepAliveIntervalMs);
     topts.sslConfiguration = settings.sslConfiguration;
     d->transport = new WsTransport(topts, this);
     d->transactions = new TransactionLayer(d->transport, this);

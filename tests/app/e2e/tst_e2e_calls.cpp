@@ -198,10 +198,23 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
     }
 
-    // Ben's agent refuses the REFER itself: no "Call transferred", the sheet
-    // keeps its error, the call screen says why, and the call with Ben goes on.
+    // Ben's agent refuses the REFER itself, or accepts it and never sends a
+    // NOTIFY: no "Call transferred", the sheet keeps its error, the call
+    // screen says why, and the call with Ben goes on.
+    void refusedReferShowsTheFailure_data() {
+        QTest::addColumn<QString>("benOption");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("refused") << QStringLiteral("--refuse-refer") << QStringLiteral("Failed: ") << kWaitMs;
+        // The client gives up 30 s after the REFER.
+        QTest::newRow("never notified") << QStringLiteral("--silent-refer")
+                                        << QStringLiteral("Failed: Transfer timed out") << 30000 + kWaitMs;
+    }
     void refusedReferShowsTheFailure() {
-        auto agent = benAgent({QStringLiteral("--auto-answer"), QStringLiteral("0"), QStringLiteral("--refuse-refer")});
+        QFETCH(QString, benOption);
+        QFETCH(QString, failure);
+        QFETCH(int, waitMs);
+        auto agent = benAgent({QStringLiteral("--auto-answer"), QStringLiteral("0"), benOption});
         QVERIFY(agent);
         for (const char *key : {"dialKey_1", "dialKey_0", "dialKey_0", "dialKey_2"})
             click(key);
@@ -213,8 +226,7 @@ private Q_SLOTS:
         for (const char *key : {"padKey_1", "padKey_9", "padKey_9", "padKey_9"})
             click(key);
         click("blindTransferButton");
-        QTRY_VERIFY_WITH_TIMEOUT(itemProperty("transferStatusLine", "text").toString().startsWith(QStringLiteral("Failed: ")),
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(itemProperty("transferStatusLine", "text").toString().startsWith(failure), waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(itemProperty("transferDestination", "errorText").toString(),
                                   QStringLiteral("Transfer failed. Please try again."), kWaitMs);
         QVERIFY(m_bar->text() != QStringLiteral("Call transferred to 1999"));
@@ -293,6 +305,71 @@ private Q_SLOTS:
         QVERIFY(!botHasCall(after, QStringLiteral("hold"), QString()));
         click("hangupButton");
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+    }
+
+    // Ben calls while the bot's call still rings in: the incoming screen
+    // shows Ben waiting above the bot. "Answer" on Ben's bar connects Ben
+    // and leaves the bot waiting on the call screen; "Decline" on it rejects
+    // Ben only and the bot's call can still be answered.
+    void secondCallWhileTheFirstRings_data() {
+        QTest::addColumn<bool>("answerBen");
+        QTest::newRow("answer the waiting call") << true;
+        QTest::newRow("decline the waiting call") << false;
+    }
+    void secondCallWhileTheFirstRings() {
+        QFETCH(bool, answerBen);
+        auto agent = benAgent({});
+        QVERIFY(agent);
+        const qint64 after = botCallsAlice();
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/incoming-call"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!itemProperty("incomingCallName", "text").toString().isEmpty(), kWaitMs);
+        const QString bot = itemProperty("incomingCallName", "text").toString();
+
+        agent->command("call sip:1001@127.0.0.1");
+        QTRY_VERIFY_WITH_TIMEOUT(item("waitingCallBar"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!itemProperty("waitingCallName", "text").toString().isEmpty(), kWaitMs);
+        const QString ben = itemProperty("waitingCallName", "text").toString();
+        QVERIFY(ben != bot);
+        QCOMPARE(itemProperty("incomingCallName", "text").toString(), bot);
+        QCOMPARE(m_run->location(), QStringLiteral("/incoming-call"));
+        saveShot(answerBen ? "incoming-with-waiting" : "incoming-with-waiting-decline");
+
+        if (!answerBen) {
+            click("declineWaitingButton");
+            QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("call"), QStringLiteral("failed")), kWaitMs);
+            QCOMPARE(agent->find(QStringLiteral("call"), QStringLiteral("failed"))->value(QStringLiteral("status")).toInt(),
+                     603);
+            QTRY_VERIFY_WITH_TIMEOUT(!item("waitingCallBar"), kWaitMs);
+            QCOMPARE(m_run->location(), QStringLiteral("/incoming-call"));
+            QCOMPARE(itemProperty("incomingCallName", "text").toString(), bot);
+            QVERIFY(!botHasCall(after, QStringLiteral("failed"), QString()));
+            click("answerButton");
+            QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/call"), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+            QCOMPARE(itemProperty("callName", "text").toString(), bot);
+            click("hangupButton");
+            QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(botHasCall(after, QStringLiteral("ended"), QStringLiteral("remote")), kWaitMs);
+            return;
+        }
+
+        click("answerWaitingButton");
+        QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("call"), QStringLiteral("confirmed")), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/call"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("callName", "text").toString(), ben, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isElapsedTime(statusLine()), kWaitMs);
+        // The bot still rings: it waits now, on the call screen.
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty("waitingCallName", "text").toString(), bot, kWaitMs);
+        QVERIFY(!botHasCall(after, QStringLiteral("confirmed"), QString()));
+        saveShot("answered-second-first-waiting");
+        click("declineWaitingButton");
+        QTRY_COMPARE_WITH_TIMEOUT(botFailureStatus(after), 603, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("waitingCallBar"), kWaitMs);
+        QVERIFY(isElapsedTime(statusLine()));
+        QVERIFY(!agent->has(QStringLiteral("call"), QStringLiteral("ended")));
+        click("hangupButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(agent->has(QStringLiteral("call"), QStringLiteral("ended")), kWaitMs);
     }
 
     // Held by the other side: "On hold by ...", not our hold; our own hold,

@@ -1,15 +1,19 @@
 #include "core/audio/AudioPlayer.h"
 
 #include "core/error/AppException.h"
+#include "core/utils/Logging.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
 
 #include <qcorosignal.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace corvane {
@@ -28,7 +32,42 @@ void MediaAudioPlayer::ensurePlayer() {
         return;
     m_player = new QMediaPlayer(this);
     m_output = new QAudioOutput(this);
+    applyOutputDevice();
     m_player->setAudioOutput(m_output);
+}
+
+void MediaAudioPlayer::setOutputDevice(const QString &deviceId) {
+    if (deviceId == m_outputDeviceId)
+        return;
+    m_outputDeviceId = deviceId;
+    applyOutputDevice();
+}
+
+// The media engine names a device by the platform's own id (a PulseAudio
+// sink name, a Windows endpoint id), which Qt uses too; its label is the
+// fallback.
+void MediaAudioPlayer::applyOutputDevice() {
+    if (!m_output)
+        return;
+    QAudioDevice chosen = QMediaDevices::defaultAudioOutput();
+    if (!m_outputDeviceId.isEmpty()) {
+        const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+        const auto byId = std::find_if(outputs.cbegin(), outputs.cend(), [this](const QAudioDevice &d) {
+            return QString::fromUtf8(d.id()) == m_outputDeviceId;
+        });
+        const auto byLabel = std::find_if(outputs.cbegin(), outputs.cend(), [this](const QAudioDevice &d) {
+            return d.description() == m_outputDeviceId;
+        });
+        if (byId != outputs.cend())
+            chosen = *byId;
+        else if (byLabel != outputs.cend())
+            chosen = *byLabel;
+        else
+            qCWarning(lcCore).noquote() << QStringLiteral("Sound: output device %1 not found, the default output plays")
+                                               .arg(m_outputDeviceId);
+    }
+    if (m_output->device() != chosen)
+        m_output->setDevice(chosen);
 }
 
 QCoro::Task<> MediaAudioPlayer::setAsset(QString assetPath) {

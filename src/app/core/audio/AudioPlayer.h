@@ -28,6 +28,9 @@ public:
     virtual QCoro::Task<> play() = 0;
     virtual QCoro::Task<> stop() = 0;
     virtual bool isPlaying() const = 0;
+    /// The speakers the next play() uses: a device id as the media engine
+    /// lists it; empty, or a device that is gone, gives the default output.
+    virtual void setOutputDevice(const QString &deviceId) { Q_UNUSED(deviceId); }
     /// Frees the decoder and output; the player may be loaded again afterwards.
     virtual void release() = 0;
 };
@@ -47,15 +50,18 @@ public:
     QCoro::Task<> play() override;
     QCoro::Task<> stop() override;
     bool isPlaying() const override;
+    void setOutputDevice(const QString &deviceId) override;
     void release() override;
 
 private:
     void ensurePlayer();
+    void applyOutputDevice();
 
     std::function<QString(const QString &)> m_resolve;
     QPointer<QMediaPlayer> m_player;
     QPointer<QAudioOutput> m_output;
     bool m_looping = false;
+    QString m_outputDeviceId;
 };
 
 } // namespace corvane

@@ -88,7 +88,11 @@ inline const Provider<CallQualityNotifier> callQualityMetricsProvider{
 inline const Provider<RingtoneService> ringtoneServiceProvider{
     QStringLiteral("ringtoneServiceProvider"), [](Ref &ref) {
         std::shared_ptr<AudioPlayerFactory> players = ref.read(audioPlayerFactoryProvider);
-        auto service = makeQObject<RingtoneService>((*players)());
+        std::weak_ptr<media::MediaEngine> engine = ref.read(mediaEngineProvider);
+        auto service = makeQObject<RingtoneService>((*players)(), [engine] {
+            const auto alive = engine.lock();
+            return alive ? alive->options().outputDeviceId : QString();
+        });
         std::weak_ptr<RingtoneService> weak = service;
         ref.onDispose([weak] {
             if (auto alive = weak.lock())

@@ -247,6 +247,46 @@ private Q_SLOTS:
         QTRY_COMPARE(router.location(), QStringLiteral("/phone"));
     }
 
+    // A second caller ringing in while the first still rings waits in the
+    // bar above the first; its buttons act on the waiting call, the screen's
+    // own buttons on the first; the screen stays meanwhile.
+    void incomingScreenWithWaitingCall() {
+        auto calls = std::make_shared<FakeCallOperations>();
+        SipState state = withCall(session("a", in, CallStatus::ringing));
+        calls->current = state;
+        AppRouter router([] { return signedIn(); });
+        router.go(QStringLiteral("/incoming-call"));
+        IncomingCallController screen(calls, &router);
+        QSignalSpy changed(screen.secondCalls(), &SecondCallsController::changed);
+        QVERIFY(!screen.secondCalls()->waitingVisible());
+
+        CallSession waiting = session("b", in, CallStatus::ringing);
+        waiting.remoteName = QStringLiteral("Dana Whitfield");
+        waiting.remoteNumber = QStringLiteral("1004");
+        state.waitingSession = waiting;
+        calls->publish(state);
+        QVERIFY(changed.count() >= 1);
+        QVERIFY(screen.secondCalls()->waitingVisible());
+        QVERIFY(!screen.secondCalls()->secondCallVisible());
+        QCOMPARE(screen.secondCalls()->waitingName(), QStringLiteral("Dana Whitfield"));
+        QCOMPARE(screen.secondCalls()->waitingNumber(), QStringLiteral("1004"));
+        QCOMPARE(screen.shownName(), QStringLiteral("1002"));  // the first caller keeps the screen
+        QCOMPARE(screen.content(), QStringLiteral("incoming"));
+        screen.secondCalls()->declineWaiting();
+        screen.secondCalls()->answerWaiting();
+        screen.decline();
+        QCOMPARE(calls->log, (QStringList{"declineWaiting", "answerWaiting", "hangup incoming_call_decline_button 603"}));
+        QTest::qWait(5);
+        QCOMPARE(router.location(), QStringLiteral("/incoming-call"));
+
+        // The same call published as current and waiting (while the engine
+        // swaps them) is shown once.
+        state.currentSession = waiting;
+        calls->publish(state);
+        QVERIFY(!screen.secondCalls()->waitingVisible());
+        QCOMPARE(screen.secondCalls()->waitingName(), QString());
+    }
+
     // "Connecting..." until the session is published, then the call; the
     // elapsed time from the first timer tick; "On Hold" while held, and the
     // time again after resuming, counted from the first connection.
@@ -307,33 +347,51 @@ private Q_SLOTS:
         AppRouter router([] { return signedIn(); });
         router.go(QStringLiteral("/call"));
         ActiveCallController screen(calls, &router);
-        QVERIFY(!screen.waitingVisible());
-        QVERIFY(!screen.secondCallVisible());
+        QVERIFY(!screen.secondCalls()->waitingVisible());
+        QVERIFY(!screen.secondCalls()->secondCallVisible());
 
         CallSession waiting = session("b", in, CallStatus::ringing);
         waiting.remoteName = QStringLiteral("Dana Whitfield");
         waiting.remoteNumber = QStringLiteral("1004");
         state.waitingSession = waiting;
         calls->publish(state);
-        QVERIFY(screen.waitingVisible());
-        QCOMPARE(screen.waitingName(), QStringLiteral("Dana Whitfield"));
-        QCOMPARE(screen.waitingNumber(), QStringLiteral("1004"));
-        QCOMPARE(screen.waitingInitials(), QStringLiteral("DW"));
-        screen.answerWaiting();
-        screen.declineWaiting();
+        QVERIFY(screen.secondCalls()->waitingVisible());
+        QCOMPARE(screen.secondCalls()->waitingName(), QStringLiteral("Dana Whitfield"));
+        QCOMPARE(screen.secondCalls()->waitingNumber(), QStringLiteral("1004"));
+        QCOMPARE(screen.secondCalls()->waitingInitials(), QStringLiteral("DW"));
+        screen.secondCalls()->answerWaiting();
+        screen.secondCalls()->declineWaiting();
 
         CallSession held = session("a", out, CallStatus::held);
         held.isOnHold = true;
         state = withCall(waiting.with([](CallSession &s) { s.status = CallStatus::active; }));
         state.consultSession = held;
         calls->publish(state);
-        QVERIFY(!screen.waitingVisible());
-        QVERIFY(screen.secondCallVisible());
-        QCOMPARE(screen.secondCallStatus(), QStringLiteral("On Hold"));
-        screen.swapCalls();
-        screen.hangupSecondCall();
+        QVERIFY(!screen.secondCalls()->waitingVisible());
+        QVERIFY(screen.secondCalls()->secondCallVisible());
+        QCOMPARE(screen.secondCalls()->secondCallStatus(), QStringLiteral("On Hold"));
+        screen.secondCalls()->swapCalls();
+        screen.secondCalls()->hangupSecondCall();
         QCOMPARE(calls->log, (QStringList{"answerWaiting", "declineWaiting", "swapCalls", "hangupSecondCall"}));
         QCOMPARE(router.location(), QStringLiteral("/call"));
+    }
+
+    // A refused hold shows on the screen of the call it concerns only.
+    void activeScreenHoldFailure() {
+        auto calls = std::make_shared<FakeCallOperations>();
+        SipState state = withCall(session("a", out, CallStatus::active));
+        calls->current = state;
+        AppRouter router([] { return signedIn(); });
+        router.go(QStringLiteral("/call"));
+        ActiveCallController screen(calls, &router);
+        QCOMPARE(screen.holdFailure(), QString());
+        state.holdFailure = CallNotice{QStringLiteral("a"), QStringLiteral("Hold failed: Not Acceptable Here")};
+        calls->publish(state);
+        QCOMPARE(screen.holdFailure(), QStringLiteral("Hold failed: Not Acceptable Here"));
+        state.consultSession = state.currentSession;
+        state.currentSession = session("b", in, CallStatus::active);  // swapped: the other call on screen
+        calls->publish(state);
+        QCOMPARE(screen.holdFailure(), QString());
     }
 
     void activeScreenControls() {

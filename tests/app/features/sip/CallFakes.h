@@ -75,6 +75,7 @@ public:
     explicit ScriptedPlayer(AssetGate *gate = nullptr) : m_gate(gate) {}
 
     QStringList calls;
+    QStringList outputDevices;  ///< every setOutputDevice, in order
     bool playing = false;
     std::optional<QString> assetError;
 
@@ -104,6 +105,7 @@ public:
         co_await turn();
     }
     bool isPlaying() const override { return playing; }
+    void setOutputDevice(const QString &deviceId) override { outputDevices << deviceId; }
     void release() override {
         calls << QStringLiteral("release");
         playing = false;

@@ -27,6 +27,7 @@ public:
     sip::OpResult hangupResult;
     sip::OpResult reinviteResult;
     sip::OpResult holdResult;
+    sip::OpResult unholdResult;
     sip::OpResult dtmfResult;
     sip::OpResult requestResult;
     /// refer() gives no subscription (the REFER cannot be sent).
@@ -64,7 +65,7 @@ public:
     }
     sip::OpResult unhold() override {
         ops << QStringLiteral("unhold");
-        return {};
+        return unholdResult;
     }
     void mute() override { ops << QStringLiteral("mute"); }
     void unmute() override { ops << QStringLiteral("unmute"); }

@@ -17,6 +17,7 @@
 
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace corvane;
@@ -73,6 +74,7 @@ struct Harness {
         SipControllerOptions c;
         c.answerGuard = kGuard;
         c.transferFailureShown = kFailureShown;
+        c.holdFailureShown = kFailureShown;
         controller = std::make_shared<SipController>(std::move(deps), std::move(c));
         CallServerReportsOptions r;
         r.uuidFirstWait = 5ms;
@@ -225,6 +227,72 @@ private Q_SLOTS:
         QVERIFY(!h.state().currentSession);
     }
 
+    // A second caller rings in while the first still rings: it waits beside
+    // the first with the soft tone. "Answer" on it answers that call, holds
+    // nothing, and the first caller is the waiting one now; "Decline" on
+    // the waiting bar rejects only the call in it.
+    void secondCallWhileTheFirstStillRings_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("answer the waiting call") << "answer";
+        QTest::newRow("decline the waiting call") << "decline";
+        QTest::newRow("answer the first call") << "answer first";
+    }
+    void secondCallWhileTheFirstStillRings() {
+        QFETCH(QString, action);
+        Harness h;
+        h.registered();
+        FakeSipCall *first = h.incoming("in1");
+        QTRY_COMPARE(h.played("ringtone.mp3"), 1);
+        FakeSipCall *second = h.incoming("in2");
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in1"));
+        QCOMPARE(h.state().waitingSession->id, QStringLiteral("in2"));
+        QTRY_COMPARE(h.played("waiting.mp3"), 1);
+
+        if (action == QLatin1String("decline")) {
+            h.controller->declineWaiting();
+            QCOMPARE(second->ops, QStringList{"hangup"});
+            QCOMPARE(second->lastHangup.statusCode, 603);
+            QVERIFY(first->ops.isEmpty());
+            h.agent()->event(second, T::failed, sip::Originator::local);
+            QVERIFY(!h.state().waitingSession);
+            QCOMPARE(h.state().currentSession->id, QStringLiteral("in1"));
+            QCOMPARE(h.currentStatus(), QStringLiteral("ringing"));
+            return;
+        }
+        if (action == QLatin1String("answer first")) {
+            h.controller->answer();
+            QCOMPARE(first->ops, QStringList{"answer"});
+            QVERIFY(second->ops.isEmpty());
+            first->state = sip::SessionState::confirmed;
+            h.agent()->event(first, T::confirmed);
+            QCOMPARE(h.state().currentSession->id, QStringLiteral("in1"));
+            QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+            QCOMPARE(h.state().waitingSession->id, QStringLiteral("in2"));  // still waiting, on the call screen
+            QVERIFY(!h.state().consultSession);
+            return;
+        }
+        h.controller->answerWaiting();
+        QCOMPARE(second->ops, QStringList{"answer"});
+        QVERIFY(first->ops.isEmpty());  // nothing to hold: it goes on ringing
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in2"));
+        QCOMPARE(h.state().waitingSession->id, QStringLiteral("in1"));
+        QVERIFY(!h.state().consultSession);
+        second->state = sip::SessionState::confirmed;
+        h.agent()->event(second, T::confirmed);
+        QCOMPARE(h.currentStatus(), QStringLiteral("active"));
+        QCOMPARE(h.state().waitingSession->id, QStringLiteral("in1"));
+        QTRY_COMPARE(h.played("waiting.mp3"), 2);
+        QTRY_VERIFY(h.player->playing);
+
+        // Now the first caller, waiting, is answered: the second is held.
+        h.controller->answerWaiting();
+        QCOMPARE(second->ops.last(), QStringLiteral("hold"));
+        QCOMPARE(first->ops, QStringList{"answer"});
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in1"));
+        QCOMPARE(h.state().consultSession->id, QStringLiteral("in2"));
+        QVERIFY(!h.state().waitingSession);
+    }
+
     // The held second call can be hung up from its bar; a waiting call whose
     // connected call ends rings as an ordinary incoming call.
     void secondCallHangupAndWaitingCallPromoted() {
@@ -337,6 +405,84 @@ private Q_SLOTS:
         QVERIFY(!h.state().currentSession->isHeldByRemote);
     }
 
+    // A hold or resume that does not take, refused by the agent at once or
+    // by the far end, says so on the call's state for a while; the call
+    // keeps its hold state.
+    void holdOrResumeRefused_data() {
+        QTest::addColumn<bool>("heldBefore");
+        QTest::addColumn<QString>("refusedAtOnce");  // the agent's error; empty: the far end refuses
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("hold refused at once") << false << "InvalidStateError: a re-INVITE is in progress" << 0 << ""
+                                              << "Hold failed: a re-INVITE is in progress";
+        QTest::newRow("resume refused at once") << true << "InvalidStateError: not connected to the server" << 0 << ""
+                                                << "Resume failed: not connected to the server";
+        QTest::newRow("hold refused by the far end") << false << "" << 488 << "Not Acceptable Here"
+                                                     << "Hold failed: Not Acceptable Here";
+        QTest::newRow("resume refused by the far end") << true << "" << 500 << "Server Internal Error"
+                                                       << "Resume failed: Server Internal Error";
+        QTest::newRow("hold that could not be sent") << false << "" << 0 << "" << "Hold failed: Connection lost";
+    }
+    void holdOrResumeRefused() {
+        QFETCH(bool, heldBefore);
+        QFETCH(QString, refusedAtOnce);
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        QFETCH(QString, text);
+        Harness h;
+        FakeSipCall *c = h.activeOutgoing();
+        if (heldBefore)
+            h.agent()->event(c, T::hold, sip::Originator::local);
+        const QString status = h.currentStatus();
+        if (!refusedAtOnce.isEmpty())
+            (heldBefore ? c->unholdResult : c->holdResult) = sip::OpResult::failure(refusedAtOnce);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SIP: (Hold|Unhold|Resume) ")));
+        h.controller->toggleHold();
+        QCOMPARE(c->ops.last(), heldBefore ? QStringLiteral("unhold") : QStringLiteral("hold"));
+        if (refusedAtOnce.isEmpty()) {
+            QVERIFY(!h.state().holdFailure);  // nothing known yet
+            sip::CallEvent e;
+            e.type = heldBefore ? T::unholdFailed : T::holdFailed;
+            e.originator = sip::Originator::local;
+            e.statusCode = code;
+            e.reasonPhrase = reason;
+            e.cause = code ? QStringLiteral("Rejected") : QStringLiteral("Connection lost");
+            Q_EMIT h.agent()->callEvent(c, e);
+        }
+        QVERIFY(h.state().holdFailure);
+        QCOMPARE(h.state().holdFailure->text, text);
+        QCOMPARE(h.state().holdFailure->callId, h.state().currentSession->id);
+        QCOMPARE(h.currentStatus(), status);
+        QCOMPARE(h.state().currentSession->isOnHold, heldBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.state().holdFailure, 2000);
+    }
+
+    // The tones of a call sound on the speakers the calls use (the audio
+    // settings' choice); the ringtone of a new call on the default output.
+    void tonesPlayOnTheCallSpeakers_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("call waiting") << int(RingtoneType::waiting) << "headset-7";
+        QTest::newRow("ringback") << int(RingtoneType::outgoing) << "headset-7";
+        QTest::newRow("busy") << int(RingtoneType::busy) << "headset-7";
+        QTest::newRow("incoming ringtone") << int(RingtoneType::incoming) << "";
+    }
+    void tonesPlayOnTheCallSpeakers() {
+        QFETCH(int, type);
+        QFETCH(QString, device);
+        auto *player = new test::ScriptedPlayer;
+        QString chosen = QStringLiteral("headset-7");
+        RingtoneService tones(std::unique_ptr<AudioPlayer>(player), [&chosen] { return chosen; });
+        awaitSync(tones.play(RingtoneType(type)));
+        QCOMPARE(player->outputDevices, QStringList{device});
+        QVERIFY(player->playing);
+        // A choice made meanwhile counts from the next tone on.
+        chosen = QStringLiteral("usb-speakers");
+        awaitSync(tones.play(RingtoneType(type)));
+        QCOMPARE(player->outputDevices.last(), device.isEmpty() ? QString() : chosen);
+    }
+
     void twoQuickAnswersSendOne() {
         Harness h;
         h.registered();
@@ -441,6 +587,66 @@ private Q_SLOTS:
         QVERIFY(!h.monitor->isMonitoring());
         QCOMPARE(h.api->quality.size(), reports + 1);
         QCOMPARE(h.api->quality.last().first, QStringLiteral("uuid-42"));
+    }
+
+    // With two calls the server's "active call" may still name the other
+    // one: its id is never taken for the call on screen, and the reports
+    // (answered, quality) follow the call on screen through answer and swap.
+    // A swap while a lookup runs starts the lookup of the call now shown.
+    void reportsFollowTheCallOnScreen() {
+        Harness h;
+        awaitSync(h.storage->saveDeviceId(QStringLiteral("dev-7")));
+        test::FakeMediaSession media1, media2;
+        h.api->uuidAnswers = {std::optional<QString>("uuid-A")};
+        FakeSipCall *first = h.activeOutgoing();
+        first->media = &media1;
+        QTRY_COMPARE(h.state().currentSession->serverCallUuid, std::optional<QString>("uuid-A"));
+        QTRY_COMPARE(h.monitor->callId(), std::optional<QString>("uuid-A"));
+
+        // The server still reports the first call a while, then the second.
+        h.api->uuidAnswers = {std::optional<QString>("uuid-A"), std::optional<QString>("uuid-A"),
+                              std::optional<QString>("uuid-B")};
+        const int lookupsBefore = h.api->uuidLookups;
+        FakeSipCall *second = h.incoming("in2");
+        second->media = &media2;
+        h.controller->answerWaiting();
+        h.agent()->event(first, T::hold, sip::Originator::local);
+        second->state = sip::SessionState::confirmed;
+        h.agent()->event(second, T::confirmed);
+        QTRY_COMPARE(h.state().currentSession->serverCallUuid, std::optional<QString>("uuid-B"));
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in2"));
+        QCOMPARE(h.api->uuidLookups, lookupsBefore + 3);
+        QCOMPARE(h.state().consultSession->serverCallUuid, std::optional<QString>("uuid-A"));
+        QTRY_COMPARE(h.monitor->callId(), std::optional<QString>("uuid-B"));
+        QTRY_COMPARE(h.api->answered, (QList<std::pair<QString, QString>>{{"in2", "dev-7"}, {"uuid-B", "dev-7"}}));
+
+        // Swap back: the first call's own id again, nothing looked up.
+        h.controller->swapCalls();
+        h.agent()->event(second, T::hold, sip::Originator::local);
+        h.agent()->event(first, T::unhold, sip::Originator::local);
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("out-1"));
+        QTRY_COMPARE(h.monitor->callId(), std::optional<QString>("uuid-A"));
+        QTest::qWait(30);
+        QCOMPARE(h.api->uuidLookups, lookupsBefore + 3);
+        QCOMPARE(h.api->answered.size(), 2);
+    }
+
+    void swapDuringALookupLooksUpTheCallShown() {
+        Harness h;
+        test::FakeMediaSession media1, media2;
+        FakeSipCall *first = h.activeOutgoing();  // the server never knows this one
+        first->media = &media1;
+        QTRY_VERIFY(h.reports->fetchingServerCallUuid());
+        FakeSipCall *second = h.incoming("in2");
+        second->media = &media2;
+        h.api->uuidAnswers = {std::optional<QString>("uuid-B")};
+        h.controller->answerWaiting();
+        h.agent()->event(first, T::hold, sip::Originator::local);
+        second->state = sip::SessionState::confirmed;
+        h.agent()->event(second, T::confirmed);
+        QTRY_COMPARE(h.state().currentSession->serverCallUuid, std::optional<QString>("uuid-B"));
+        QCOMPARE(h.state().currentSession->id, QStringLiteral("in2"));
+        QVERIFY(!h.state().consultSession->serverCallUuid);
     }
 
     void lookupStopsWhenTheCallChanges() {
@@ -658,18 +864,46 @@ private Q_SLOTS:
         QVERIFY(!h.state().transferStatus);
     }
 
-    // A REFER the far end never follows with a NOTIFY fails after the
-    // time-out instead of showing "Initiating transfer..." for ever; a NOTIFY
-    // that comes later changes nothing.
+    // A REFER the far end never follows with a final NOTIFY fails after the
+    // time-out instead of showing "Initiating transfer..." or "Trying..." for
+    // ever; each NOTIFY on the way starts the wait again; a NOTIFY that comes
+    // after the failure changes nothing.
+    void blindTransferNeverNotified_data() {
+        QTest::addColumn<QList<int>>("notifies");
+        QTest::addColumn<bool>("wentOut");
+        using R = sip::ReferEventType;
+        QTest::newRow("no NOTIFY at all") << QList<int>{} << false;
+        QTest::newRow("trying, then silence") << QList<int>{int(R::trying)} << true;
+        QTest::newRow("trying, ringing, then silence") << QList<int>{int(R::trying), int(R::progress)} << true;
+    }
     void blindTransferNeverNotified() {
+        QFETCH(QList<int>, notifies);
+        QFETCH(bool, wentOut);
         Harness h;
         FakeSipCall *c = h.activeOutgoing();
-        QTest::ignoreMessage(QtWarningMsg, "SIP: Transfer timed out: no NOTIFY for the REFER to sip:2003@pbx.test");
-        QVERIFY(!awaitSync(h.controller->blindTransfer(QStringLiteral("2003"))));
-        QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Transfer timed out"));
+        QElapsedTimer sinceLastNotify;
+        sinceLastNotify.start();
+        auto transfer = h.controller->blindTransfer(QStringLiteral("2003"));
+        for (int type : notifies) {
+            QTest::qWait(int(kReferNotify.count() / 2));  // news well inside the time-out
+            QVERIFY(h.state().isTransferring);
+            c->referEvent(sip::ReferEventType(type));
+            sinceLastNotify.restart();
+        }
+        qint64 failedAfter = -1;
+        connect(h.controller.get(), &StateNotifierBase::stateChanged, this, [&] {
+            if (failedAfter < 0 && h.state().transferStatus == std::optional<QString>("Failed: Transfer timed out"))
+                failedAfter = sinceLastNotify.elapsed();
+        });
+        QTest::ignoreMessage(QtWarningMsg, "SIP: Transfer timed out: no final NOTIFY for the REFER to sip:2003@pbx.test");
+        QTRY_VERIFY_WITH_TIMEOUT(failedAfter >= 0, int(kReferNotify.count() * 4));
+        QVERIFY2(failedAfter >= kReferNotify.count() * 9 / 10,
+                 qPrintable(QStringLiteral("timed out %1 ms after the last NOTIFY").arg(failedAfter)));
+        QCOMPARE(awaitSync(std::move(transfer)), wentOut);
         QVERIFY(!h.state().isTransferring);
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         c->referEvent(sip::ReferEventType::trying);
+        c->referEvent(sip::ReferEventType::accepted);
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         QTRY_VERIFY_WITH_TIMEOUT(!h.state().transferStatus, 2000);
     }

@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(s.iceGatheringTimeoutMs, 500);
         QCOMPARE(s.dtmfMode, sip::DtmfMode::rfc2833);
         QVERIFY(!s.autoReconnect);  // the engine's retry table is the only one
-        QVERIFY(!s.followIncomingRefer);  // the client declines a far end's REFER
+        QCOMPARE(s.incomingRefer, sip::IncomingRefer::decline);  // the client declines a far end's REFER
         QCOMPARE(s.iceServers.size(), 1);
         QCOMPARE(s.iceServers.first().credential, QStringLiteral("c"));
         QCOMPARE(show(h.statuses), show(QList<Status>{{SipConnectionStatus::connecting, {}}, {SipConnectionStatus::connecting, {}}}));

@@ -6,7 +6,7 @@ namespace corvane {
 
 ActiveCallController::ActiveCallController(std::shared_ptr<CallOperations> calls, Router *router, Now now,
                                            QObject *parent)
-    : QObject(parent), m_calls(std::move(calls)),
+    : QObject(parent), m_calls(std::move(calls)), m_secondCalls(new SecondCallsController(m_calls, this)),
       m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTime(); })),
       m_leave(this, router, [this] { return activeCallDecision(m_calls->state()).leaveFor; }) {
     m_tickTimer.setInterval(tickInterval);
@@ -42,6 +42,14 @@ QString ActiveCallController::conferenceTitle() const {
     return m_session ? corvane::conferenceTitle(*m_session) : QStringLiteral("Conference (1)");
 }
 
+// Only for the call on screen: a swap leaves the other call's text behind.
+QString ActiveCallController::holdFailure() const {
+    const SipState &state = m_calls->state();
+    if (!state.holdFailure || !state.currentSession || state.currentSession->id != state.holdFailure->callId)
+        return QString();
+    return state.holdFailure->text;
+}
+
 QVariantList ActiveCallController::controlRows() const {
     QVariantList rows;
     for (const QList<CallControl> &row : m_controls) {
@@ -51,31 +59,6 @@ QVariantList ActiveCallController::controlRows() const {
         rows.append(QVariant(items));
     }
     return rows;
-}
-
-QString ActiveCallController::waitingName() const {
-    const auto &waiting = m_calls->state().waitingSession;
-    return waiting ? corvane::shownName(*waiting) : QString();
-}
-
-QString ActiveCallController::waitingNumber() const {
-    const auto &waiting = m_calls->state().waitingSession;
-    return waiting ? corvane::shownNumber(*waiting) : QString();
-}
-
-// The second call shows only beside a current call it is not.
-bool ActiveCallController::secondCallVisible() const {
-    const SipState &state = m_calls->state();
-    return state.consultSession && state.currentSession && state.consultSession->id != state.currentSession->id
-           && state.consultSession->status != CallStatus::ended;
-}
-
-QString ActiveCallController::secondCallName() const {
-    return secondCallVisible() ? corvane::shownName(*m_calls->state().consultSession) : QString();
-}
-
-QString ActiveCallController::secondCallStatus() const {
-    return secondCallVisible() ? secondCallStatusText(*m_calls->state().consultSession) : QString();
 }
 
 QVariantList ActiveCallController::keypadRowsList() const {

@@ -6,6 +6,7 @@
 #include "features/call_screens/domain/CallOperations.h"
 #include "features/call_screens/domain/CallScreenRules.h"
 #include "features/call_screens/presentation/ScreenNavigation.h"
+#include "features/call_screens/presentation/SecondCallsController.h"
 #include "core/utils/TextUtils.h"
 
 #include <QColor>
@@ -40,6 +41,9 @@ class ActiveCallController : public QObject {
     /// The progress or failure text of a transfer ("Trying...", "Failed: Busy
     /// Here"); empty when none.
     Q_PROPERTY(QString transferStatus READ transferStatus NOTIFY changed)
+    /// A hold or resume of this call that did not take ("Hold failed: Not
+    /// Acceptable Here"); empty when none.
+    Q_PROPERTY(QString holdFailure READ holdFailure NOTIFY changed)
     /// The transfer text is a failure.
     Q_PROPERTY(bool transferFailed READ transferFailed NOTIFY changed)
     /// Two rows of controls, each a `CallControl` (key, label, icon, highlighted).
@@ -50,15 +54,8 @@ class ActiveCallController : public QObject {
     Q_PROPERTY(QString typedKeys READ typedKeys NOTIFY changed)
     /// The keypad's keys, row by row.
     Q_PROPERTY(QVariantList keypadRows READ keypadRowsList CONSTANT)
-    /// A call waiting beside the current one: its caller and number.
-    Q_PROPERTY(bool waitingVisible READ waitingVisible NOTIFY changed)
-    Q_PROPERTY(QString waitingName READ waitingName NOTIFY changed)
-    Q_PROPERTY(QString waitingNumber READ waitingNumber NOTIFY changed)
-    Q_PROPERTY(QString waitingInitials READ waitingInitials NOTIFY changed)
-    /// The second connected call (held): its caller and status.
-    Q_PROPERTY(bool secondCallVisible READ secondCallVisible NOTIFY changed)
-    Q_PROPERTY(QString secondCallName READ secondCallName NOTIFY changed)
-    Q_PROPERTY(QString secondCallStatus READ secondCallStatus NOTIFY changed)
+    /// A call waiting beside the current one, and the second (held) call.
+    Q_PROPERTY(SecondCallsController *secondCalls READ secondCalls CONSTANT)
 
 public:
     static constexpr int tickInterval = 1000;
@@ -77,27 +74,13 @@ public:
     bool conferenceBarVisible() const;
     QString conferenceTitle() const;
     QString transferStatus() const { return m_calls->state().transferStatus.value_or(QString()); }
+    QString holdFailure() const;
     bool transferFailed() const { return transferStatus().startsWith(QLatin1String("Failed:")); }
     QVariantList controlRows() const;
     bool keypadVisible() const { return m_keypadVisible; }
     QString typedKeys() const { return m_typedKeys; }
     QVariantList keypadRowsList() const;
-    bool waitingVisible() const { return m_calls->state().waitingSession.has_value(); }
-    QString waitingName() const;
-    QString waitingNumber() const;
-    QString waitingInitials() const { return getInitials(waitingName()); }
-    bool secondCallVisible() const;
-    QString secondCallName() const;
-    QString secondCallStatus() const;
-
-    /// "Answer" on the waiting call: holds the current call and answers.
-    Q_INVOKABLE void answerWaiting() { m_calls->answerWaiting(); }
-    /// "Decline" on the waiting call: rejects that call only.
-    Q_INVOKABLE void declineWaiting() { m_calls->declineWaiting(); }
-    /// "Swap": the held call becomes the current one.
-    Q_INVOKABLE void swapCalls() { m_calls->swapCalls(); }
-    /// Hangs up the held second call.
-    Q_INVOKABLE void hangupSecondCall() { m_calls->hangupSecondCall(); }
+    SecondCallsController *secondCalls() const { return m_secondCalls; }
 
     /// Runs the control with this key ("mute", "keypad", "speaker", "hold",
     /// "transfer", "conference").
@@ -126,6 +109,7 @@ private:
     void refresh();
 
     std::shared_ptr<CallOperations> m_calls;
+    SecondCallsController *m_secondCalls;
     Now m_now;
     CallScreenDecision m_decision;
     std::optional<CallSession> m_session;

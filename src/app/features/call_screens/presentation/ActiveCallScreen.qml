@@ -108,7 +108,7 @@ Rectangle {
             // A waiting call, and the second (held) call.
             SecondCallBars {
                 Layout.fillWidth: true
-                controller: screen.controller
+                controller: screen.controller.secondCalls
             }
 
             // Call header.
@@ -152,6 +152,18 @@ Rectangle {
                 visible: text.length > 0
                 text: screen.controller.transferStatus
                 color: screen.controller.transferFailed ? "#fecaca" : Qt.rgba(1, 1, 1, 0.85)
+                elide: Text.ElideRight
+                font.pixelSize: AppTheme.callTransferStatusSize
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Label {
+                objectName: "holdFailureLine"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: column.width
+                visible: text.length > 0
+                text: screen.controller.holdFailure
+                color: "#fecaca"
                 elide: Text.ElideRight
                 font.pixelSize: AppTheme.callTransferStatusSize
                 Accessible.role: Accessible.StaticText

@@ -6,7 +6,7 @@ namespace corvane {
 
 IncomingCallController::IncomingCallController(std::shared_ptr<CallOperations> calls, Router *router,
                                                QObject *parent)
-    : QObject(parent), m_calls(std::move(calls)),
+    : QObject(parent), m_calls(std::move(calls)), m_secondCalls(new SecondCallsController(m_calls, this)),
       m_leave(this, router, [this] { return incomingCallDecision(m_calls->state()).leaveFor; }) {
     connect(m_calls.get(), &CallOperations::stateChanged, this, &IncomingCallController::refresh);
     refresh();

@@ -6,6 +6,7 @@
 #include "features/call_screens/domain/CallOperations.h"
 #include "features/call_screens/domain/CallScreenRules.h"
 #include "features/call_screens/presentation/ScreenNavigation.h"
+#include "features/call_screens/presentation/SecondCallsController.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -26,6 +27,8 @@ class IncomingCallController : public QObject {
     Q_PROPERTY(QString shownNumber READ shownNumber NOTIFY changed)
     /// The avatar's initials of the shown name.
     Q_PROPERTY(QString initials READ initials NOTIFY changed)
+    /// A second call ringing in while this one rings: it waits beside it.
+    Q_PROPERTY(SecondCallsController *secondCalls READ secondCalls CONSTANT)
 
 public:
     IncomingCallController(std::shared_ptr<CallOperations> calls, Router *router, QObject *parent = nullptr);
@@ -34,6 +37,7 @@ public:
     QString shownName() const;
     QString shownNumber() const;
     QString initials() const;
+    SecondCallsController *secondCalls() const { return m_secondCalls; }
 
     /// Answers the ringing call (repeated clicks are harmless).
     Q_INVOKABLE void answer();
@@ -47,6 +51,7 @@ private:
     void refresh();
 
     std::shared_ptr<CallOperations> m_calls;
+    SecondCallsController *m_secondCalls;
     CallScreenDecision m_decision;
     std::optional<CallSession> m_session;
     DeferredLeave m_leave;

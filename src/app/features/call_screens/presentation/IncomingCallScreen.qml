@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Corvane.CallScreens
 import Corvane.Shared
 
-// The ringing inbound call: who calls, Decline and Answer.
+// The ringing inbound call: who calls, Decline and Answer; a second caller
+// ringing in meanwhile waits in a bar above.
 Rectangle {
     id: screen
     objectName: "incomingCallScreen"
@@ -53,6 +54,16 @@ Rectangle {
                 font.pixelSize: AppTheme.incomingTitleSize
                 font.weight: Font.Medium
                 font.letterSpacing: 0.5
+            }
+
+            // Another caller ringing in meanwhile: it waits beside this call.
+            SecondCallBars {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 560
+                Layout.alignment: Qt.AlignHCenter
+                Layout.leftMargin: AppTheme.incomingMargin / 2
+                Layout.rightMargin: AppTheme.incomingMargin / 2
+                controller: screen.controller.secondCalls
             }
             Item { Layout.fillHeight: true; Layout.minimumHeight: AppTheme.incomingTopGap }
 

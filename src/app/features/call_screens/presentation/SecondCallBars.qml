@@ -10,7 +10,7 @@ import Corvane.Shared
 ColumnLayout {
     id: bars
 
-    required property ActiveCallController controller
+    required property SecondCallsController controller
 
     spacing: AppTheme.callBarsSpacing
     visible: controller.waitingVisible || controller.secondCallVisible

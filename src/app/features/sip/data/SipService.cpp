@@ -5,6 +5,7 @@
 #include "core/utils/Logging.h"
 
 #include <QCoroSignal>
+#include <QRegularExpression>
 
 #include <array>
 #include <exception>
@@ -33,6 +34,16 @@ bool isFinal(std::optional<sip::TransactionState> state) {
     using TS = sip::TransactionState;
     return state && (*state == TS::accepted || *state == TS::confirmed || *state == TS::completed
                      || *state == TS::terminated);
+}
+
+/// The line a call screen shows for a hold or resume that did not take; the
+/// programmer's prefix of an agent error ("InvalidStateError: ") is dropped.
+QString holdFailureText(bool hold, QString reason) {
+    static const QRegularExpression errorPrefix(QStringLiteral("^[A-Za-z]+Error:\\s*"));
+    reason.remove(errorPrefix);
+    reason = reason.trimmed();
+    const QString what = hold ? QStringLiteral("Hold failed") : QStringLiteral("Resume failed");
+    return reason.isEmpty() ? what : what + QStringLiteral(": ") + reason;
 }
 
 } // namespace
@@ -128,7 +139,7 @@ void SipService::_connect() {
         settings.dtmfMode = sip::DtmfMode::rfc2833;
         // A far end transferring us gets 603: a call placed on its behalf would
         // be up without being on screen.
-        settings.followIncomingRefer = false;
+        settings.incomingRefer = sip::IncomingRefer::decline;
         settings.autoReconnect = false;  // the retry table below is the only schedule
 
         const sip::OpResult started = m_agent->start(settings);
@@ -477,6 +488,19 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
         break;
     case T::refer:
         break;
+    case T::holdFailed:
+    case T::unholdFailed: {
+        const QString reason = !event.reasonPhrase.isEmpty() ? event.reasonPhrase
+                               : !event.cause.isEmpty()      ? event.cause
+                                                             : QStringLiteral("Refused");
+        const bool hold = event.type == T::holdFailed;
+        sipWarn(QStringLiteral("%1 of call %2 refused: %3 %4")
+                    .arg(hold ? QStringLiteral("Hold") : QStringLiteral("Resume"), id)
+                    .arg(event.statusCode)
+                    .arg(reason));
+        Q_EMIT holdFailed(id, holdFailureText(hold, reason));
+        break;
+    }
     }
 }
 
@@ -641,9 +665,11 @@ void SipService::toggleHold() {
     if (!call || !session)
         return;
     const sip::OpResult result = session->isOnHold ? call->unhold() : call->hold();
-    if (!result.ok)
+    if (!result.ok) {
         sipWarn(QStringLiteral("%1 failed: %2").arg(session->isOnHold ? QStringLiteral("Unhold") : QStringLiteral("Hold"),
                                                     result.error));
+        Q_EMIT holdFailed(session->id, holdFailureText(!session->isOnHold, result.error));
+    }
 }
 
 void SipService::toggleMute() {
@@ -758,7 +784,11 @@ bool SipService::answerWaiting(const QString &callId) {
     if (otherUp) {
         SipAgentCall *current = currentCall();
         const std::optional<CallSession> currentState = currentSession();
-        if (current && currentState && !currentState->isOnHold) {
+        // A call still ringing in has nothing to hold: it goes on ringing.
+        const bool established = currentState
+                                 && (currentState->status == CallStatus::active
+                                     || currentState->status == CallStatus::transferring);
+        if (current && established && !currentState->isOnHold) {
             const sip::OpResult held = current->hold();
             if (!held.ok)
                 sipWarn(QStringLiteral("Hold before answering the waiting call failed: ") + held.error);
@@ -928,11 +958,16 @@ ReferOutcome *SipService::watchRefer(sip::ReferSubscription *subscription, const
     timer->setSingleShot(true);
     connect(subscription, &sip::ReferSubscription::event, outcome,
             [outcome, timer, onEvent = std::move(onEvent)](sip::ReferEventType type, const QString &cause, int) {
-                timer->stop();
+                // A NOTIFY on the way ("Trying", "Ringing") is news but not the end:
+                // the wait starts again until the final one comes.
+                if (type == sip::ReferEventType::accepted || type == sip::ReferEventType::failed)
+                    timer->stop();
+                else
+                    timer->start();
                 onEvent(outcome, type, cause);
             });
     connect(timer, &QTimer::timeout, outcome, [this, outcome, subscription, target, onTimeout = std::move(onTimeout)] {
-        sipWarn(QStringLiteral("Transfer timed out: no NOTIFY for the REFER to ") + target);
+        sipWarn(QStringLiteral("Transfer timed out: no final NOTIFY for the REFER to ") + target);
         subscription->QObject::disconnect(outcome);  // a late NOTIFY changes nothing now
         onTimeout();
         outcome->settle(false);

@@ -201,6 +201,10 @@ Q_SIGNALS:
     void transferFailed(const QString &text);
     /// The hold completer ran (see initiateAttendedTransfer).
     void holdCompleted();
+    /// Our hold or resume of this call did not take: refused at once, or by
+    /// the far end. The call keeps its previous hold state. `text` is the
+    /// line to show ("Hold failed: Not Acceptable Here").
+    void holdFailed(const QString &callId, const QString &text);
 
 private:
     struct AgentDeleter {

@@ -8,6 +8,13 @@
 
 namespace corvane {
 
+/// A line about one call (e.g. a hold the far end refused).
+struct CallNotice {
+    QString callId;
+    QString text;
+    bool operator==(const CallNotice &) const = default;
+};
+
 struct SipState {
     SipConnectionStatus status = SipConnectionStatus::disconnected;
     std::optional<QString> errorMessage;
@@ -22,6 +29,8 @@ struct SipState {
     std::optional<QString> conferenceRoom;
     std::optional<QString> conferenceExtension;
     bool isAnswering = false;
+    /// Our last hold or resume that did not take; it goes after a while.
+    std::optional<CallNotice> holdFailure;
 
     /// A current call that is connected (active, held or being transferred).
     bool hasActiveCall() const;

@@ -34,6 +34,11 @@ SipController::SipController(SipControllerDeps deps, SipControllerOptions option
             update([](SipState &s) { s.transferStatus.reset(); });
         }
     });
+    m_holdFailureTimer.setSingleShot(true);
+    m_holdFailureTimer.setInterval(m_options.holdFailureShown);
+    connect(&m_holdFailureTimer, &QTimer::timeout, this, [this] {
+        update([](SipState &s) { s.holdFailure.reset(); });
+    });
     listenToEngine();
 }
 
@@ -52,6 +57,7 @@ void SipController::listenToEngine() {
     connect(engine, &SipService::transferProgress, this, &SipController::onTransferProgress);
     connect(engine, &SipService::transferCompleted, this, &SipController::onTransferComplete);
     connect(engine, &SipService::transferFailed, this, &SipController::onTransferFailed);
+    connect(engine, &SipService::holdFailed, this, &SipController::onHoldFailed);
 }
 
 // --- connection ---------------------------------------------------------------
@@ -205,7 +211,13 @@ void SipController::onCallStateChanged(const CallSession &engineSession) {
         break;
     case CallStatus::active:
     case CallStatus::ended:
-        stopRingtone();
+        // A caller still waiting beside it keeps the waiting tone.
+        if (m_waitingCallId && session.status == CallStatus::active) {
+            if (!(_ringtoneService && _ringtoneService->currentType() == RingtoneType::waiting))
+                playRingtone(RingtoneType::waiting);
+        } else {
+            stopRingtone();
+        }
         break;
     case CallStatus::held:
     case CallStatus::transferring:
@@ -284,6 +296,13 @@ void SipController::answerWaiting() {
     if (!m_waitingCallId)
         return;
     const QString id = *m_waitingCallId;
+    // The call on screen still rings in too: once the waiting one is
+    // answered, that caller is the one waiting.
+    const std::optional<CallSession> &shown = state().currentSession;
+    const std::optional<QString> stillRinging =
+        shown && shown->id != id && shown->direction == CallDirection::inbound && shown->status == CallStatus::ringing
+            ? std::optional<QString>(shown->id)
+            : std::nullopt;
     sipInfo(QStringLiteral("SIP: Answering waiting call ") + id);
     if (!_sipService->answerWaiting(id)) {
         // Still ringing beside the current call: it stays on screen.
@@ -292,12 +311,16 @@ void SipController::answerWaiting() {
         publishCalls();
         return;
     }
-    m_waitingCallId.reset();
+    m_waitingCallId = stillRinging;
     stopRingtone();
     m_answerInFlight = true;
     m_answerGuardTimer.start();
     update([](SipState &s) { s.isAnswering = true; });
     publishCalls();
+    if (stillRinging) {
+        sipInfo(QStringLiteral("SIP: Call waiting: ") + *stillRinging);
+        playRingtone(RingtoneType::waiting);
+    }
 }
 
 void SipController::declineWaiting() {
@@ -356,6 +379,11 @@ void SipController::onTransferFailed(const QString &text) {
     sipWarn(QStringLiteral("SIP: Transfer failed: ") + text);
     // One timer: a newer failure text gets its full time.
     m_transferFailureTimer.start();
+}
+
+void SipController::onHoldFailed(const QString &callId, const QString &text) {
+    update([&](SipState &s) { s.holdFailure = CallNotice{callId, text}; });
+    m_holdFailureTimer.start();  // a newer text gets its full time
 }
 
 // --- ringtone -------------------------------------------------------------------

@@ -42,6 +42,8 @@ struct SipControllerOptions {
     std::chrono::milliseconds answerGuard{10000};
     /// How long a "Failed: ..." transfer text stays.
     std::chrono::milliseconds transferFailureShown{3000};
+    /// How long a "Hold failed: ..." text stays.
+    std::chrono::milliseconds holdFailureShown{4000};
 };
 
 class SipController : public StateNotifier<SipState> {
@@ -119,6 +121,7 @@ private:
     void onTransferProgress(const QString &text);
     void onTransferComplete();
     void onTransferFailed(const QString &text);
+    void onHoldFailed(const QString &callId, const QString &text);
     void onAnswerGuardFired();
     void clearCallState();
     void playRingtone(RingtoneType type);
@@ -142,6 +145,7 @@ private:
     std::optional<QString> m_lastIncomingCallId;
     std::optional<QString> m_waitingCallId;
     QTimer m_transferFailureTimer;
+    QTimer m_holdFailureTimer;
 };
 
 /// The sign-out step of telephony: disconnects the controller if it is still there.

@@ -60,9 +60,12 @@ void CallServerReports::follow() {
             stopQualityMonitoring();
         m_connected.reset();
         if (!current) {
-            m_fetchingServerCallUuid = false;
-            if (!state.consultSession)
+            m_lookupFor.reset();
+            ++m_uuidLookup;
+            if (!state.consultSession) {
                 m_answeredReported.clear();
+                m_uuidOf.clear();
+            }
         }
     } else if (consultEnded) {
         stopQualityMonitoring();
@@ -72,7 +75,9 @@ void CallServerReports::follow() {
 // The call connected, or its server id became known: what is reported under
 // the SIP call id goes to the server's id from then on.
 void CallServerReports::connected(const CallSession &session) {
-    if (!session.serverCallUuid && !m_fetchingServerCallUuid) {
+    if (session.serverCallUuid)
+        m_uuidOf.insert(session.id, *session.serverCallUuid);
+    else if (m_lookupFor != session.id) {
         auto lookup = fetchServerCallUuid(session.id);
         Q_UNUSED(lookup);
     }
@@ -86,24 +91,25 @@ void CallServerReports::connected(const CallSession &session) {
 }
 
 QCoro::Task<> CallServerReports::fetchServerCallUuid(QString callId) {
-    if (m_fetchingServerCallUuid || !m_deps.callControlApi)
+    if (!m_deps.callControlApi)
         co_return;
-    m_fetchingServerCallUuid = true;
-    const quint64 lookup = ++m_uuidLookup;
+    m_lookupFor = callId;
+    const quint64 lookup = ++m_uuidLookup;  // the lookup of another call stops at its next step
     QPointer<CallServerReports> self(this);
     std::shared_ptr<CallControlApi> api = m_deps.callControlApi;
     const int attempts = m_options.uuidAttempts;
     const std::chrono::milliseconds firstWait = m_options.uuidFirstWait;
     const std::chrono::milliseconds retryWait = m_options.uuidRetryWait;
 
+    const auto stillWanted = [&] { return self && lookup == m_uuidLookup && isCurrent(callId); };
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (!isCurrent(callId))
+        if (!stillWanted())
             break;
         if (attempt == 1) {
             co_await QCoro::sleepFor(firstWait);
             if (!self)
                 co_return;
-            if (!isCurrent(callId))
+            if (!stillWanted())
                 break;
         }
         std::optional<QString> uuid;
@@ -115,8 +121,14 @@ QCoro::Task<> CallServerReports::fetchServerCallUuid(QString callId) {
         }
         if (!self)
             co_return;
+        if (uuid && !uuid->isEmpty() && m_uuidOf.key(*uuid, callId) != callId) {
+            sipInfo(QStringLiteral("SIP: serverCallUuid %1 is the other call's, not %2's (attempt %3)")
+                        .arg(*uuid, callId)
+                        .arg(attempt));
+            uuid.reset();
+        }
         if (uuid && !uuid->isEmpty()) {
-            if (isCurrent(callId)) {
+            if (stillWanted()) {
                 sipInfo(QStringLiteral("SIP: Got serverCallUuid: %1 (attempt %2)").arg(*uuid).arg(attempt));
                 m_deps.controller->setServerCallUuid(callId, *uuid);  // follow() reports under it
             }
@@ -136,7 +148,7 @@ QCoro::Task<> CallServerReports::fetchServerCallUuid(QString callId) {
             co_return;
     }
     if (self && lookup == m_uuidLookup)
-        m_fetchingServerCallUuid = false;
+        m_lookupFor.reset();
 }
 
 QCoro::Task<> CallServerReports::reportCallAnswered(CallSession session) {

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QHash>
 #include <QSet>
 
 #include <chrono>
@@ -51,7 +52,7 @@ public:
                                QObject *parent = nullptr);
     ~CallServerReports() override;
 
-    bool fetchingServerCallUuid() const { return m_fetchingServerCallUuid; }
+    bool fetchingServerCallUuid() const { return m_lookupFor.has_value(); }
 
 private:
     void follow();
@@ -67,8 +68,12 @@ private:
     /// The connected current call being followed, as last published.
     std::optional<CallSession> m_connected;
     std::optional<QString> m_consultId;
-    bool m_fetchingServerCallUuid = false;
+    /// The call whose server id is being looked up; a newer lookup ends an older one.
+    std::optional<QString> m_lookupFor;
     quint64 m_uuidLookup = 0;  // number of the newest lookup
+    /// The server id each call got: with two calls the server's "active
+    /// call" may still be the other one, whose id is never taken twice.
+    QHash<QString, QString> m_uuidOf;
     /// Ids already reported answered: a call taken back from hold is not
     /// reported again.
     QSet<QString> m_answeredReported;

@@ -33,8 +33,11 @@ bool ringtoneLoops(RingtoneType type) {
     return type == RingtoneType::incoming || type == RingtoneType::outgoing || type == RingtoneType::waiting;
 }
 
-RingtoneService::RingtoneService(std::unique_ptr<AudioPlayer> player, QObject *parent)
-    : QObject(parent), m_player(std::move(player)) {}
+bool playsOnCallDevice(RingtoneType type) { return type != RingtoneType::incoming; }
+
+RingtoneService::RingtoneService(std::unique_ptr<AudioPlayer> player, std::function<QString()> callOutputDevice,
+                                 QObject *parent)
+    : QObject(parent), m_player(std::move(player)), m_callOutputDevice(std::move(callOutputDevice)) {}
 
 RingtoneService::~RingtoneService() = default;
 
@@ -52,6 +55,7 @@ QCoro::Task<> RingtoneService::play(RingtoneType type) {
         if (overtaken() || !player)
             co_return;
         m_currentType = type;
+        player->setOutputDevice(playsOnCallDevice(type) && m_callOutputDevice ? m_callOutputDevice() : QString());
         co_await player->setAsset(ringtoneAsset(type));
         if (overtaken() || !player)
             co_return;

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,11 +21,18 @@ QString toString(RingtoneType type);
 /// "assets/audio/ringtone.mp3" and so on.
 QString ringtoneAsset(RingtoneType type);
 bool ringtoneLoops(RingtoneType type);
+/// The tones of a call (ringback, waiting, busy, ended) sound where the call
+/// does; the ringtone of an incoming call rings on the default output, so it
+/// is heard with the headset off.
+bool playsOnCallDevice(RingtoneType type);
 
 class RingtoneService : public QObject {
     Q_OBJECT
 public:
-    explicit RingtoneService(std::unique_ptr<AudioPlayer> player, QObject *parent = nullptr);
+    /// `callOutputDevice`: the speakers calls use (the audio settings'
+    /// choice, empty for the default); none: everything plays on the default.
+    explicit RingtoneService(std::unique_ptr<AudioPlayer> player, std::function<QString()> callOutputDevice = {},
+                             QObject *parent = nullptr);
     ~RingtoneService() override;
 
     QCoro::Task<> play(RingtoneType type);
@@ -38,6 +46,7 @@ public:
 
 private:
     std::unique_ptr<AudioPlayer> m_player;
+    std::function<QString()> m_callOutputDevice;
     std::optional<RingtoneType> m_currentType;
     quint64 m_requests = 0;
 };

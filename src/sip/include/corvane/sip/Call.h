@@ -52,6 +52,11 @@ enum class CallEventType {
     stream,
     refer,
     callInitiation,
+    /// Our hold or resume did not take (the far end refused the re-INVITE, or
+    /// it could not be sent): the call keeps its previous hold state. The
+    /// status code and reason phrase say why, when there was a response.
+    holdFailed,
+    unholdFailed,
 };
 QString toString(CallEventType type);
 

@@ -41,6 +41,13 @@ namespace corvane::sip {
 
 enum class DtmfMode { rfc2833, info };
 
+/// What the agent does with a REFER from the far end.
+enum class IncomingRefer {
+    follow,          ///< 202, call the target, NOTIFY its progress
+    decline,         ///< 603
+    acceptSilently,  ///< 202 and nothing more: a peer that never reports (for testing a transferor)
+};
+
 struct UserAgentSettings {
     QUrl webSocketUrl;                    ///< ws:// or wss://
     /// Whom wss:// trusts; unset: the system's trust. Certificate errors are never ignored.
@@ -62,10 +69,15 @@ struct UserAgentSettings {
     /// false: the transport does not reconnect by itself after a loss; the
     /// application owns the schedule and calls reconnect().
     bool autoReconnect = true;
-    /// Incoming REFER: follow it (202, call the target, NOTIFY progress) or refuse it (603).
-    bool followIncomingRefer = true;
+    IncomingRefer incomingRefer = IncomingRefer::follow;
     /// Send 180 Ringing automatically for incoming calls.
     bool autoRinging = true;
+    /// Keep-alives while connected (a WebSocket ping and a CRLF ping, RFC
+    /// 5626), so a quiet call outlives the idle time-outs on the way; 0: none.
+    int keepAliveIntervalMs = 25000;
+    /// Nonzero: every re-INVITE from the far end is answered with this status
+    /// (a peer that cannot be held or resumed). Only tests set it.
+    int reinviteRefusal = 0;
     /// SIP timer T1; the transaction time-outs are 64 times this. Only tests change it.
     int timerT1Ms = 500;
 };
