@@ -44,6 +44,10 @@ class TestE2eWorkspace : public QObject {
         QVERIFY2(target, qPrintable(name));
         m_run->clickItem(target);
     }
+    QString textOf(const QString &name) {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QString();
+    }
     WorkspaceController *workspace() {
         QQuickItem *frame = item(QStringLiteral("appShellFrame"));
         return frame ? frame->property("workspace").value<WorkspaceController *>() : nullptr;
@@ -190,7 +194,7 @@ private Q_SLOTS:
         click(QStringLiteral("row_%1").arg(second));
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("detail_contacts_%1").arg(second)), kWaitMs);
         QTRY_VERIFY(pane.isNull());  // the first contact's pane is gone, not reused
-        QTRY_COMPARE_WITH_TIMEOUT(item(QStringLiteral("contactDetailName"))->property("text").toString(), secondName, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("contactDetailName")), secondName, kWaitMs);
     }
 
     void callAndVoicemailDetails() {

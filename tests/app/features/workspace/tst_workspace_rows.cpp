@@ -116,6 +116,15 @@ private Q_SLOTS:
         QCOMPARE(rows[2].subtitle, QStringLiteral("+12125550199"));  // no last message: the number
         QCOMPARE(rows[2].trailing, QString());
         QCOMPARE(rows[2].initials, QStringLiteral("JK"));
+
+        // A picture without text, and a party known only by its number.
+        Conversation photo = conversation(4, QStringLiteral("(555) 633-4143"), QStringLiteral("+15556334143"), 0,
+                                          QString(), kNow);
+        photo.lastMessage->content.reset();
+        photo.lastMessage->type = QStringLiteral("mms");
+        const WorkspaceRow row = WorkspaceRows::conversations({photo}, QString()).first();
+        QCOMPARE(row.subtitle, QStringLiteral("Photo"));
+        QCOMPARE(row.initials, QString());  // "(6" is no initials: the view shows a person icon
     }
 
     void recentsFilter_data() {
@@ -141,6 +150,9 @@ private Q_SLOTS:
         QCOMPARE(calls[0].icon, QStringLiteral("call_received"));
         QCOMPARE(calls[1].icon, QStringLiteral("call_made"));
         QCOMPARE(calls[2].icon, QStringLiteral("call_missed"));
+        QCOMPARE(calls[0].subtitle, QStringLiteral("+15551234567"));
+        QCOMPARE(calls[2].title, QStringLiteral("+18005550100"));
+        QCOMPARE(calls[2].subtitle, QString());  // the number once, as the title
 
         Voicemail unread;
         unread.id = 4;

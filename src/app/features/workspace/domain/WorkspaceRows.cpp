@@ -18,12 +18,24 @@ QString weekday(const std::optional<QDateTime> &time) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(time->toLocalTime(), QStringLiteral("ddd"));
 }
 
+/// Initials are shown only when they hold a letter ("(6" of a bare number is not).
+QString lettersOnly(const QString &initials) {
+    for (const QChar ch : initials)
+        if (ch.isLetter())
+            return initials;
+    return QString();
+}
+
 WorkspaceRow conversationRow(const Conversation &c) {
     WorkspaceRow row;
     row.id = c.id;
     row.title = c.displayName();
-    row.subtitle = c.lastMessageText().value_or(c.externalNumber);
-    row.initials = c.displayInitials();
+    // A picture without text reads "Photo" (the shared preview text starts
+    // with a pictograph that not every desktop font has).
+    const bool photoOnly = c.lastMessage && c.lastMessage->type == QLatin1String("mms")
+                        && c.lastMessage->content.value_or(QString()).isEmpty();
+    row.subtitle = photoOnly ? QStringLiteral("Photo") : c.lastMessageText().value_or(c.externalNumber);
+    row.initials = lettersOnly(c.displayInitials());
     row.badge = int(qMax<qint64>(0, c.unreadCount));
     row.unread = c.unreadCount > 0;
     row.trailing = row.badge > 0 ? QString() : weekday(c.lastMessage ? std::optional(c.lastMessage->createdAt) : c.lastMessageAt);
@@ -37,7 +49,7 @@ WorkspaceRow contactRow(const Contact &c) {
     row.id = c.id;
     row.title = c.computedDisplayName();
     row.subtitle = c.phoneNumber;
-    row.initials = c.computedInitials();
+    row.initials = lettersOnly(c.computedInitials());
     row.favorite = c.isFavorite;
     row.location = QStringLiteral("/contacts/%1").arg(c.id);
     row.group = QStringLiteral("contacts");
@@ -48,9 +60,11 @@ WorkspaceRow callRow(const CallRecord &r, const QDateTime &now) {
     WorkspaceRow row;
     row.id = r.id;
     row.title = CallRecordX::displayName(r);
-    row.subtitle = CallRecordX::effectivePhoneNumber(r);
+    // A call without a name shows its number once.
+    const QString number = CallRecordX::effectivePhoneNumber(r);
+    row.subtitle = number == row.title ? QString() : number;
     row.trailing = CallRecordX::timeAgo(r, now);
-    row.initials = WorkspaceRules::initials(row.title);
+    row.initials = lettersOnly(WorkspaceRules::initials(row.title));
     row.icon = CallRecordX::isMissed(r) ? QStringLiteral("call_missed")
              : CallRecordX::isInbound(r) ? QStringLiteral("call_received")
                                          : QStringLiteral("call_made");

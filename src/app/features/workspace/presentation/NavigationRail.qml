@@ -26,7 +26,7 @@ LiquidGlassPanel {
         id: button
         required property string path
         required property string label
-        required property string icon
+        required property string iconName
         required property string selectedIcon
         property bool dot: false
         readonly property bool isSelected: rail.selected(path)
@@ -69,7 +69,7 @@ LiquidGlassPanel {
                 anchors.centerIn: parent
                 width: AppTheme.topBarIconSize + 2
                 height: width
-                name: button.isSelected ? button.selectedIcon : button.icon
+                name: button.isSelected ? button.selectedIcon : button.iconName
                 color: button.isSelected ? AppTheme.primary : AppTheme.textSecondary
             }
             Rectangle {
@@ -105,20 +105,20 @@ LiquidGlassPanel {
             VectorIcon { anchors.centerIn: parent; width: AppTheme.topBarIconSize; height: width; name: "call"; color: "white" }
         }
 
-        RailButton { path: "/phone"; label: qsTr("Phone"); icon: "call_outline"; selectedIcon: "call" }
+        RailButton { path: "/phone"; label: qsTr("Phone"); iconName: "call_outline"; selectedIcon: "call" }
         RailButton {
-            path: "/messages"; label: qsTr("Messages"); icon: "message"; selectedIcon: "message_filled"
+            path: "/messages"; label: qsTr("Messages"); iconName: "message"; selectedIcon: "message_filled"
             dot: rail.workspace.messagesUnread
         }
-        RailButton { path: "/contacts"; label: qsTr("Contacts"); icon: "person_outline"; selectedIcon: "person" }
-        RailButton { path: "/recents"; label: qsTr("Recents"); icon: "history"; selectedIcon: "history_filled" }
-        RailButton { path: "/voicemail"; label: qsTr("Voicemail"); icon: "voicemail"; selectedIcon: "voicemail_filled" }
+        RailButton { path: "/contacts"; label: qsTr("Contacts"); iconName: "person_outline"; selectedIcon: "person" }
+        RailButton { path: "/recents"; label: qsTr("Recents"); iconName: "history"; selectedIcon: "history_filled" }
+        RailButton { path: "/voicemail"; label: qsTr("Voicemail"); iconName: "voicemail"; selectedIcon: "voicemail_filled" }
 
         Item { Layout.fillHeight: true }
 
         RailButton {
             Layout.bottomMargin: AppTheme.spacingLg
-            path: "/settings"; label: qsTr("Settings"); icon: "settings"; selectedIcon: "settings_filled"
+            path: "/settings"; label: qsTr("Settings"); iconName: "settings"; selectedIcon: "settings_filled"
         }
     }
 }

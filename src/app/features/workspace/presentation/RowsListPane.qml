@@ -20,6 +20,8 @@ FocusScope {
     // Rows with a leading icon instead of an initials avatar (calls, voicemail).
     property bool iconRows: false
     signal headerAction()
+    // The selected row and the initials avatars: the brand colour, tinted.
+    readonly property color selectionTint: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.14)
 
     ColumnLayout {
         anchors.fill: parent
@@ -83,7 +85,7 @@ FocusScope {
                     required property string subtitle
                     required property string trailing
                     required property string initials
-                    required property string icon
+                    required property string iconName
                     required property string location
                     required property int badge
                     required property bool unread
@@ -103,7 +105,7 @@ FocusScope {
 
                     background: Rectangle {
                         radius: AppTheme.listTileRadius
-                        color: row.selected ? AppTheme.chipSelected
+                        color: row.selected ? pane.selectionTint
                                : row.hovered ? AppTheme.chip : "transparent"
                         border.width: list.activeFocus && row.ListView.isCurrentItem ? 2 : 0
                         border.color: AppTheme.primary
@@ -116,8 +118,14 @@ FocusScope {
                             Layout.preferredHeight: AppTheme.listAvatarSize
                             radius: width / 2
                             gradient: row.selected && !pane.iconRows ? brandGradient : null
-                            color: pane.iconRows ? (row.unread ? AppTheme.primaryContainer : AppTheme.chip)
-                                                 : AppTheme.primaryContainer
+                            color: pane.iconRows && !row.unread ? AppTheme.chip : pane.selectionTint
+                            VectorIcon {
+                                anchors.centerIn: parent
+                                visible: !pane.iconRows && row.initials.length === 0
+                                width: 20; height: 20
+                                name: "person"
+                                color: row.selected ? "white" : AppTheme.primary
+                            }
                             Label {
                                 anchors.centerIn: parent
                                 visible: !pane.iconRows
@@ -130,8 +138,8 @@ FocusScope {
                                 anchors.centerIn: parent
                                 visible: pane.iconRows
                                 width: 20; height: 20
-                                name: row.icon
-                                color: row.icon === "call_missed" ? AppTheme.error
+                                name: row.iconName
+                                color: row.iconName === "call_missed" ? AppTheme.error
                                        : row.unread ? AppTheme.primary : AppTheme.textSecondary
                             }
                         }
@@ -148,6 +156,7 @@ FocusScope {
                             }
                             Label {
                                 Layout.fillWidth: true
+                                visible: text.length > 0
                                 text: row.subtitle
                                 elide: Text.ElideRight
                                 color: AppTheme.textSecondary
@@ -182,7 +191,7 @@ FocusScope {
                             font.pixelSize: AppTheme.chipLabelSize
                         }
                         Rectangle {
-                            visible: pane.iconRows && row.unread && row.icon !== "call_missed"
+                            visible: pane.iconRows && row.unread && row.iconName !== "call_missed"
                             width: 8; height: 8; radius: 4
                             color: AppTheme.error
                         }

@@ -84,7 +84,7 @@ Popup {
                 required property string subtitle
                 required property string trailing
                 required property string initials
-                required property string icon
+                required property string iconName
                 required property string group
                 required property string location
 
@@ -98,7 +98,7 @@ Popup {
                 onClicked: popup.openRequested(location)
                 background: Rectangle {
                     radius: AppTheme.listTileRadius
-                    color: result.highlighted ? AppTheme.chipSelected : result.hovered ? AppTheme.chip : "transparent"
+                    color: result.highlighted ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.14) : result.hovered ? AppTheme.chip : "transparent"
                 }
                 contentItem: RowLayout {
                     spacing: AppTheme.spacingMd
@@ -106,10 +106,10 @@ Popup {
                         Layout.preferredWidth: 34
                         Layout.preferredHeight: 34
                         radius: 17
-                        color: AppTheme.primaryContainer
+                        color: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.14)
                         Label {
                             anchors.centerIn: parent
-                            visible: result.icon.length === 0
+                            visible: result.iconName.length === 0
                             text: result.initials
                             color: AppTheme.primary
                             font.pixelSize: 13
@@ -117,9 +117,9 @@ Popup {
                         }
                         VectorIcon {
                             anchors.centerIn: parent
-                            visible: result.icon.length > 0
+                            visible: result.iconName.length > 0
                             width: 18; height: 18
-                            name: result.icon
+                            name: result.iconName
                             color: AppTheme.primary
                         }
                     }

@@ -37,7 +37,7 @@ FocusScope {
                 onClicked: pane.workspace.open(modelData.path)
                 background: Rectangle {
                     radius: AppTheme.listTileRadius
-                    color: entry.selected ? AppTheme.chipSelected : entry.hovered ? AppTheme.chip : "transparent"
+                    color: entry.selected ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.14) : entry.hovered ? AppTheme.chip : "transparent"
                     border.width: entry.visualFocus ? 2 : 0
                     border.color: AppTheme.primary
                 }

@@ -29,7 +29,7 @@ QVariant WorkspaceRowsModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> WorkspaceRowsModel::roleNames() const {
     return {{IdRole, "rowId"},         {TitleRole, "title"},     {SubtitleRole, "subtitle"},
-            {TrailingRole, "trailing"}, {InitialsRole, "initials"}, {IconRole, "icon"},
+            {TrailingRole, "trailing"}, {InitialsRole, "initials"}, {IconRole, "iconName"},
             {LocationRole, "location"}, {GroupRole, "group"},     {BadgeRole, "badge"},
             {UnreadRole, "unread"},     {FavoriteRole, "favorite"}};
 }
