@@ -185,7 +185,9 @@ private Q_SLOTS:
 
         click(QStringLiteral("row_%1").arg(first));
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/contacts/%1").arg(first), kWaitMs);
-        QPointer<QQuickItem> pane = waitFor(QStringLiteral("detail_contacts_%1").arg(first));
+        QQuickItem *detail = waitFor(QStringLiteral("detail_contacts_%1").arg(first));
+        QVERIFY(detail);
+        QPointer<QQuickItem> pane = detail->property("item").value<QQuickItem *>();  // what the detail pane shows
         QVERIFY(pane);
         QVERIFY(waitFor(QStringLiteral("contactDetailName")));
         QTest::qWait(300);

@@ -46,19 +46,21 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            Repeater {
-                // One delegate per identity: a new identity builds a new pane.
-                model: [host.workspace.detailIdentity]
-                delegate: Loader {
-                    required property string modelData
-                    objectName: modelData
-                    anchors.fill: parent
-                    sourceComponent: host.section === "phone" ? dialerCard
-                                     : host.workspace.showsRouterScreen ? host.routerScreen
-                                     : host.section === "contacts" && host.workspace.contactId >= 0 ? contactDetail
-                                     : host.section === "recents" && host.workspace.callId >= 0 ? callDetail
-                                     : host.section === "voicemail" && host.workspace.voicemailId >= 0 ? voicemailDetail
-                                     : emptyDetail
+            Loader {
+                id: detailPane
+                // The pane's identity; a new one builds the pane afresh.
+                readonly property string identity: host.workspace.detailIdentity
+                objectName: identity
+                anchors.fill: parent
+                sourceComponent: host.section === "phone" ? dialerCard
+                                 : host.workspace.showsRouterScreen ? host.routerScreen
+                                 : host.section === "contacts" && host.workspace.contactId >= 0 ? contactDetail
+                                 : host.section === "recents" && host.workspace.callId >= 0 ? callDetail
+                                 : host.section === "voicemail" && host.workspace.voicemailId >= 0 ? voicemailDetail
+                                 : emptyDetail
+                onIdentityChanged: {
+                    active = false
+                    active = true
                 }
             }
         }
