@@ -15,7 +15,7 @@
 namespace corvane {
 
 CorvaneApp::CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent)
-    : QObject(parent), m_container(container), m_themeMode(savedThemeMode.value_or(ThemeMode::System)),
+    : QObject(parent), m_container(container), m_themeMode(savedThemeMode.value_or(ThemeMode::system)),
       m_theme(new AppTheme(isDark(), this)), m_dark(isDark()) {
     connect(this, &CorvaneApp::themeChanged, m_theme, [this] { m_theme->setDark(isDark()); });
     // The desktop may switch between light and dark at any time.
@@ -25,7 +25,7 @@ CorvaneApp::CorvaneApp(Container &container, std::optional<ThemeMode> savedTheme
 
 bool CorvaneApp::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()
-        && m_themeMode == ThemeMode::System && isDark() != m_dark) {
+        && m_themeMode == ThemeMode::system && isDark() != m_dark) {
         m_dark = isDark();
         Q_EMIT themeChanged();
     }
@@ -36,9 +36,9 @@ CorvaneApp::~CorvaneApp() = default;
 
 bool CorvaneApp::isDark() const {
     switch (m_themeMode) {
-    case ThemeMode::Light: return false;
-    case ThemeMode::Dark: return true;
-    case ThemeMode::System: break;
+    case ThemeMode::light: return false;
+    case ThemeMode::dark: return true;
+    case ThemeMode::system: break;
     }
     // Follow the system: the platform palette tells whether windows are dark.
     const QColor window = QGuiApplication::palette().color(QPalette::Window);

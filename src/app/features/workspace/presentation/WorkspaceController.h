@@ -183,7 +183,7 @@ private:
     QPointer<Router> m_router;
     QString m_location;
     QVariantMap m_params;
-    WorkspaceSection m_section = WorkspaceSection::Phone;
+    WorkspaceSection m_section = WorkspaceSection::phone;
     WorkspaceSelection m_selection;
     QString m_seedNumber;
     QString m_messagesQuery;
