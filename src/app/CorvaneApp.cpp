@@ -6,6 +6,7 @@
 #include "features/app_shell/presentation/CallStateFeedBinding.h"
 #include "features/app_shell/presentation/CompactViewNotifier.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlEngine>
@@ -15,8 +16,20 @@ namespace corvane {
 
 CorvaneApp::CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent)
     : QObject(parent), m_container(container), m_themeMode(savedThemeMode.value_or(ThemeMode::system)),
-      m_theme(new AppTheme(isDark(), this)) {
+      m_theme(new AppTheme(isDark(), this)), m_dark(isDark()) {
     connect(this, &CorvaneApp::themeChanged, m_theme, [this] { m_theme->setDark(isDark()); });
+    // The desktop may switch between light and dark at any time.
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool CorvaneApp::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()
+        && m_themeMode == ThemeMode::system && isDark() != m_dark) {
+        m_dark = isDark();
+        Q_EMIT themeChanged();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 CorvaneApp::~CorvaneApp() = default;
@@ -37,6 +50,7 @@ void CorvaneApp::setThemeMode(const QString &mode) {
     if (!parsed || *parsed == m_themeMode)
         return;
     m_themeMode = *parsed;
+    m_dark = isDark();
     auto preferences = m_container.read(preferencesProvider);
     preferences->setThemeMode(m_themeMode);
     preferences->sync();
@@ -53,6 +67,13 @@ AudioSettingsController *CorvaneApp::audioSettings(QObject *owner) {
 
 // The flag is read when the signed-in frame is first built (it sizes the
 // window when it gets its value); from then on the theme's sizes follow it.
+WorkspaceController *CorvaneApp::workspace(QObject *owner) {
+    auto *workspace = new WorkspaceController(m_container, auth(), owner);
+    workspace->setRouter(router());
+    QQmlEngine::setObjectOwnership(workspace, QQmlEngine::CppOwnership);
+    return workspace;
+}
+
 CompactViewNotifier *CorvaneApp::compactView() {
     if (!m_compactView) {
         m_compactViewSubscription = m_container.listen(compactViewProvider, [this](const auto &holder) {

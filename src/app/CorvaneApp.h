@@ -10,6 +10,7 @@
 #include "features/auth/presentation/AuthController.h"
 #include "features/auth/presentation/PasswordResetController.h"
 #include "features/call_screens/presentation/CallScreens.h"
+#include "features/workspace/presentation/WorkspaceController.h"
 #include "core/storage/Preferences.h"
 #include "shared/theme/AppTheme.h"
 
@@ -70,6 +71,8 @@ public:
     /// The audio settings screen's state object. It belongs to `owner` (the
     /// screen) and keeps the audio devices alive while the screen exists.
     Q_INVOKABLE corvane::AudioSettingsController *audioSettings(QObject *owner);
+    /// The signed-in desktop window's state object, belonging to `owner`.
+    Q_INVOKABLE corvane::WorkspaceController *workspace(QObject *owner);
 
     CompactViewNotifier *compactView();
     AuthController *auth();
@@ -79,6 +82,10 @@ public:
     CallScreens *callScreens();
     /// The top-level window, for the frame's window sizes.
     void setWindow(QWindow *window) { m_window = window; }
+
+protected:
+    /// Follows the desktop's colour scheme while the mode is "system".
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void themeChanged();
@@ -90,6 +97,7 @@ private:
     Container &m_container;
     ThemeMode m_themeMode;
     AppTheme *m_theme;
+    bool m_dark = false;  ///< the look last published
     std::shared_ptr<CompactViewNotifier> m_compactView;
     Subscription m_compactViewSubscription;
     std::shared_ptr<AuthController> m_auth;

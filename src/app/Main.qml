@@ -30,7 +30,8 @@ ApplicationWindow {
     palette.light: AppTheme.surface
     palette.midlight: AppTheme.outlineVariant
     palette.mid: AppTheme.outline
-    palette.dark: AppTheme.primaryContainer
+    // Busy indicators draw in this colour: the brand blue.
+    palette.dark: AppTheme.primary
     palette.shadow: AppTheme.outline
     palette.toolTipBase: AppTheme.snackBar
     palette.toolTipText: AppTheme.onSnackBar

@@ -59,6 +59,10 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/phone"), 10000);
             QVERIFY(!run.item("signInButton"));
             QCOMPARE(run.app->auth()->extensionNumber(), QStringLiteral("1001"));
+            // "Sign Out" is in the user menu of the top bar.
+            QQuickItem *menu = nullptr;
+            QTRY_VERIFY((menu = ::test::findVisible(run.window()->contentItem(), QStringLiteral("userMenuButton"))));
+            run.clickItem(menu);
             QTRY_VERIFY(run.control(QStringLiteral("Sign Out")));
             run.clickItem(run.control(QStringLiteral("Sign Out")));
             QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/login"), 10000);

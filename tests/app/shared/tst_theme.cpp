@@ -262,6 +262,42 @@ private Q_SLOTS:
         QCOMPARE(restarted.theme()->colors(), nextDark ? AppTheme::dark() : AppTheme::light());
     }
 
+    // A later switch of the desktop between light and dark repaints the
+    // client in the "system" mode only, and only when the look changes.
+    void followsLaterDesktopChanges_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("darkAfter");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("system follows") << "system" << true << 1;
+        QTest::newRow("light stays light") << "light" << false << 0;
+        QTest::newRow("dark stays dark") << "dark" << true << 0;
+    }
+    void followsLaterDesktopChanges() {
+        QFETCH(QString, mode);
+        const QPalette before = QGuiApplication::palette();
+        auto restorePalette = qScopeGuard([&] { QGuiApplication::setPalette(before); });
+        QPalette light = before;
+        light.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+        QPalette dark = before;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+        QGuiApplication::setPalette(light);
+
+        Container container;
+        container.overrideValue(preferencesProvider,
+                                std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("later.ini"))));
+        CorvaneApp app(container, themeModeFromString(mode));
+        QSignalSpy changed(&app, &CorvaneApp::themeChanged);
+        QGuiApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        QTEST(app.theme()->isDark(), "darkAfter");
+        QTEST(int(changed.count()), "changes");
+        // Another palette change with the same darkness repaints nothing.
+        dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x34));
+        QGuiApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        QTEST(int(changed.count()), "changes");
+    }
+
     // Views read the sizes from the application's one theme, and follow the
     // compact view when it is switched either way.
     void sizesFollowTheCompactView_data() {

@@ -203,6 +203,20 @@ class AppTheme : public QObject {
     Q_PROPERTY(qreal menuElevation READ menuElevation CONSTANT)
     Q_PROPERTY(qreal dividerThickness READ dividerThickness CONSTANT)
     Q_PROPERTY(qreal workspaceRadius READ workspaceRadius CONSTANT)
+    // The desktop frame: rail, top bar and dialing surfaces.
+    Q_PROPERTY(qreal railWidth READ railWidth CONSTANT)
+    Q_PROPERTY(qreal railButtonSize READ railButtonSize CONSTANT)
+    Q_PROPERTY(qreal brandMarkSize READ brandMarkSize CONSTANT)
+    Q_PROPERTY(qreal topBarHeight READ topBarHeight CONSTANT)
+    Q_PROPERTY(qreal topBarButtonSize READ topBarButtonSize CONSTANT)
+    Q_PROPERTY(qreal searchFieldWidth READ searchFieldWidth CONSTANT)
+    Q_PROPERTY(qreal quickDialWidth READ quickDialWidth CONSTANT)
+    Q_PROPERTY(qreal dialerCardMaxWidth READ dialerCardMaxWidth CONSTANT)
+    Q_PROPERTY(qreal dialCallButtonSize READ dialCallButtonSize CONSTANT)
+    Q_PROPERTY(qreal listAvatarSize READ listAvatarSize CONSTANT)
+    Q_PROPERTY(qreal detailAvatarSize READ detailAvatarSize CONSTANT)
+    Q_PROPERTY(qreal emptyStateIconSize READ emptyStateIconSize CONSTANT)
+    Q_PROPERTY(qreal searchResultsWidth READ searchResultsWidth CONSTANT)
     Q_PROPERTY(qreal titleSize READ titleSize CONSTANT)
     Q_PROPERTY(qreal bodySize READ bodySize CONSTANT)
     Q_PROPERTY(int titleWeight READ titleWeight CONSTANT)
@@ -476,6 +490,19 @@ public:
     static qreal menuElevation() { return 8; }
     static qreal dividerThickness() { return 1; }
     static qreal workspaceRadius() { return 24; }
+    static qreal railWidth() { return 88; }
+    static qreal railButtonSize() { return 56; }
+    static qreal brandMarkSize() { return 48; }
+    static qreal topBarHeight() { return 72; }
+    static qreal topBarButtonSize() { return 44; }
+    static qreal searchFieldWidth() { return 420; }
+    static qreal quickDialWidth() { return 320; }
+    static qreal dialerCardMaxWidth() { return 480; }
+    static qreal dialCallButtonSize() { return 80; }
+    static qreal listAvatarSize() { return 40; }
+    static qreal detailAvatarSize() { return 80; }
+    static qreal emptyStateIconSize() { return 64; }
+    static qreal searchResultsWidth() { return 460; }
     static qreal titleSize() { return 28; }
     static qreal bodySize() { return 15; }
     static int titleWeight() { return 700; }

@@ -235,6 +235,39 @@ const QHash<QString, QList<IconPart>> &iconTable() {
                          {QStringLiteral("M12 2.5 V5.5 M12 18.5 V21.5 M2.5 12 H5.5 M18.5 12 H21.5 M5.3 5.3 L7.4 7.4 "
                                          "M16.6 16.6 L18.7 18.7 M5.3 18.7 L7.4 16.6 M16.6 7.4 L18.7 5.3"),
                           Kind::stroke}});
+        // Selected rail items: the same shapes filled.
+        add("call_outline", {{handset, Kind::stroke}});
+        add("history_filled", {{QStringLiteral("O12 12 9.2"), Kind::fill}, {QStringLiteral("M12 7 V12 L15.5 14.2"), Kind::cut}});
+        add("message_filled", {{QStringLiteral("M4.5 4.5 H19.5 Q21 4.5 21 6 V15.5 Q21 17 19.5 17 H9.5 L5.5 20.5 V17 H4.5 "
+                                               "Q3 17 3 15.5 V6 Q3 4.5 4.5 4.5 Z"),
+                                Kind::fill}});
+        add("person_outline",
+            {{QStringLiteral("O12 8 4 M4 20.5 C4 16.3 7.6 14 12 14 C16.4 14 20 16.3 20 20.5 Z"), Kind::stroke}});
+        add("voicemail_filled", {{QStringLiteral("O6.5 12 4.2 O17.5 12 4.2"), Kind::fill},
+                                 {QStringLiteral("M6.5 16 H17.5"), Kind::stroke},
+                                 {QStringLiteral("O6.5 12 0.1 O17.5 12 0.1"), Kind::cut}});
+        add("settings_filled", {{QStringLiteral("O12 12 6.6"), Kind::fill},
+                                {QStringLiteral("O12 12 0.1"), Kind::cut},
+                                {QStringLiteral("M12 2.5 V5.5 M12 18.5 V21.5 M2.5 12 H5.5 M18.5 12 H21.5 M5.3 5.3 L7.4 7.4 "
+                                                "M16.6 16.6 L18.7 18.7 M5.3 18.7 L7.4 16.6 M16.6 7.4 L18.7 5.3"),
+                                 Kind::stroke}});
+        // Lists and details of the workspace.
+        add("voicemail_unread", {{QStringLiteral("M8 7 H18 Q21 7 21 10 V18 H3 V11 Q3 7 7 7 Q11 7 11 11 V18"), Kind::stroke},
+                                 {QStringLiteral("M15 7 V3 H18.5 V5.5 H15"), Kind::fill}});
+        add("search", {{QStringLiteral("O10.5 10.5 6.5 M15.3 15.3 L20.5 20.5"), Kind::stroke}});
+        add("star", {{QStringLiteral("M12 2.8 L14.7 8.9 L21.3 9.5 L16.3 13.9 L17.8 20.4 L12 17 L6.2 20.4 L7.7 13.9 "
+                                     "L2.7 9.5 L9.3 8.9 Z"),
+                      Kind::fill}});
+        add("content_copy", {{QStringLiteral("M9.5 8 H18 Q19.5 8 19.5 9.5 V19.5 Q19.5 21 18 21 H9.5 Q8 21 8 19.5 V9.5 "
+                                             "Q8 8 9.5 8 Z M5 16 V5 Q5 3.5 6.5 3.5 H15.5"),
+                              Kind::stroke}});
+        add("call_made", {{QStringLiteral("M6 18 L17.5 6.5 M9 6 H18 V15"), Kind::stroke}});
+        add("call_received", {{QStringLiteral("M18 6 L6.5 17.5 M6 9 V18 H15"), Kind::stroke}});
+        add("call_missed", {{QStringLiteral("M3.5 8 L11 15.5 L18.5 8 M13.5 7.5 H19 V13"), Kind::stroke}});
+        add("add", {{QStringLiteral("M12 5 V19 M5 12 H19"), Kind::stroke}});
+        add("logout", {{QStringLiteral("M14 4 H18.5 Q20 4 20 5.5 V18.5 Q20 20 18.5 20 H14 M9.5 7.5 L5 12 L9.5 16.5 "
+                                       "M5 12 H15"),
+                        Kind::stroke}});
         // The top bar's view and theme switches.
         add("compress", {{QStringLiteral("M4 10 H10 V4 M4 4 L10 10 M20 14 H14 V20 M20 20 L14 14"), Kind::stroke}});
         add("expand", {{QStringLiteral("M14 4 H20 V10 M20 4 L14 10 M10 20 H4 V14 M4 20 L10 14"), Kind::stroke}});

@@ -118,6 +118,27 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
     }
 
+    // However the forgot-password screen was reached (the link on the sign-in
+    // form, or "Request New Link" on the reset screen), back leads to sign-in.
+    void forgotPasswordLeadsBackToSignIn_data() {
+        QTest::addColumn<QStringList>("moves");  // "go:<location>" or "push:<location>"
+        QTest::newRow("pushed from sign-in") << QStringList{"go:/login", "push:/forgot-password"};
+        QTest::newRow("from the reset screen") << QStringList{"go:/reset-password?token=abc", "go:/forgot-password"};
+        QTest::newRow("opened directly") << QStringList{"go:/forgot-password"};
+    }
+    void forgotPasswordLeadsBackToSignIn() {
+        QFETCH(QStringList, moves);
+        AppRouter router([] { return AuthState{AuthStateUnauthenticated{}}; });
+        for (const QString &move : moves) {
+            const QString location = move.section(QLatin1Char(':'), 1);
+            move.startsWith(QLatin1String("go:")) ? router.go(location) : router.push(location);
+        }
+        QCOMPARE(router.location(), QStringLiteral("/forgot-password"));
+        QVERIFY(router.canPop());
+        router.pop();
+        QCOMPARE(router.location(), QStringLiteral("/login"));
+    }
+
     void rebuiltOnEveryDifferentAuthState() {
         Container container;
         auto secrets = std::make_shared<MemorySecretBackend>();

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace corvane;
@@ -218,6 +219,40 @@ private Q_SLOTS:
         QCOMPARE(filled, field);
         QCOMPARE(f.calls->log, calls);
         QCOMPARE(f.repository->getLastCalledNumber().value_or(QString()), storedAfter);
+    }
+
+    // The dial pads beside the dialer screen (dialer card, quick dial,
+    // compact view) ask for a number instead of filling in the last one, and
+    // announce a call that started so that the quick dial can close.
+    void dialPadsAnnounceStartedCalls_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("fillsLastCalled");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("textAfter");
+        QTest::addColumn<int>("announced");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty asks for a number") << "" << false << "" << "" << 0 << "Please enter a number";
+        QTest::newRow("empty on the dialer screen fills the last") << "" << true << "" << "(555) 123-4567" << 0 << "";
+        QTest::newRow("a started call is announced") << "1002" << false << "" << "(100) 2" << 1 << "";
+        QTest::newRow("a refused call is not") << "1002" << false << "SIP not registered" << "(100) 2" << 0
+                                               << "Call failed: SIP not registered";
+    }
+    void dialPadsAnnounceStartedCalls() {
+        QFETCH(QString, number);
+        QFETCH(bool, fillsLastCalled);
+        QFETCH(QString, failure);
+        PhoneFixture f;
+        f.repository->saveLastCalledNumber(QStringLiteral("5551234567"));
+        if (!failure.isEmpty())
+            f.calls->makeCallError = failure;
+        f.phone->setFillsLastCalled(fillsLastCalled);
+        f.phone->pickNumber(number);
+        QSignalSpy announced(f.phone.get(), &PhoneController::callSucceeded);
+        const MakeCallResult result = test::awaitSync(f.phone->placeCall());
+        Q_UNUSED(result);
+        QTEST(f.phone->text(), "textAfter");
+        QTEST(int(announced.count()), "announced");
+        QTEST(f.messages.isVisible() ? f.messages.text() : QString(), "message");
     }
 
     // Enter with an empty field fills the last number; a second Enter calls it.

@@ -4,10 +4,10 @@ import QtQuick.Layouts
 import Corvane.AppShell
 import Corvane.Shared
 import Corvane.AudioSettings
-import Corvane.CallScreens
+import Corvane.Workspace
 
-// The signed-in frame: navigation rail, top bar and the workspace card holding
-// the section's page; or the compact view.
+// The signed-in frame: navigation rail, top bar and the workspace card; or
+// the compact view.
 FocusScope {
     id: frame
 
@@ -17,13 +17,20 @@ FocusScope {
     required property string page
     readonly property AppRouter router: app.router
     readonly property string layout: app.shell ? app.shell.layout : "loading"
+    readonly property WorkspaceController workspace: app.workspace(frame)
 
+    objectName: "appShellFrame"
     focus: true
+    // The whole frame takes the keyboard when it is shown.
+    Component.onCompleted: forceActiveFocus()
+
+    Binding { target: frame.workspace; property: "location"; value: frame.router.location }
+    Binding { target: frame.workspace; property: "params"; value: frame.router.params }
 
     Shortcut {
         sequence: "Ctrl+K"
         enabled: frame.layout === "desktop"
-        onActivated: search.forceActiveFocus()
+        onActivated: topBar.searchField.forceActiveFocus()
     }
     Connections {
         target: frame.app.shell
@@ -36,10 +43,11 @@ FocusScope {
         running: visible
     }
 
-    CompactViewPage {
+    Loader {
         anchors.fill: parent
-        visible: frame.layout === "compact"
-        app: frame.app
+        active: frame.layout === "compact"
+        focus: active
+        sourceComponent: CompactDialView { app: frame.app; messageBar: frame.messageBar }
     }
 
     RowLayout {
@@ -48,172 +56,47 @@ FocusScope {
         spacing: AppTheme.spacingLg
         visible: frame.layout === "desktop"
 
-        // Navigation rail.
-        ColumnLayout {
+        NavigationRail {
             Layout.fillHeight: true
-            Layout.preferredWidth: 76
-            spacing: AppTheme.spacingSm
-
-            Rectangle {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.bottomMargin: AppTheme.spacingLg
-                width: 48
-                height: 48
-                radius: 14
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: AppTheme.brandGradientStart }
-                    GradientStop { position: 1; color: AppTheme.brandGradientEnd }
-                }
-                VectorIcon { anchors.centerIn: parent; width: 24; height: 24; name: "call"; color: "white" }
-            }
-
-            Repeater {
-                model: [
-                    { path: "/phone", label: qsTr("Phone"), icon: "call" },
-                    { path: "/recents", label: qsTr("Recents"), icon: "history" },
-                    { path: "/messages", label: qsTr("Messages"), icon: "message" },
-                    { path: "/contacts", label: qsTr("Contacts"), icon: "person" },
-                    { path: "/voicemail", label: qsTr("Voicemail"), icon: "voicemail" },
-                    { path: "/settings", label: qsTr("Settings"), icon: "settings" }
-                ]
-                delegate: ItemDelegate {
-                    id: railItem
-                    required property var modelData
-                    // Re-read on every move, not only when the entry changes.
-                    readonly property bool selected: frame.router.location, frame.router.inSection(modelData.path)
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: 68
-                    Layout.preferredHeight: 60
-                    Accessible.name: modelData.label
-                    Accessible.onPressAction: clicked()
-                    ToolTip.text: modelData.label
-                    ToolTip.visible: hovered
-                    onClicked: frame.router.go(modelData.path)
-                    background: Rectangle {
-                        radius: 16
-                        color: railItem.selected ? Qt.rgba(AppTheme.brandBlue.r, AppTheme.brandBlue.g, AppTheme.brandBlue.b, 0.16)
-                                                 : (railItem.hovered ? AppTheme.chip : "transparent")
-                        border.width: railItem.visualFocus ? 2 : 0
-                        border.color: AppTheme.brandBlue
-                    }
-                    contentItem: ColumnLayout {
-                        spacing: 2
-                        VectorIcon {
-                            Layout.alignment: Qt.AlignHCenter
-                            Layout.preferredWidth: 22
-                            Layout.preferredHeight: 22
-                            name: railItem.modelData.icon
-                            color: railItem.selected ? AppTheme.brandBlue : AppTheme.textSecondary
-                        }
-                        Label {
-                            Layout.alignment: Qt.AlignHCenter
-                            text: railItem.modelData.label
-                            font.pixelSize: 11
-                            color: railItem.selected ? AppTheme.brandBlue : AppTheme.textSecondary
-                        }
-                    }
-                }
-            }
-            Item { Layout.fillHeight: true }
+            Layout.preferredWidth: AppTheme.railWidth
+            backdrop: frame.backdrop
+            workspace: frame.workspace
+            location: frame.router.location
         }
 
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: AppTheme.spacingLg
+            spacing: AppTheme.spacingMd
 
-            // Top bar.
-            RowLayout {
+            TopBar {
+                id: topBar
                 Layout.fillWidth: true
-                spacing: AppTheme.spacingMd
-
-                TextField {
-                    id: search
-                    objectName: "desktopGlobalSearch"
-                    Layout.preferredWidth: 360
-                    placeholderText: qsTr("Search  (Ctrl+K)")
-                    color: AppTheme.textPrimary
-                    placeholderTextColor: AppTheme.fieldHint
-                    Accessible.name: qsTr("Search")
-                    background: Rectangle {
-                        radius: 14
-                        color: AppTheme.fieldFill
-                        border.width: search.activeFocus ? 2 : 1
-                        border.color: search.activeFocus ? AppTheme.brandBlue : AppTheme.outlineVariant
-                    }
-                }
-                Item { Layout.fillWidth: true }
-                ToolButton {
-                    contentItem: VectorIcon {
-                        implicitWidth: 20
-                        implicitHeight: 20
-                        name: frame.app.compactView.compact ? "expand" : "compress"
-                        color: AppTheme.textSecondary
-                    }
-                    ToolTip.text: frame.app.compactView.compact ? qsTr("Full view") : qsTr("Compact view")
-                    ToolTip.visible: hovered
-                    Accessible.name: ToolTip.text
-                    Accessible.onPressAction: clicked()
-                    onClicked: frame.app.compactView.toggle()
-                }
-                ToolButton {
-                    contentItem: VectorIcon {
-                        implicitWidth: 20
-                        implicitHeight: 20
-                        name: AppTheme.dark ? "light_mode" : "dark_mode"
-                        color: AppTheme.textSecondary
-                    }
-                    ToolTip.text: AppTheme.dark ? qsTr("Light theme") : qsTr("Dark theme")
-                    ToolTip.visible: hovered
-                    Accessible.name: ToolTip.text
-                    Accessible.onPressAction: clicked()
-                    onClicked: frame.app.setThemeMode(AppTheme.dark ? "light" : "dark")
-                }
-                ColumnLayout {
-                    spacing: 0
-                    Label {
-                        text: frame.app.auth.userName
-                        color: AppTheme.textPrimary
-                        font.weight: Font.DemiBold
-                    }
-                    Label {
-                        text: frame.app.auth.extensionNumber.length > 0 ? qsTr("Ext. %1").arg(frame.app.auth.extensionNumber)
-                                                                         : frame.app.auth.tenantName
-                        color: AppTheme.textSecondary
-                        font.pixelSize: 12
-                    }
-                }
-                Button {
-                    text: qsTr("Sign Out")
-                    Accessible.name: text
-                    Accessible.onPressAction: clicked()
-                    enabled: !frame.app.auth.loading
-                    onClicked: frame.app.auth.signOut()
-                }
+                app: frame.app
+                workspace: frame.workspace
+                messageBar: frame.messageBar
             }
 
-            // Workspace card.
             LiquidGlassPanel {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 backdrop: frame.backdrop
-                padding: AppTheme.spacingXl
-                borderRadius: 24
+                padding: 0
+                borderRadius: AppTheme.workspaceRadius
                 blur: AppTheme.glassList.blur
                 fillOpacity: AppTheme.glassList.opacity
-                child: Loader {
-                    sourceComponent: frame.page === "phone" ? phoneScreen
-                                     : frame.page === "audioSettings" ? audioSettingsScreen : placeholder
+                child: DesktopWorkspaceHost {
+                    objectName: "desktopWorkspace"
+                    focus: true
+                    app: frame.app
+                    workspace: frame.workspace
+                    messageBar: frame.messageBar
+                    routerScreen: frame.page === "audioSettings" ? audioSettingsScreen : placeholder
                 }
             }
         }
     }
 
-    Component {
-        id: phoneScreen
-        PhoneScreen { app: frame.app; messageBar: frame.messageBar }
-    }
     Component {
         id: audioSettingsScreen
         AudioSettingsScreen {

@@ -4,30 +4,24 @@ import QtQuick.Layouts
 import Corvane.AppShell
 import Corvane.Shared
 
-// The section title while the section's own screens are being built.
+// The title of a screen whose own view is not part of the client yet.
 Item {
     id: placeholder
 
     required property string page
     readonly property var titles: ({
-        phone: qsTr("Phone"), recents: qsTr("Recents"), messages: qsTr("Messages"), newConversation: qsTr("New Conversation"),
-        timeline: qsTr("Conversation"), contacts: qsTr("Contacts"), voicemail: qsTr("Voicemail"), settings: qsTr("Settings"),
+        newConversation: qsTr("New Conversation"), timeline: qsTr("Conversation"), settings: qsTr("Settings"),
         audioSettings: qsTr("Audio Settings"), profile: qsTr("Profile"), sessions: qsTr("Sessions")
     })
 
-    ColumnLayout {
+    Label {
         anchors.left: parent.left
         anchors.top: parent.top
-        spacing: AppTheme.spacingSm
-        Label {
-            text: placeholder.titles[placeholder.page] || placeholder.page
-            font.pixelSize: 26
-            font.weight: Font.Bold
-            color: AppTheme.textPrimary
-        }
-        Label {
-            text: qsTr("Ready.")
-            color: AppTheme.textSecondary
-        }
+        anchors.margins: AppTheme.spacingXl
+        text: placeholder.titles[placeholder.page] || ""
+        font.pixelSize: AppTheme.topBarTitleSize + 4
+        font.weight: AppTheme.titleWeight
+        color: AppTheme.textPrimary
+        Accessible.role: Accessible.Heading
     }
 }

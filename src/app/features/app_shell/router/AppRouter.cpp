@@ -20,7 +20,7 @@ const QList<RouteDef> &routeTable() {
     static const QList<RouteDef> table = {
         {QStringLiteral("/"), QStringLiteral("splash"), QStringLiteral("splash"), false, {}},
         {QStringLiteral("/login"), QStringLiteral("login"), QStringLiteral("login"), false, {}},
-        {QStringLiteral("/forgot-password"), QStringLiteral("forgotPassword"), QStringLiteral("forgotPassword"), false, {}},
+        {QStringLiteral("/forgot-password"), QStringLiteral("forgotPassword"), QStringLiteral("forgotPassword"), false, QStringLiteral("/login")},
         {QStringLiteral("/reset-password"), QStringLiteral("resetPassword"), QStringLiteral("resetPassword"), false, {}},
         {QStringLiteral("/call"), QStringLiteral("call"), QStringLiteral("call"), false, {}},
         {QStringLiteral("/incoming-call"), QStringLiteral("incomingCall"), QStringLiteral("incomingCall"), false, {}},

@@ -89,6 +89,13 @@ bool PhoneController::handleKey(int key, const QString &text) {
     return false;
 }
 
+void PhoneController::setFillsLastCalled(bool fills) {
+    if (fills == m_fillsLastCalled)
+        return;
+    m_fillsLastCalled = fills;
+    Q_EMIT fillsLastCalledChanged();
+}
+
 void PhoneController::call() {
     if (!canCall())
         return;
@@ -103,7 +110,11 @@ QCoro::Task<MakeCallResult> PhoneController::placeCall() {
         if (self)
             self->setText(text);
     };
+    if (!m_fillsLastCalled)
+        field = nullptr;
     const MakeCallResult result = co_await dialer->makeCall(m_text, m_messages, field);
+    if (self && result == MakeCallResult::success)
+        Q_EMIT self->callSucceeded();
     co_return result;
 }
 

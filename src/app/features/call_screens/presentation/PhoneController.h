@@ -41,6 +41,9 @@ class PhoneController : public QObject {
     Q_PROPERTY(int callerIdIndex READ callerIdIndex NOTIFY callerIdsChanged)
     /// The dial pad's keys: maps {key, letters}, three per row.
     Q_PROPERTY(QVariantList padKeys READ padKeys CONSTANT)
+    /// Whether calling an empty text fills in the last called number (the
+    /// dialer screen) or only asks for a number (the other dial pads).
+    Q_PROPERTY(bool fillsLastCalled READ fillsLastCalled WRITE setFillsLastCalled NOTIFY fillsLastCalledChanged)
 
 public:
     PhoneController(std::shared_ptr<CallOperations> calls, std::shared_ptr<DialpadCallNotifier> dialer,
@@ -55,6 +58,8 @@ public:
     QStringList callerIds() const;
     int callerIdIndex() const { return m_callerIdIndex; }
     QVariantList padKeys() const;
+    bool fillsLastCalled() const { return m_fillsLastCalled; }
+    void setFillsLastCalled(bool fills);
 
     Q_INVOKABLE void pressKey(const QString &key);
     Q_INVOKABLE void backspace();
@@ -80,6 +85,9 @@ Q_SIGNALS:
     void textChanged();
     void statusChanged();
     void callerIdsChanged();
+    void fillsLastCalledChanged();
+    /// A call placed from this dial pad has started.
+    void callSucceeded();
     /// Keyboard focus should leave whatever holds it.
     void unfocusRequested();
 
@@ -95,6 +103,7 @@ private:
     QString m_text;
     QList<PhoneNumber> m_numbers;
     int m_callerIdIndex = -1;
+    bool m_fillsLastCalled = true;
     bool m_hadSession = false;
     SipConnectionStatus m_status = SipConnectionStatus::disconnected;
     std::optional<QString> m_error;

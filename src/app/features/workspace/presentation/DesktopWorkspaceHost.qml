@@ -1,0 +1,190 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Shared
+import Corvane.Workspace
+
+// The workspace card's two panes: the section's list on the left, the selected
+// item on the right. The right pane is built afresh whenever its identity
+// (section and selected id) changes.
+FocusScope {
+    id: host
+
+    required property QtObject app
+    required property WorkspaceController workspace
+    required property MessageBarController messageBar
+    // The router's screen, shown in the right pane for settings, new
+    // messages and conversation timelines.
+    property Component routerScreen
+    readonly property string section: workspace.section
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Loader {
+            id: listPane
+            objectName: "listPane_" + host.section
+            Layout.fillHeight: true
+            // Re-read when the section changes: the width depends on it.
+            Layout.preferredWidth: (host.section, host.workspace.listPaneWidth(host.width))
+            focus: true
+            sourceComponent: host.section === "messages" ? messagesList
+                             : host.section === "contacts" ? contactsList
+                             : host.section === "recents" ? recentsList
+                             : host.section === "voicemail" ? voicemailList
+                             : host.section === "settings" ? settingsList : recentCallsColumn
+        }
+
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: AppTheme.dividerThickness
+            color: AppTheme.divider
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Loader {
+                id: detailPane
+                // The pane's identity; a new one builds the pane afresh.
+                readonly property string identity: host.workspace.detailIdentity
+                objectName: identity
+                anchors.fill: parent
+                sourceComponent: host.section === "phone" ? dialerCard
+                                 : host.workspace.showsRouterScreen ? host.routerScreen
+                                 : host.section === "contacts" && host.workspace.contactId >= 0 ? contactDetail
+                                 : host.section === "recents" && host.workspace.callId >= 0 ? callDetail
+                                 : host.section === "voicemail" && host.workspace.voicemailId >= 0 ? voicemailDetail
+                                 : emptyDetail
+                onIdentityChanged: {
+                    active = false
+                    active = true
+                }
+            }
+        }
+    }
+
+    Component {
+        id: recentCallsColumn
+        Item {
+            // The recent-calls column goes here; its rows seed the dialer.
+            Loader {
+                id: recentCallsSlot
+                objectName: "recentCallsSlot"
+                anchors.fill: parent
+            }
+        }
+    }
+    Component {
+        id: messagesList
+        RowsListPane {
+            workspace: host.workspace
+            rows: host.workspace.conversations
+            selectedId: host.workspace.conversationId
+            loading: host.workspace.conversationsLoading
+            emptyIcon: "message"
+            emptyTitle: qsTr("No messages")
+            emptyText: qsTr("Your conversation history will appear here.")
+            header.title: qsTr("Messages")
+            header.subtitle: host.workspace.messagesSubtitle
+            header.actionIcon: "add"
+            header.actionText: qsTr("New message")
+            header.searchHint: qsTr("Search conversations...")
+            header.searchText: host.workspace.messagesQuery
+            onHeaderAction: host.workspace.newMessage()
+            Connections {
+                target: header.searchField
+                function onTextEdited() { host.workspace.messagesQuery = header.searchField.text }
+            }
+            Component.onCompleted: host.workspace.messagesPaneShown()
+        }
+    }
+    Component {
+        id: contactsList
+        RowsListPane {
+            workspace: host.workspace
+            rows: host.workspace.contacts
+            selectedId: host.workspace.contactId
+            loading: host.workspace.contactsLoading
+            errorText: host.workspace.contactsError
+            emptyIcon: "person_outline"
+            emptyTitle: qsTr("No results")
+            emptyText: qsTr("Try searching for someone else.")
+            header.title: qsTr("Contacts")
+            header.subtitle: qsTr("Directory")
+            header.searchHint: qsTr("Search people...")
+            header.searchText: host.workspace.contactsQuery
+            Connections {
+                target: header.searchField
+                function onTextEdited() { host.workspace.contactsQuery = header.searchField.text }
+            }
+        }
+    }
+    Component {
+        id: recentsList
+        RowsListPane {
+            workspace: host.workspace
+            rows: host.workspace.recents
+            selectedId: host.workspace.callId
+            iconRows: true
+            header.title: qsTr("Recents")
+            header.subtitle: host.workspace.recentsSubtitle
+            header.searchHint: qsTr("Search calls...")
+            header.searchText: host.workspace.recentsQuery
+            Connections {
+                target: header.searchField
+                function onTextEdited() { host.workspace.recentsQuery = header.searchField.text }
+            }
+        }
+    }
+    Component {
+        id: voicemailList
+        RowsListPane {
+            workspace: host.workspace
+            rows: host.workspace.voicemails
+            selectedId: host.workspace.voicemailId
+            iconRows: true
+            header.title: qsTr("Voicemail")
+            header.subtitle: qsTr("Audio messages")
+        }
+    }
+    Component {
+        id: settingsList
+        SettingsListPane {
+            workspace: host.workspace
+            path: host.workspace.location
+        }
+    }
+    Component {
+        id: dialerCard
+        DialerCard {
+            app: host.app
+            workspace: host.workspace
+            messageBar: host.messageBar
+        }
+    }
+    Component {
+        id: contactDetail
+        ContactDetailPane { workspace: host.workspace; messageBar: host.messageBar }
+    }
+    Component {
+        id: callDetail
+        CallDetailPane { workspace: host.workspace }
+    }
+    Component {
+        id: voicemailDetail
+        VoicemailDetailPane { workspace: host.workspace }
+    }
+    Component {
+        id: emptyDetail
+        EmptyState {
+            objectName: "emptyDetail"
+            icon: host.section === "messages" ? "message" : host.section === "contacts" ? "person_outline"
+                  : host.section === "recents" ? "history" : "voicemail"
+            title: host.workspace.emptyTitle
+            text: host.workspace.emptyText
+        }
+    }
+}
