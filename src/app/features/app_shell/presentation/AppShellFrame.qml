@@ -5,6 +5,7 @@ import Corvane.AppShell
 import Corvane.Shared
 import Corvane.AudioSettings
 import Corvane.CallScreens
+import Corvane.CallHistory
 
 // The signed-in frame: navigation rail, top bar and the workspace card holding
 // the section's page; or the compact view.
@@ -204,6 +205,7 @@ FocusScope {
                 fillOpacity: AppTheme.glassList.opacity
                 child: Loader {
                     sourceComponent: frame.page === "phone" ? phoneScreen
+                                     : frame.page === "recents" ? recentsPage
                                      : frame.page === "audioSettings" ? audioSettingsScreen : placeholder
                 }
             }
@@ -213,6 +215,34 @@ FocusScope {
     Component {
         id: phoneScreen
         PhoneScreen { app: frame.app; messageBar: frame.messageBar }
+    }
+    // The recent-calls column beside the full history until the workspace
+    // places the column in the phone section.
+    Component {
+        id: recentsPage
+        RowLayout {
+            spacing: AppTheme.spacingLg
+            CallHistoryPanel {
+                id: recentsPanel
+                app: frame.app
+                messageBar: frame.messageBar
+                Layout.preferredWidth: 300
+                Layout.fillHeight: true
+                onCallRequested: (number) => recentsScreen.makeCall(number)
+            }
+            Rectangle {
+                Layout.fillHeight: true
+                implicitWidth: AppTheme.dividerThickness
+                color: AppTheme.divider
+            }
+            CallHistoryScreen {
+                id: recentsScreen
+                app: frame.app
+                messageBar: frame.messageBar
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+        }
     }
     Component {
         id: audioSettingsScreen
