@@ -122,11 +122,10 @@ private Q_SLOTS:
         m_run->app->router()->go(QStringLiteral("/recents"));
         QTRY_VERIFY_WITH_TIMEOUT(panel(), kWaitMs);
         // Each time the column is shown it loads page 1 again.
-        QAbstractItemModel *rows = panelController()->model();
-        QTRY_COMPARE_WITH_TIMEOUT(rows->data(rows->index(0, 0), CallHistoryListModel::PhoneNumberRole).toString(), kBot,
+        QTRY_COMPARE_WITH_TIMEOUT(rowValue(0, CallHistoryListModel::PhoneNumberRole).toString(), kBot,
                                   kWaitMs);
-        QCOMPARE(rows->data(rows->index(0, 0), CallHistoryListModel::TitleRole).toString(), QStringLiteral("Echo Bot"));
-        QVERIFY(rows->data(rows->index(0, 0), CallHistoryListModel::IsMissedRole).toBool());
+        QCOMPARE(rowValue(0, CallHistoryListModel::TitleRole).toString(), QStringLiteral("Echo Bot"));
+        QVERIFY(rowValue(0, CallHistoryListModel::IsMissedRole).toBool());
 
         const qint64 after = lastSeq();
         clickIn(panel(), "compactCallRow_0");
@@ -141,8 +140,7 @@ private Q_SLOTS:
     void addContactFromARow() {
         m_run->app->router()->go(QStringLiteral("/recents"));
         QTRY_VERIFY_WITH_TIMEOUT(panel() && panelController()->listView() == QLatin1String("rows"), kWaitMs);
-        QAbstractItemModel *rows = panelController()->model();
-        QTRY_COMPARE_WITH_TIMEOUT(rows->data(rows->index(0, 0), CallHistoryListModel::PhoneNumberRole).toString(), kBot,
+        QTRY_COMPARE_WITH_TIMEOUT(rowValue(0, CallHistoryListModel::PhoneNumberRole).toString(), kBot,
                                   kWaitMs);
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = ::test::findVisible(panel(), QStringLiteral("compactCallRow_0"))) != nullptr);
@@ -178,15 +176,21 @@ private Q_SLOTS:
         QCOMPARE(contact.value(QStringLiteral("type")).toString(), QStringLiteral("personal"));
 
         // The refreshed history reads the bot's calls with the contact's name.
-        QTRY_COMPARE_WITH_TIMEOUT(rows->data(rows->index(0, 0), CallHistoryListModel::TitleRole).toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(rowValue(0, CallHistoryListModel::TitleRole).toString(),
                                   QStringLiteral("Echo Tester"), kWaitMs);
-        QVERIFY(rows->data(rows->index(0, 0), CallHistoryListModel::IsContactRole).toBool());
+        QVERIFY(rowValue(0, CallHistoryListModel::IsContactRole).toBool());
         saveShot("history-after-save");
     }
 
 private:
     QQuickItem *item(const char *name) { return ::test::findVisible(m_run->window()->contentItem(), QLatin1String(name)); }
     QQuickItem *panel() { return item("callHistoryPanel"); }
+    /// A role of a row of the column; nothing while the row is not there.
+    QVariant rowValue(int row, int role) {
+        CallHistoryController *c = panelController();
+        QAbstractItemModel *m = c ? c->model() : nullptr;
+        return m && row < m->rowCount() ? m->data(m->index(row, 0), role) : QVariant();
+    }
     CallHistoryController *panelController() {
         QQuickItem *p = panel();
         return p ? p->property("controller").value<CallHistoryController *>() : nullptr;

@@ -74,7 +74,9 @@ class TestHistoryViews : public QObject {
                                                                     {"total", 500}}}}});
     }
     int fetches(int page) const {
-        return m_server.count(ApiEndpoints::recentCalls + QStringLiteral("?page=%1").arg(page));
+        const QString asked = ApiEndpoints::recentCalls + QStringLiteral("?page=%1&").arg(page);
+        return int(std::count_if(m_server.requests.begin(), m_server.requests.end(),
+                                 [&](const QString &r) { return r.startsWith(asked); }));
     }
     std::unique_ptr<CallHistoryController> view(Mode mode) {
         CallHistoryController::Services services{mode == Mode::screen ? m_calls : nullptr, m_router.get(), m_bar.get()};
@@ -372,8 +374,9 @@ private Q_SLOTS:
         QCOMPARE(m_bar->text(), ok ? QStringLiteral("Contact added successfully") : QString());
         if (ok) {
             QTRY_COMPARE(fetches(1), pagesBefore + 1);
-            QTRY_COMPARE(c->model()->data(c->model()->index(0, 0), CallHistoryListModel::TitleRole).toString(),
-                         QStringLiteral("Dana"));
+            QTRY_VERIFY(c->model()->rowCount() == 1
+                        && c->model()->data(c->model()->index(0, 0), CallHistoryListModel::TitleRole).toString()
+                               == QLatin1String("Dana"));
         } else {
             QTest::qWait(20);
             QCOMPARE(fetches(1), pagesBefore);

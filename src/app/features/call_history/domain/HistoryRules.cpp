@@ -1,6 +1,7 @@
 #include "features/call_history/domain/HistoryRules.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace corvane::HistoryRules {
@@ -18,6 +19,15 @@ std::optional<QString> serverContactName(const CallRecord &record) {
     return name.toString();
 }
 
+/// The locale's short time of day without seconds (some locales' short form
+/// carries them): hour and minute only.
+QString hourMinute(const QTime &time, const QLocale &locale) {
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return locale.toString(time, format.trimmed());
+}
+
 } // namespace
 
 std::optional<QDateTime> recordTime(const CallRecord &record) {
@@ -32,7 +42,7 @@ QString timeLabel(const std::optional<QDateTime> &time, const QDateTime &now, co
     const QDateTime local = time->toTimeZone(now.timeZone());
     const QDate today = now.date();
     if (local.date() == today)
-        return locale.toString(local.time(), QLocale::ShortFormat);
+        return hourMinute(local.time(), locale);
     const QDateTime midnight(today, QTime(0, 0), now.timeZone());
     if (local.date() == midnight.addSecs(-24 * 3600).date())
         return tr("Yesterday");
@@ -47,7 +57,7 @@ QString dateTimeLine(const CallRecord &record, const QTimeZone &zone, const QLoc
         return tr("Unknown time");
     const QDateTime local = time->toTimeZone(zone);
     return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QLatin1Char(' ')
-           + locale.toString(local.time(), QLocale::ShortFormat);
+           + hourMinute(local.time(), locale);
 }
 
 QString numberKey(const QString &number) {

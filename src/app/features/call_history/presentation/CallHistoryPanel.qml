@@ -92,13 +92,10 @@ Item {
                             font.weight: Font.DemiBold
                             wrapMode: Text.WordWrap
                         }
-                        Button {
+                        TextAction {
                             objectName: "panelRetryButton"
                             Layout.alignment: Qt.AlignHCenter
-                            flat: true
                             text: qsTr("Retry")
-                            Accessible.name: text
-                            Accessible.onPressAction: clicked()
                             onClicked: panel.controller.refresh()
                         }
                     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.CallHistory
+import Corvane.CallScreens
 import Corvane.Shared
 
 // The "Recents" screen: the title with "Edit", the tabs, the four filter
@@ -40,13 +41,10 @@ Item {
                 font.pixelSize: AppTheme.topBarTitleSize
                 font.weight: AppTheme.topBarTitleWeight
             }
-            Button {
+            TextAction {
                 objectName: "editButton"
-                flat: true
                 text: qsTr("Edit")
                 enabled: screen.controller.canEdit
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: screen.controller.edit()
             }
         }
@@ -109,13 +107,12 @@ Item {
                             font.pixelSize: AppTheme.bodySize
                             wrapMode: Text.WordWrap
                         }
-                        Button {
+                        SheetButton {
                             objectName: "screenRetryButton"
                             Layout.alignment: Qt.AlignHCenter
+                            Layout.topMargin: AppTheme.spacingSm
                             text: qsTr("Retry")
-                            highlighted: true
-                            Accessible.name: text
-                            Accessible.onPressAction: clicked()
+                            iconName: "refresh"
                             onClicked: screen.controller.refresh()
                         }
                     }

@@ -56,8 +56,8 @@ ItemDelegate {
                 spacing: AppTheme.spacingXs
                 Label {
                     objectName: "compactCallTitle"
-                    Layout.fillWidth: !badge.visible
-                    Layout.maximumWidth: parent.width - (badge.visible ? badge.width + AppTheme.spacingXs : 0)
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
                     text: row.title
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -82,7 +82,7 @@ ItemDelegate {
                         font.weight: Font.DemiBold
                     }
                 }
-                Item { Layout.fillWidth: badge.visible }
+                Item { Layout.fillWidth: true }
             }
             RowLayout {
                 Layout.fillWidth: true
