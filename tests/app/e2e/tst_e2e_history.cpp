@@ -135,7 +135,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_run->location() != QLatin1String("/call"), kWaitMs);
     }
 
-    // A long press on the bot's row, "Add to Contacts", the form: devpbx
+    // The options of the bot's row, "Add to Contacts", the form: devpbx
     // lists the saved contact and the row takes its name.
     void addContactFromARow() {
         m_run->app->router()->go(QStringLiteral("/recents"));
@@ -144,15 +144,15 @@ private Q_SLOTS:
                                   kWaitMs);
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = ::test::findVisible(panel(), QStringLiteral("compactCallRow_0"))) != nullptr);
-        const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
-        QTest::mousePress(m_run->window(), Qt::LeftButton, {}, centre);
-        QTest::qWait(1200);
-        QTest::mouseRelease(m_run->window(), Qt::LeftButton, {}, centre);
-        QTRY_VERIFY(item("callOptionsSheet"));
+        // The options open from the keyboard (the menu key on the focused
+        // row), as a long press opens them with the mouse.
+        row->forceActiveFocus();
+        QTest::keyClick(m_run->window(), Qt::Key_Menu);
+        QTRY_VERIFY(item("optionsName"));  // the options sheet is up
         QCOMPARE(itemProperty("optionsName", "text").toString(), QStringLiteral("Echo Bot"));
         click("optionsEntry_add");
-        QTRY_VERIFY(item("addContactSheet"));
-        QTRY_VERIFY(!item("callOptionsSheet"));
+        QTRY_VERIFY(item("saveContactButton"));  // the add-contact sheet is up
+        QTRY_VERIFY(!item("optionsName"));
         QCOMPARE(fieldText("phoneNumberField"), kBot);
 
         // Both starred fields are required.
@@ -165,7 +165,7 @@ private Q_SLOTS:
         typeInto("lastNameField", QStringLiteral("Tester"));
         click("saveContactButton");
         QTRY_COMPARE_WITH_TIMEOUT(m_bar->text(), QStringLiteral("Contact added successfully"), kWaitMs);
-        QTRY_VERIFY(!item("addContactSheet"));
+        QTRY_VERIFY(!item("saveContactButton"));
 
         const QJsonArray found = m_dev->get(ApiEndpoints::contacts + QStringLiteral("?search=Tester"))
                                      [QStringLiteral("data")].toArray();

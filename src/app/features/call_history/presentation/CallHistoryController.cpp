@@ -155,6 +155,13 @@ void CallHistoryController::openConversation(const QString &number) { showConver
 
 QCoro::Task<bool> CallHistoryController::showConversation(QString number) {
     const std::shared_ptr<ConversationsNotifier> conversations = m_container.read(conversationsProvider);
+    QPointer<CallHistoryController> self(this);
+    // The messaging numbers load with the messages section; this may come first.
+    if (!conversations->state().selectedPhoneNumberId) {
+        co_await conversations->loadPhoneNumbers();
+        if (!self)
+            co_return false;
+    }
     const QString key = HistoryRules::numberKey(number);
     std::optional<qint64> id;
     for (const Conversation &c : conversations->state().conversations) {
@@ -163,7 +170,6 @@ QCoro::Task<bool> CallHistoryController::showConversation(QString number) {
             break;
         }
     }
-    QPointer<CallHistoryController> self(this);
     if (!id) {
         const std::optional<qint64> line = conversations->state().selectedPhoneNumberId;
         if (!line) {

@@ -51,13 +51,17 @@ ItemDelegate {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            RowLayout {
+            // The name, then the badge right after it; the name gives way.
+            Item {
+                id: titleLine
                 Layout.fillWidth: true
-                spacing: AppTheme.spacingXs
+                implicitHeight: titleLabel.implicitHeight
                 Label {
+                    id: titleLabel
                     objectName: "compactCallTitle"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, titleLine.width - (badge.visible ? badge.width + AppTheme.spacingXs : 0))
                     text: row.title
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -68,9 +72,12 @@ ItemDelegate {
                 Rectangle {
                     id: badge
                     objectName: "contactBadge"
+                    anchors.left: titleLabel.right
+                    anchors.leftMargin: AppTheme.spacingXs
+                    anchors.verticalCenter: parent.verticalCenter
                     visible: row.isContact
-                    implicitWidth: badgeText.implicitWidth + 2 * AppTheme.spacingSm
-                    implicitHeight: badgeText.implicitHeight + 2
+                    width: badgeText.implicitWidth + 2 * AppTheme.spacingSm
+                    height: badgeText.implicitHeight + 2
                     radius: height / 2
                     color: Qt.rgba(AppTheme.brandBlue.r, AppTheme.brandBlue.g, AppTheme.brandBlue.b, 0.14)
                     Label {
@@ -82,7 +89,6 @@ ItemDelegate {
                         font.weight: Font.DemiBold
                     }
                 }
-                Item { Layout.fillWidth: true }
             }
             RowLayout {
                 Layout.fillWidth: true
