@@ -166,12 +166,14 @@ Rectangle {
         std::function<void(QQuickItem *)> setUp;
         bool wide = true;
     };
-    auto openSheet = [](QQuickItem *page, const char *view, const char *sheet, int row) {
+    // Opens a view's sheet ("openDetails", "openOptions", "openAddContact")
+    // and returns it (the view's property `sheet`).
+    auto openSheet = [](QQuickItem *page, const char *view, const char *open, const char *sheet, int row) {
         QQuickItem *v = findByName(page, QLatin1String(view));
-        QObject *s = v ? v->findChild<QObject *>(QLatin1String(sheet)) : nullptr;
-        if (s)
-            QMetaObject::invokeMethod(s, "openFor", Q_ARG(QVariant, row));
-        return s;
+        if (!v)
+            return static_cast<QObject *>(nullptr);
+        QMetaObject::invokeMethod(v, open, Q_ARG(QVariant, row));
+        return v->property(sheet).value<QObject *>();
     };
     const QList<Scene> scenes = {
         {QStringLiteral("loaded"), [&](QQuickItem *) { calls->publish(loaded()); }},
@@ -197,19 +199,19 @@ Rectangle {
          }},
         {QStringLiteral("detail-sheet"), [&](QQuickItem *page) {
              calls->publish(loaded());
-             openSheet(page, "screen", "callDetailSheet", 0);
+             openSheet(page, "screen", "openDetails", "details", 0);
          }},
         {QStringLiteral("detail-sheet-unknown"), [&](QQuickItem *page) {
              calls->publish(loaded());
-             openSheet(page, "screen", "callDetailSheet", 2);
+             openSheet(page, "screen", "openDetails", "details", 2);
          }},
         {QStringLiteral("options-sheet"), [&](QQuickItem *page) {
              calls->publish(loaded());
-             openSheet(page, "panel", "callOptionsSheet", 2);
+             openSheet(page, "panel", "openOptions", "options", 2);
          }},
         {QStringLiteral("add-contact-sheet"), [&](QQuickItem *page) {
              calls->publish(loaded());
-             QObject *sheet = openSheet(page, "panel", "addContactSheet", 2);
+             QObject *sheet = openSheet(page, "panel", "openAddContact", "addContact", 2);
              QTest::qWait(100);
              if (auto *form = sheet ? sheet->property("form").value<QObject *>() : nullptr)
                  QMetaObject::invokeMethod(form, "save");
@@ -217,7 +219,7 @@ Rectangle {
         {QStringLiteral("compact-loaded"), [&](QQuickItem *) { calls->publish(loaded()); }, false},
         {QStringLiteral("compact-add-contact"), [&](QQuickItem *page) {
              calls->publish(loaded());
-             openSheet(page, "panel", "addContactSheet", 5);
+             openSheet(page, "panel", "openAddContact", "addContact", 5);
          }, false},
     };
 

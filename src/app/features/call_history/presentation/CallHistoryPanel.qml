@@ -15,7 +15,22 @@ Item {
     property MessageBarController messageBar: Window.window && Window.window.messageBar ? Window.window.messageBar : null
     readonly property CallHistoryController controller: app.callHistory.panel(panel)
 
+    property CallOptionsSheet options: null
+    property AddContactSheet addContact: null
+
     signal callRequested(string number)
+
+    /// The sheets are built when first opened.
+    function openOptions(row) {
+        if (!options)
+            options = optionsComponent.createObject(panel)
+        options.openFor(row)
+    }
+    function openAddContact(row) {
+        if (!addContact)
+            addContact = addContactComponent.createObject(panel)
+        addContact.openFor(row)
+    }
 
     objectName: "callHistoryPanel"
     implicitWidth: 300
@@ -135,7 +150,7 @@ Item {
                         delegate: CompactCallRow {
                             width: list.width
                             onCallRequested: (number) => panel.callRequested(number)
-                            onOptionsRequested: (row) => options.openFor(row)
+                            onOptionsRequested: (row) => panel.openOptions(row)
                         }
                     }
                 }
@@ -148,16 +163,20 @@ Item {
         }
     }
 
-    CallOptionsSheet {
-        id: options
-        parent: Overlay.overlay
-        controller: panel.controller
-        onCallRequested: (number) => panel.callRequested(number)
-        onAddContactRequested: (row) => addContact.openFor(row)
+    Component {
+        id: optionsComponent
+        CallOptionsSheet {
+            parent: Overlay.overlay
+            controller: panel.controller
+            onCallRequested: (number) => panel.callRequested(number)
+            onAddContactRequested: (row) => panel.openAddContact(row)
+        }
     }
-    AddContactSheet {
-        id: addContact
-        parent: Overlay.overlay
-        controller: panel.controller
+    Component {
+        id: addContactComponent
+        AddContactSheet {
+            parent: Overlay.overlay
+            controller: panel.controller
+        }
     }
 }

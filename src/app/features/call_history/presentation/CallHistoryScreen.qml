@@ -16,8 +16,22 @@ Item {
     property MessageBarController messageBar: Window.window && Window.window.messageBar ? Window.window.messageBar : null
     readonly property CallHistoryController controller: app.callHistory.screen(screen)
 
+    property CallDetailSheet details: null
+    property AddContactSheet addContact: null
+
     /// Places a call the way the screen's rows do.
     function makeCall(number) { controller.makeCall(number) }
+    /// The sheets are built when first opened.
+    function openDetails(row) {
+        if (!details)
+            details = detailsComponent.createObject(screen)
+        details.openFor(row)
+    }
+    function openAddContact(row) {
+        if (!addContact)
+            addContact = addContactComponent.createObject(screen)
+        addContact.openFor(row)
+    }
 
     objectName: "callHistoryScreen"
 
@@ -170,6 +184,7 @@ Item {
                             width: list.width
                             height: isLoadMore ? AppTheme.historyRowHeight : callRow.implicitHeight
                             Component.onCompleted: if (isLoadMore) screen.controller.loadMoreRowBuilt()
+                            ListView.onReused: if (isLoadMore) screen.controller.loadMoreRowBuilt()
 
                             HistoryCallRow {
                                 id: callRow
@@ -183,7 +198,7 @@ Item {
                                 summary: cell.summary
                                 timeLabel: cell.timeLabel
                                 onCallRequested: (number) => screen.controller.makeCall(number)
-                                onDetailsRequested: (row) => details.openFor(row)
+                                onDetailsRequested: (row) => screen.openDetails(row)
                             }
                             BusyIndicator {
                                 objectName: "loadMoreIndicator"
@@ -204,15 +219,19 @@ Item {
         }
     }
 
-    CallDetailSheet {
-        id: details
-        parent: Overlay.overlay
-        controller: screen.controller
-        onCreateContactRequested: (row) => addContact.openFor(row)
+    Component {
+        id: detailsComponent
+        CallDetailSheet {
+            parent: Overlay.overlay
+            controller: screen.controller
+            onCreateContactRequested: (row) => screen.openAddContact(row)
+        }
     }
-    AddContactSheet {
-        id: addContact
-        parent: Overlay.overlay
-        controller: screen.controller
+    Component {
+        id: addContactComponent
+        AddContactSheet {
+            parent: Overlay.overlay
+            controller: screen.controller
+        }
     }
 }

@@ -13,6 +13,8 @@ ListView {
     readonly property real pulled: Math.max(0, -verticalOvershoot)
 
     clip: true
+    // Rows scrolled out are reused for the rows scrolling in.
+    reuseItems: true
     boundsBehavior: Flickable.DragOverBounds
     activeFocusOnTab: true
     keyNavigationEnabled: true
