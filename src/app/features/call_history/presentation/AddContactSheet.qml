@@ -18,11 +18,6 @@ CallSheet {
     titleIcon: "person_add"
     busy: form ? form.saving : false
     onCloseClicked: close()
-    onClosed: {
-        if (form)
-            form.destroy()
-        form = null
-    }
 
     function openFor(index) {
         form = controller.addContactForm(sheet, index)

@@ -203,8 +203,12 @@ AddContactFormController *CallHistoryController::addContactForm(QObject *owner, 
         prefill.firstName = record->contactName.value_or(QString());
         prefill.phoneNumber = CallRecordX::effectivePhoneNumber(*record);
     }
+    // One form per sheet: the one of an earlier opening goes.
+    QObject *parent = owner ? owner : this;
+    for (AddContactFormController *earlier : parent->findChildren<AddContactFormController *>(Qt::FindDirectChildrenOnly))
+        earlier->deleteLater();
     auto *form = new AddContactFormController(m_container.read(contactFormProvider), m_model->calls(),
-                                              m_services.messages, std::move(prefill), owner ? owner : this);
+                                              m_services.messages, std::move(prefill), parent);
     QQmlEngine::setObjectOwnership(form, QQmlEngine::CppOwnership);
     return form;
 }

@@ -99,7 +99,8 @@ public:
     Q_INVOKABLE void openContact(qint64 contactId);
 
     /// The add-contact form for a row, pre-filled from its record; it belongs
-    /// to `owner` (the sheet). Refreshes the history after a save.
+    /// to `owner` (the sheet), and replaces the form it had. Refreshes the
+    /// history after a save.
     Q_INVOKABLE corvane::AddContactFormController *addContactForm(QObject *owner, int row);
 
 Q_SIGNALS:
