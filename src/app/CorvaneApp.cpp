@@ -14,7 +14,7 @@
 namespace corvane {
 
 CorvaneApp::CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent)
-    : QObject(parent), m_container(container), m_themeMode(savedThemeMode.value_or(ThemeMode::System)),
+    : QObject(parent), m_container(container), m_themeMode(savedThemeMode.value_or(ThemeMode::system)),
       m_theme(new AppTheme(isDark(), this)) {
     connect(this, &CorvaneApp::themeChanged, m_theme, [this] { m_theme->setDark(isDark()); });
 }
@@ -23,9 +23,9 @@ CorvaneApp::~CorvaneApp() = default;
 
 bool CorvaneApp::isDark() const {
     switch (m_themeMode) {
-    case ThemeMode::Light: return false;
-    case ThemeMode::Dark: return true;
-    case ThemeMode::System: break;
+    case ThemeMode::light: return false;
+    case ThemeMode::dark: return true;
+    case ThemeMode::system: break;
     }
     // Follow the system: the platform palette tells whether windows are dark.
     const QColor window = QGuiApplication::palette().color(QPalette::Window);

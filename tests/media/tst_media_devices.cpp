@@ -51,18 +51,18 @@ private Q_SLOTS:
         auto a = factory.createSession({});
         auto b = factory.createSession({});
 
-        const SdpResult offer = runSdp([&](auto cb) { a->createOffer(MediaDirection::SendRecv, cb); });
+        const SdpResult offer = runSdp([&](auto cb) { a->createOffer(MediaDirection::sendRecv, cb); });
         QVERIFY2(offer.ok, qPrintable(offer.error));
-        const SdpResult answer = runSdp([&](auto cb) { b->createAnswer(offer.sdp, MediaDirection::SendRecv, cb); });
+        const SdpResult answer = runSdp([&](auto cb) { b->createAnswer(offer.sdp, MediaDirection::sendRecv, cb); });
         QVERIFY2(answer.ok, qPrintable(answer.error));
         QVERIFY(runSdp([&](auto cb) { a->setRemoteAnswer(answer.sdp, cb); }).ok);
 
-        QTRY_COMPARE_WITH_TIMEOUT(a->state(), MediaSession::State::Connected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(a->state(), MediaSession::State::connected, 10000);
         // Both captures run (the echo canceller found its probe) and the
         // peer's audio reaches each playback chain.
         QTRY_VERIFY_WITH_TIMEOUT(counter(b.get(), "inbound-rtp", "packetsReceived") > 20, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(counter(a.get(), "inbound-rtp", "packetsReceived") > 20, 10000);
-        QCOMPARE(b->state(), MediaSession::State::Connected);
+        QCOMPARE(b->state(), MediaSession::State::connected);
     }
 };
 

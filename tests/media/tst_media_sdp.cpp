@@ -69,11 +69,11 @@ private Q_SLOTS:
         sessionLevel.replace("a=sendrecv\r\n", "").replace("t=0 0\r\n", "t=0 0\r\na=sendonly\r\n");
         QString none = kReoffer;
         none.replace("a=sendrecv\r\n", "");
-        QTest::newRow("media level") << kReoffer << MediaDirection::SendRecv << MediaDirection::SendOnly;
-        QTest::newRow("session level only") << sessionLevel << MediaDirection::SendOnly << MediaDirection::SendRecv;
-        QTest::newRow("absent means sendrecv") << none << MediaDirection::SendRecv << MediaDirection::Inactive;
+        QTest::newRow("media level") << kReoffer << MediaDirection::sendRecv << MediaDirection::sendOnly;
+        QTest::newRow("session level only") << sessionLevel << MediaDirection::sendOnly << MediaDirection::sendRecv;
+        QTest::newRow("absent means sendrecv") << none << MediaDirection::sendRecv << MediaDirection::inactive;
         QTest::newRow("back to sendrecv") << QString(kReoffer).replace("a=sendrecv", "a=recvonly")
-                                          << MediaDirection::RecvOnly << MediaDirection::SendRecv;
+                                          << MediaDirection::recvOnly << MediaDirection::sendRecv;
     }
 
     void directionIsRewrittenInTheAudioSection()
@@ -94,12 +94,12 @@ private Q_SLOTS:
         QTest::addColumn<MediaDirection>("wanted");
         QTest::addColumn<MediaDirection>("offered");
         QTest::addColumn<MediaDirection>("answer");
-        QTest::newRow("plain") << MediaDirection::SendRecv << MediaDirection::SendRecv << MediaDirection::SendRecv;
-        QTest::newRow("we are held") << MediaDirection::SendRecv << MediaDirection::SendOnly << MediaDirection::RecvOnly;
-        QTest::newRow("peer only listens") << MediaDirection::SendRecv << MediaDirection::RecvOnly << MediaDirection::SendOnly;
-        QTest::newRow("both hold") << MediaDirection::SendOnly << MediaDirection::SendOnly << MediaDirection::Inactive;
-        QTest::newRow("we hold") << MediaDirection::SendOnly << MediaDirection::SendRecv << MediaDirection::SendOnly;
-        QTest::newRow("peer inactive") << MediaDirection::SendRecv << MediaDirection::Inactive << MediaDirection::Inactive;
+        QTest::newRow("plain") << MediaDirection::sendRecv << MediaDirection::sendRecv << MediaDirection::sendRecv;
+        QTest::newRow("we are held") << MediaDirection::sendRecv << MediaDirection::sendOnly << MediaDirection::recvOnly;
+        QTest::newRow("peer only listens") << MediaDirection::sendRecv << MediaDirection::recvOnly << MediaDirection::sendOnly;
+        QTest::newRow("both hold") << MediaDirection::sendOnly << MediaDirection::sendOnly << MediaDirection::inactive;
+        QTest::newRow("we hold") << MediaDirection::sendOnly << MediaDirection::sendRecv << MediaDirection::sendOnly;
+        QTest::newRow("peer inactive") << MediaDirection::sendRecv << MediaDirection::inactive << MediaDirection::inactive;
     }
 
     void answerDirectionMirrorsTheOffer()

@@ -151,10 +151,10 @@ class TestMediaSession : public QObject {
 
     bool connectCall()
     {
-        if (!exchange(a.get(), b.get(), MediaDirection::SendRecv, MediaDirection::SendRecv))
+        if (!exchange(a.get(), b.get(), MediaDirection::sendRecv, MediaDirection::sendRecv))
             return false;
         return QTest::qWaitFor([&] {
-            return a->state() == MediaSession::State::Connected && b->state() == MediaSession::State::Connected;
+            return a->state() == MediaSession::State::connected && b->state() == MediaSession::State::connected;
         }, kConnectTimeoutMs);
     }
 
@@ -169,7 +169,7 @@ private Q_SLOTS:
     {
         a = m_factoryA->createSession({});
         b = m_factoryB->createSession({});
-        QCOMPARE(a->state(), MediaSession::State::New);
+        QCOMPARE(a->state(), MediaSession::State::initial);
     }
 
     void cleanup()
@@ -199,8 +199,8 @@ private Q_SLOTS:
         QVERIFY(packetsKeepArriving(b.get()));
         QTRY_COMPARE(remoteA.count(), 1);
         QTRY_COMPARE(remoteB.count(), 1);
-        QCOMPARE(statesA.first().first().value<MediaSession::State>(), MediaSession::State::Connecting);
-        QCOMPARE(statesA.last().first().value<MediaSession::State>(), MediaSession::State::Connected);
+        QCOMPARE(statesA.first().first().value<MediaSession::State>(), MediaSession::State::connecting);
+        QCOMPARE(statesA.last().first().value<MediaSession::State>(), MediaSession::State::connected);
 
         for (MediaSession *s : {a.get(), b.get()}) {
             const auto pair = findReport(statsOf(s), QStringLiteral("candidate-pair"));
@@ -259,7 +259,7 @@ private Q_SLOTS:
         const QString heldRole = offererHolds ? answererRole : QStringLiteral("passive");
         QTRY_VERIFY_WITH_TIMEOUT(packetsReceived(holder) > 0, 10000);
 
-        QVERIFY(exchange(holder, held, MediaDirection::SendOnly, MediaDirection::SendRecv));
+        QVERIFY(exchange(holder, held, MediaDirection::sendOnly, MediaDirection::sendRecv));
         QVERIFY(m_offer.contains(QStringLiteral("a=sendonly\r\n")));
         QVERIFY(m_answer.contains(QStringLiteral("a=recvonly\r\n")));
         // Re-descriptions still point at real candidates (no 0.0.0.0 / port 9).
@@ -272,14 +272,14 @@ private Q_SLOTS:
 
         QVERIFY(packetsStopArriving(holder));
         QVERIFY(packetsKeepArriving(held));  // the holder still sends
-        QCOMPARE(holder->state(), MediaSession::State::Connected);
+        QCOMPARE(holder->state(), MediaSession::State::connected);
 
-        QVERIFY(exchange(holder, held, MediaDirection::SendRecv, MediaDirection::SendRecv));
+        QVERIFY(exchange(holder, held, MediaDirection::sendRecv, MediaDirection::sendRecv));
         QVERIFY(m_answer.contains(QStringLiteral("a=sendrecv\r\n")));
         QVERIFY(packetsKeepArriving(holder, 5000));
         QVERIFY(packetsKeepArriving(held));
         QCOMPARE(attribute(m_answer, QStringLiteral("a=setup:")), heldRole);
-        QCOMPARE(held->state(), MediaSession::State::Connected);
+        QCOMPARE(held->state(), MediaSession::State::connected);
     }
 
     void dtmfReachesTheFarEnd_data()
@@ -315,12 +315,12 @@ private Q_SLOTS:
         QTest::addColumn<MediaDirection>("offered");
         QTest::addColumn<MediaDirection>("wanted");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("browser payload types") << 109 << 126 << MediaDirection::SendRecv << MediaDirection::SendRecv << "sendrecv";
-        QTest::newRow("no telephone events") << 111 << -1 << MediaDirection::SendRecv << MediaDirection::SendRecv << "sendrecv";
-        QTest::newRow("put on hold") << 111 << 101 << MediaDirection::SendOnly << MediaDirection::SendRecv << "recvonly";
-        QTest::newRow("held while holding") << 111 << 101 << MediaDirection::SendOnly << MediaDirection::SendOnly << "inactive";
-        QTest::newRow("peer inactive") << 109 << 101 << MediaDirection::Inactive << MediaDirection::SendRecv << "inactive";
-        QTest::newRow("local hold") << 111 << 101 << MediaDirection::SendRecv << MediaDirection::SendOnly << "sendonly";
+        QTest::newRow("browser payload types") << 109 << 126 << MediaDirection::sendRecv << MediaDirection::sendRecv << "sendrecv";
+        QTest::newRow("no telephone events") << 111 << -1 << MediaDirection::sendRecv << MediaDirection::sendRecv << "sendrecv";
+        QTest::newRow("put on hold") << 111 << 101 << MediaDirection::sendOnly << MediaDirection::sendRecv << "recvonly";
+        QTest::newRow("held while holding") << 111 << 101 << MediaDirection::sendOnly << MediaDirection::sendOnly << "inactive";
+        QTest::newRow("peer inactive") << 109 << 101 << MediaDirection::inactive << MediaDirection::sendRecv << "inactive";
+        QTest::newRow("local hold") << 111 << 101 << MediaDirection::sendRecv << MediaDirection::sendOnly << "sendonly";
     }
 
     void answerFollowsTheOffer()
@@ -370,7 +370,7 @@ private Q_SLOTS:
     void badRemoteDescriptionsAreRefused()
     {
         QFETCH(QString, sdp);
-        const SdpResult answer = runSdp([&](auto cb) { b->createAnswer(sdp, MediaDirection::SendRecv, cb); });
+        const SdpResult answer = runSdp([&](auto cb) { b->createAnswer(sdp, MediaDirection::sendRecv, cb); });
         QVERIFY(!answer.ok);
         QVERIFY(!answer.error.isEmpty());
         // The session stays usable for a proper exchange.
@@ -383,12 +383,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("muted");
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("audible");
-        QTest::newRow("tone") << int(media::AudioSource::Tone) << false << "" << true;
-        QTest::newRow("muted tone") << int(media::AudioSource::Tone) << true << "" << false;
-        QTest::newRow("file") << int(media::AudioSource::File) << false << "tone.wav" << true;
+        QTest::newRow("tone") << int(media::AudioSource::tone) << false << "" << true;
+        QTest::newRow("muted tone") << int(media::AudioSource::tone) << true << "" << false;
+        QTest::newRow("file") << int(media::AudioSource::file) << false << "tone.wav" << true;
         QTest::newRow("missing file: silence, the call goes on")
-            << int(media::AudioSource::File) << false << "missing.wav" << false;
-        QTest::newRow("echo of the far end's tone") << int(media::AudioSource::Echo) << false << "" << true;
+            << int(media::AudioSource::file) << false << "missing.wav" << false;
+        QTest::newRow("echo of the far end's tone") << int(media::AudioSource::echo) << false << "" << true;
     }
 
     void farEndHearsTheChosenSource()
@@ -435,7 +435,7 @@ private Q_SLOTS:
                               {QStringLiteral("http://example.invalid"), {}, {}},
                               {QStringLiteral("stun:"), {}, {}}};
         auto session = m_factoryA->createSession(options);
-        const SdpResult offer = runSdp([&](auto cb) { session->createOffer(MediaDirection::SendRecv, cb); });
+        const SdpResult offer = runSdp([&](auto cb) { session->createOffer(MediaDirection::sendRecv, cb); });
         QVERIFY2(offer.ok, qPrintable(offer.error));
         QVERIFY(candidateAddresses(offer.sdp).contains(QStringLiteral("127.0.0.1")));
         QVERIFY(!offer.sdp.contains(QStringLiteral("c=IN IP4 0.0.0.0")));
@@ -460,14 +460,14 @@ private Q_SLOTS:
         auto count = [&callbacks](const SdpResult &) { ++callbacks; };
         MediaSession *victim = step == 1 ? b.get() : a.get();
         if (step == 0) {
-            a->createOffer(MediaDirection::SendRecv, count);
+            a->createOffer(MediaDirection::sendRecv, count);
         } else {
-            const SdpResult offer = runSdp([&](auto cb) { a->createOffer(MediaDirection::SendRecv, cb); });
+            const SdpResult offer = runSdp([&](auto cb) { a->createOffer(MediaDirection::sendRecv, cb); });
             QVERIFY(offer.ok);
             if (step == 1) {
-                b->createAnswer(offer.sdp, MediaDirection::SendRecv, count);
+                b->createAnswer(offer.sdp, MediaDirection::sendRecv, count);
             } else {
-                const SdpResult answer = runSdp([&](auto cb) { b->createAnswer(offer.sdp, MediaDirection::SendRecv, cb); });
+                const SdpResult answer = runSdp([&](auto cb) { b->createAnswer(offer.sdp, MediaDirection::sendRecv, cb); });
                 QVERIFY(answer.ok);
                 a->setRemoteAnswer(answer.sdp, count);
             }
@@ -477,9 +477,9 @@ private Q_SLOTS:
         } else {
             victim->close();
             victim->close();  // idempotent
-            QCOMPARE(victim->state(), MediaSession::State::Closed);
+            QCOMPARE(victim->state(), MediaSession::State::closed);
             QVERIFY(!victim->sendDtmf(QStringLiteral("1")));
-            const SdpResult after = runSdp([&](auto cb) { victim->createOffer(MediaDirection::SendRecv, cb); });
+            const SdpResult after = runSdp([&](auto cb) { victim->createOffer(MediaDirection::sendRecv, cb); });
             QVERIFY(!after.ok);
         }
         // A new call negotiates fully while the old pipeline's threads wind down.
@@ -512,7 +512,7 @@ private Q_SLOTS:
                     return false;
                 if (!QTest::qWaitFor([&] { return packetsReceived(a.get()) > 5; }, 10000))
                     return false;
-            } else if (!runSdp([&](auto cb) { a->createOffer(MediaDirection::SendRecv, cb); }).ok) {
+            } else if (!runSdp([&](auto cb) { a->createOffer(MediaDirection::sendRecv, cb); }).ok) {
                 return false;
             }
             a.reset();

@@ -96,11 +96,11 @@ struct Call {
 std::optional<Call> connectCall(MediaEngine &engine, MediaEngine &peerEngine)
 {
     Call call{engine.sessionFactory().createSession({}), peerEngine.sessionFactory().createSession({})};
-    const sip::SdpResult offer = runSdp([&](auto cb) { call.ours->createOffer(sip::MediaDirection::SendRecv, cb); });
+    const sip::SdpResult offer = runSdp([&](auto cb) { call.ours->createOffer(sip::MediaDirection::sendRecv, cb); });
     if (!offer.ok)
         return std::nullopt;
     const sip::SdpResult answer =
-        runSdp([&](auto cb) { call.peer->createAnswer(offer.sdp, sip::MediaDirection::SendRecv, cb); });
+        runSdp([&](auto cb) { call.peer->createAnswer(offer.sdp, sip::MediaDirection::sendRecv, cb); });
     if (!answer.ok || !runSdp([&](auto cb) { call.ours->setRemoteAnswer(answer.sdp, cb); }).ok)
         return std::nullopt;
     return call;

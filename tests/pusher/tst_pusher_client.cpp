@@ -217,7 +217,7 @@ private slots:
     {
         QTest::addColumn<AuthBodyFormat>("format");
         QTest::addColumn<QByteArray>("contentType");
-        QTest::newRow("json body") << AuthBodyFormat::Json << QByteArray("application/json");
+        QTest::newRow("json body") << AuthBodyFormat::json << QByteArray("application/json");
         QTest::newRow("form body") << AuthBodyFormat::Form << QByteArray("application/x-www-form-urlencoded");
     }
     void subscribesPrivateChannel()
@@ -233,7 +233,7 @@ private slots:
             reply({{"Authorization", "Bearer " + TestAuthoriser::kToken}});
         });
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
 
         QPointer<PusherChannel> channel = client.subscribe(kPrivate);
         QVERIFY(channel);
@@ -245,7 +245,7 @@ private slots:
         channel->bind(QStringLiteral("message.received"), this, [&bound](const QJsonValue &) { ++bound; });
 
         QVERIFY(subscribedSpy.wait(5000));
-        COMPARE_STATE(channel->state(), PusherChannel::State::Subscribed);
+        COMPARE_STATE(channel->state(), PusherChannel::State::subscribed);
         QCOMPARE(server->subscriberCount(kPrivate), 1);
         QCOMPARE(askedFor, QStringList{kPrivate + QLatin1Char('/') + client.socketId()});
         QCOMPARE(authoriser->requests.size(), 1);
@@ -288,15 +288,15 @@ private slots:
 
         PusherClient client(optionsFor(server->port(), authoriser->url()), bearer(token));
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
         PusherChannel *channel = client.subscribe(kPrivate);
         QVERIFY(channel);
         QSignalSpy failedSpy(channel, &PusherChannel::subscriptionFailed);
         QVERIFY(failedSpy.wait(5000));
         QVERIFY(!failedSpy.at(0).at(0).toString().isEmpty());
-        COMPARE_STATE(channel->state(), PusherChannel::State::Refused);
+        COMPARE_STATE(channel->state(), PusherChannel::State::refused);
         QCOMPARE(server->subscriberCount(kPrivate), 0);
-        COMPARE_STATE(client.state(), ConnectionState::Connected);
+        COMPARE_STATE(client.state(), ConnectionState::connected);
     }
 
     void subscribeNeedsConnection()
@@ -312,7 +312,7 @@ private slots:
     {
         PusherClient client(optionsFor(server->port(), authoriser->url()), bearer());
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
         QPointer<PusherChannel> channel = client.subscribe(kPrivate);
         PusherChannel *sentinel = client.subscribe(QStringLiteral("sentinel"));
         EventLog log;
@@ -320,7 +320,7 @@ private slots:
         EventLog sentinelLog;
         sentinelLog.attach(sentinel, this);
         QTRY_COMPARE(server->subscriberCount(kPrivate), 1);
-        TRY_COMPARE_STATE(sentinel->state(), PusherChannel::State::Subscribed);
+        TRY_COMPARE_STATE(sentinel->state(), PusherChannel::State::subscribed);
 
         channel->unsubscribe();
         QCOMPARE(client.channelNames(), QStringList{QStringLiteral("sentinel")});
@@ -353,7 +353,7 @@ private slots:
                     reply({{"Authorization", "Bearer " + TestAuthoriser::kToken}});
             });
         client->connectToServer();
-        TRY_COMPARE_STATE(client->state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client->state(), ConnectionState::connected);
         QVERIFY(client->subscribe(kPrivate));
         QVERIFY(pending);
 
@@ -367,7 +367,7 @@ private slots:
         client->unsubscribe(kPrivate);
         pending({{"Authorization", "Bearer " + TestAuthoriser::kToken}});
         PusherChannel *other = client->subscribe(QStringLiteral("private-conversation.3"));
-        TRY_COMPARE_STATE(other->state(), PusherChannel::State::Subscribed);
+        TRY_COMPARE_STATE(other->state(), PusherChannel::State::subscribed);
         QCOMPARE(authoriser->requests.size(), 1);
         QCOMPARE(authoriser->requests.first().channel, QStringLiteral("private-conversation.3"));
         QCOMPARE(server->subscriberCount(kPrivate), 0);
@@ -412,13 +412,13 @@ private slots:
         client.connectToServer();
 
         if (connects) {
-            TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+            TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
             QCOMPARE(client.socketId(), QStringLiteral("1.2"));
             return;
         }
         QVERIFY(errorSpy.wait(5000));
         QVERIFY(!errorSpy.at(0).at(0).toString().isEmpty());
-        COMPARE_STATE(client.state(), ConnectionState::Error);
+        COMPARE_STATE(client.state(), ConnectionState::error);
         QCOMPARE(states(stateSpy), (QStringList{QStringLiteral("connecting"), QStringLiteral("error")}));
         QCOMPARE(scripted.sockets.size(), 1);
         QVERIFY(client.socketId().isEmpty());
@@ -456,13 +456,13 @@ private slots:
         PusherClient client(optionsFor(scripted.port()));
         QSignalSpy stateSpy(&client, &PusherClient::stateChanged);
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
         PusherChannel *channel = client.subscribe(QStringLiteral("news"));
         EventLog log;
         log.attach(channel, this);
         QTRY_COMPARE(log.count(QStringLiteral("news-event")), 1);
         QCOMPARE(log.lastData, QJsonValue(QStringLiteral("{\"n\":1}")));
-        COMPARE_STATE(channel->state(), PusherChannel::State::Subscribed);
+        COMPARE_STATE(channel->state(), PusherChannel::State::subscribed);
         QCOMPARE(client.socketId(), QStringLiteral("111.222"));
         QCOMPARE(states(stateSpy), (QStringList{QStringLiteral("connecting"), QStringLiteral("connected")}));
         QCOMPARE(scripted.sockets.size(), 1);
@@ -497,14 +497,14 @@ private slots:
         QTRY_VERIFY(scripted.receivedCount(QStringLiteral("pusher:pong")) >= 1); // answer to the server's ping
         if (serverAnswers) {
             QTRY_VERIFY_WITH_TIMEOUT(scripted.receivedCount(QStringLiteral("pusher:ping")) >= 3, 5000);
-            COMPARE_STATE(client.state(), ConnectionState::Connected);
+            COMPARE_STATE(client.state(), ConnectionState::connected);
             QCOMPARE(scripted.sockets.size(), 1);
             QCOMPARE(reconnectingSpy.size(), 0);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(scripted.sockets.size(), 2, 5000);
             QCOMPARE(reconnectingSpy.size(), 1);
             QCOMPARE(scripted.receivedCount(QStringLiteral("pusher:ping")), 1);
-            TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+            TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
         }
     }
 
@@ -534,7 +534,7 @@ private slots:
         PusherClient client(optionsFor(scripted.port()));
         QSignalSpy stateSpy(&client, &PusherClient::stateChanged);
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
 
         QWebSocket *socket = scripted.sockets.first();
         if (!errorFrame.isEmpty())
@@ -546,11 +546,11 @@ private slots:
 
         if (reconnects) {
             QTRY_COMPARE(scripted.sockets.size(), 2);
-            TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+            TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
             QCOMPARE(states(stateSpy),
                      (QStringList{QStringLiteral("connecting"), QStringLiteral("connected"), QStringLiteral("disconnected"), QStringLiteral("reconnecting"), QStringLiteral("connecting"), QStringLiteral("connected")}));
         } else {
-            TRY_COMPARE_STATE(client.state(), ConnectionState::Error);
+            TRY_COMPARE_STATE(client.state(), ConnectionState::error);
             QCOMPARE(states(stateSpy), (QStringList{QStringLiteral("connecting"), QStringLiteral("connected"), QStringLiteral("error")}));
             QCOMPARE(scripted.sockets.size(), 1);
         }
@@ -565,11 +565,11 @@ private slots:
                                 reply({{"Authorization", "Bearer " + TestAuthoriser::kToken}});
                             });
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
         PusherChannel *privateChannel = client.subscribe(kPrivate);
         PusherChannel *publicChannel = client.subscribe(QStringLiteral("news"));
-        TRY_COMPARE_STATE(privateChannel->state(), PusherChannel::State::Subscribed);
-        TRY_COMPARE_STATE(publicChannel->state(), PusherChannel::State::Subscribed);
+        TRY_COMPARE_STATE(privateChannel->state(), PusherChannel::State::subscribed);
+        TRY_COMPARE_STATE(publicChannel->state(), PusherChannel::State::subscribed);
         EventLog log;
         log.attach(privateChannel, this);
         const QString firstSocketId = client.socketId();
@@ -578,8 +578,8 @@ private slots:
         server->dropAllConnections();
         QTRY_COMPARE(states(stateSpy), (QStringList{QStringLiteral("disconnected"), QStringLiteral("reconnecting"), QStringLiteral("connecting"), QStringLiteral("connected")}));
         QVERIFY(client.socketId() != firstSocketId);
-        TRY_COMPARE_STATE(privateChannel->state(), PusherChannel::State::Subscribed);
-        TRY_COMPARE_STATE(publicChannel->state(), PusherChannel::State::Subscribed);
+        TRY_COMPARE_STATE(privateChannel->state(), PusherChannel::State::subscribed);
+        TRY_COMPARE_STATE(publicChannel->state(), PusherChannel::State::subscribed);
         QCOMPARE(authorisations, 2);
         QCOMPARE(authoriser->requests.size(), 2);
         QCOMPARE(authoriser->requests.last().socketId, client.socketId());
@@ -595,19 +595,19 @@ private slots:
     {
         PusherClient client(optionsFor(server->port(), authoriser->url()), bearer());
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
         PusherChannel *channel = client.subscribe(kPrivate);
-        TRY_COMPARE_STATE(channel->state(), PusherChannel::State::Subscribed);
+        TRY_COMPARE_STATE(channel->state(), PusherChannel::State::subscribed);
 
         const quint16 port = server->port();
         QSignalSpy reconnectingSpy(&client, &PusherClient::reconnecting);
         server->close();
         QTRY_VERIFY_WITH_TIMEOUT(reconnectingSpy.size() >= 3, 5000);
-        QVERIFY(client.state() != ConnectionState::Error);
+        QVERIFY(client.state() != ConnectionState::error);
 
         QVERIFY(server->listen(QHostAddress::LocalHost, port));
-        TRY_COMPARE_STATE_WITH_TIMEOUT(client.state(), ConnectionState::Connected, 5000);
-        TRY_COMPARE_STATE(channel->state(), PusherChannel::State::Subscribed);
+        TRY_COMPARE_STATE_WITH_TIMEOUT(client.state(), ConnectionState::connected, 5000);
+        TRY_COMPARE_STATE(channel->state(), PusherChannel::State::subscribed);
         QCOMPARE(server->subscriberCount(kPrivate), 1);
     }
 
@@ -617,12 +617,12 @@ private slots:
         options.reconnectBaseDelay = 60s;
         PusherClient client(options);
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
         server->dropAllConnections();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Reconnecting);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::reconnecting);
 
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
     }
 
     void disconnectStopsReconnection_data()
@@ -638,17 +638,17 @@ private slots:
         options.reconnectBaseDelay = 100ms;
         PusherClient client(options, bearer());
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
         QPointer<PusherChannel> channel = client.subscribe(kPrivate);
         QTRY_COMPARE(server->subscriberCount(kPrivate), 1);
 
         if (whileReconnecting) {
             server->dropAllConnections();
-            TRY_COMPARE_STATE(client.state(), ConnectionState::Reconnecting);
+            TRY_COMPARE_STATE(client.state(), ConnectionState::reconnecting);
         }
         QSignalSpy connectingSpy(&client, &PusherClient::connecting);
         client.disconnectFromServer();
-        COMPARE_STATE(client.state(), ConnectionState::Disconnected);
+        COMPARE_STATE(client.state(), ConnectionState::disconnected);
         QVERIFY(client.socketId().isEmpty());
         QVERIFY(client.channelNames().isEmpty());
         QTRY_VERIFY(!channel);
@@ -659,7 +659,7 @@ private slots:
 
         // A later connect starts afresh.
         client.connectToServer();
-        TRY_COMPARE_STATE(client.state(), ConnectionState::Connected);
+        TRY_COMPARE_STATE(client.state(), ConnectionState::connected);
     }
 
 private:

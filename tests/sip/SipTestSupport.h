@@ -158,7 +158,7 @@ public:
     {
         QStringList out;
         for (const auto &e : events) {
-            if (e.callId == idOf(call) && (withStream || e.type != CallEventType::Stream))
+            if (e.callId == idOf(call) && (withStream || e.type != CallEventType::stream))
                 out << e.text();
         }
         return out;
@@ -167,7 +167,7 @@ public:
     {
         QStringList out;
         for (const auto &e : events) {
-            if (e.callId == callId && e.type != CallEventType::Stream)
+            if (e.callId == callId && e.type != CallEventType::stream)
                 out << e.text();
         }
         return out;
@@ -206,7 +206,7 @@ private:
     {
         callIds.insert(call, call->id());
         events.append({call, call->id(), e.type, e.originator, e.cause, e.statusCode, e.reasonPhrase, e.referTo});
-        if (e.type == CallEventType::CallInitiation && call->direction() == CallDirection::Incoming) {
+        if (e.type == CallEventType::callInitiation && call->direction() == CallDirection::inbound) {
             incomingCalls.append(call);
             QPointer<Call> c(call);
             if (incoming == Incoming::Answer) {

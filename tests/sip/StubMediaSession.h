@@ -45,7 +45,7 @@ public:
     bool isMuted() const override { return muted; }
     bool sendDtmf(const QString &tones, int, int) override
     {
-        if (m_state != State::Connected)
+        if (m_state != State::connected)
             return false;
         dtmfSent += tones;
         return true;
@@ -57,9 +57,9 @@ public:
     State state() const override { return m_state; }
     void close() override
     {
-        if (m_state == State::Closed)
+        if (m_state == State::closed)
             return;
-        m_state = State::Closed;
+        m_state = State::closed;
         Q_EMIT stateChanged(m_state);
     }
 
@@ -72,13 +72,13 @@ public:
 private:
     void connectOnce()
     {
-        if (m_state != State::New)
+        if (m_state != State::initial)
             return;
-        m_state = State::Connected;
+        m_state = State::connected;
         Q_EMIT stateChanged(m_state);
         Q_EMIT remoteStreamAdded();
     }
-    State m_state = State::New;
+    State m_state = State::initial;
 };
 
 class StubMediaFactory : public MediaSessionFactory {

@@ -113,10 +113,10 @@ QPointer<Call> TstSipAgent::establish(TestAgent &caller, TestAgent &callee, cons
         qWarning() << error;
         return nullptr;
     }
-    (void)QTest::qWaitFor([&] { return !call || call->state() == SessionState::Confirmed; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return !call || call->state() == SessionState::confirmed; }, kWaitMs);
     (void)QTest::qWaitFor([&] {
         return !callee.incomingCalls.isEmpty() && callee.incomingCalls.last()
-            && callee.incomingCalls.last()->state() == SessionState::Confirmed;
+            && callee.incomingCalls.last()->state() == SessionState::confirmed;
     }, kWaitMs);
     return call;
 }
@@ -187,16 +187,16 @@ void TstSipAgent::callConfirmed()
 
     QPointer<Call> out = establish(*caller, *callee, calleeUser);
     QVERIFY(out);
-    QCOMPARE(toString(out->state()), toString(SessionState::Confirmed));
-    QCOMPARE(toString(out->direction()), toString(CallDirection::Outgoing));
+    QCOMPARE(toString(out->state()), toString(SessionState::confirmed));
+    QCOMPARE(toString(out->direction()), toString(CallDirection::outbound));
     QCOMPARE(out->remoteIdentity(), calleeUser);
     QCOMPARE(callee->incomingCalls.size(), 1);
     QPointer<Call> in = callee->incomingCalls.first();
     QVERIFY(in);
-    QCOMPARE(toString(in->direction()), toString(CallDirection::Incoming));
+    QCOMPARE(toString(in->direction()), toString(CallDirection::inbound));
     QCOMPARE(in->remoteIdentity(), callerUser);
     QCOMPARE(in->remoteDisplayName(), callerUser.at(0).toUpper() + callerUser.mid(1));
-    QCOMPARE(toString(in->state()), toString(SessionState::Confirmed));
+    QCOMPARE(toString(in->state()), toString(SessionState::confirmed));
 
     QCOMPARE(caller->eventsOf(out),
              (QStringList{"call initiation/local", "connecting/local", "progress/remote", "accepted/remote",
@@ -222,11 +222,11 @@ void TstSipAgent::callConfirmed()
     TestAgent &other = calleeHangsUp ? *caller : *callee;
     QPointer<Call> hangerCall = calleeHangsUp ? in : out;
     QVERIFY(hangerCall->hangup().ok);
-    QTRY_VERIFY_WITH_TIMEOUT(other.lastOfType(CallEventType::Ended).has_value(), kWaitMs);
-    const auto localEnd = hanger.lastOfType(CallEventType::Ended);
-    const auto remoteEnd = other.lastOfType(CallEventType::Ended);
-    QCOMPARE(toString(localEnd->originator), toString(Originator::Local));
-    QCOMPARE(toString(remoteEnd->originator), toString(Originator::Remote));
+    QTRY_VERIFY_WITH_TIMEOUT(other.lastOfType(CallEventType::ended).has_value(), kWaitMs);
+    const auto localEnd = hanger.lastOfType(CallEventType::ended);
+    const auto remoteEnd = other.lastOfType(CallEventType::ended);
+    QCOMPARE(toString(localEnd->originator), toString(Originator::local));
+    QCOMPARE(toString(remoteEnd->originator), toString(Originator::remote));
     QCOMPARE(remoteEnd->cause, QStringLiteral("Terminated"));
     QCOMPARE(caller->eventsOf(outId).count(QStringLiteral("ended/") + (calleeHangsUp ? "remote" : "local")), 1);
     QCOMPARE(callee->eventsOf(inId).last(), QStringLiteral("ended/") + (calleeHangsUp ? "local" : "remote"));
@@ -263,13 +263,13 @@ void TstSipAgent::unansweredCallEnds()
     QPointer<Call> out = caller->agent.call(QStringLiteral("sip:bob@") + m_domain);
     QVERIFY(out);
     const QString outId = out->id();
-    QTRY_VERIFY_WITH_TIMEOUT(out->state() == SessionState::ProvisionalResponseReceived, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(out->state() == SessionState::provisionalResponseReceived, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(callee->incomingCalls.size(), 1, kWaitMs);
     QPointer<Call> in = callee->incomingCalls.first();
-    QCOMPARE(toString(in->state()), toString(SessionState::WaitingForAnswer));
-    QVERIFY(out->inviteTransactionState() == TransactionState::Proceeding);
+    QCOMPARE(toString(in->state()), toString(SessionState::waitingForAnswer));
+    QVERIFY(out->inviteTransactionState() == TransactionState::proceeding);
     QTRY_VERIFY_WITH_TIMEOUT(caller->eventsOf(out).contains(QStringLiteral("progress/remote")), kWaitMs);
-    const auto progress = caller->lastOfType(CallEventType::Progress);
+    const auto progress = caller->lastOfType(CallEventType::progress);
     QCOMPARE(progress->statusCode, 180);
     const QString inId = in->id();
 
@@ -278,18 +278,18 @@ void TstSipAgent::unansweredCallEnds()
         QCOMPARE(caller->eventsOf(outId).last(), QStringLiteral("failed/local"));
     } else {
         QVERIFY(in->hangup({QStringLiteral("Rejected"), rejectCode, UserAgent::reasonPhrase(rejectCode), {}}).ok);
-        QTRY_VERIFY_WITH_TIMEOUT(caller->lastOfType(CallEventType::Failed).has_value(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(caller->lastOfType(CallEventType::failed).has_value(), kWaitMs);
         QCOMPARE(caller->eventsOf(outId).last(), QStringLiteral("failed/remote"));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(callee->lastOfType(CallEventType::Failed).has_value(), kWaitMs);
-    const auto callerFailed = caller->lastOfType(CallEventType::Failed);
+    QTRY_VERIFY_WITH_TIMEOUT(callee->lastOfType(CallEventType::failed).has_value(), kWaitMs);
+    const auto callerFailed = caller->lastOfType(CallEventType::failed);
     QTEST(callerFailed->cause, "callerCause");
     QTEST(callerFailed->statusCode, "callerStatus");
     QTEST(callerFailed->reasonPhrase, "callerPhrase");
     QTEST(callee->eventsOf(inId).last(), "calleeEnd");
-    QTEST(callee->lastOfType(CallEventType::Failed)->cause, "calleeCause");
+    QTEST(callee->lastOfType(CallEventType::failed)->cause, "calleeCause");
     if (callerCancels)
-        QCOMPARE(callee->lastOfType(CallEventType::Failed)->statusCode, 487);
+        QCOMPARE(callee->lastOfType(CallEventType::failed)->statusCode, 487);
     // Nothing follows the failure on either side.
     QTRY_VERIFY_WITH_TIMEOUT(!out && !in, kWaitMs);
     QCOMPARE(caller->eventsOf(outId).count(QStringLiteral("failed/local")) + caller->eventsOf(outId).count(QStringLiteral("failed/remote")), 1);
@@ -311,12 +311,12 @@ void TstSipAgent::ringsPastTheTransactionTimeout()
     QPointer<Call> givenUp = carol->agent.call(QStringLiteral("sip:bob@") + m_domain);
     QVERIFY(answered && givenUp);
     QTRY_COMPARE_WITH_TIMEOUT(bob->incomingCalls.size(), 2, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(answered->state() == SessionState::ProvisionalResponseReceived
-                                 && givenUp->state() == SessionState::ProvisionalResponseReceived,
+    QTRY_VERIFY_WITH_TIMEOUT(answered->state() == SessionState::provisionalResponseReceived
+                                 && givenUp->state() == SessionState::provisionalResponseReceived,
                              kWaitMs);
 
     auto anyEnded = [&] {
-        return !answered || !givenUp || bob->lastOfType(CallEventType::Failed) || bob->lastOfType(CallEventType::Ended);
+        return !answered || !givenUp || bob->lastOfType(CallEventType::failed) || bob->lastOfType(CallEventType::ended);
     };
     QVERIFY2(!QTest::qWaitFor(anyEnded, 40000), "a call ended while it rang");
 
@@ -330,7 +330,7 @@ void TstSipAgent::ringsPastTheTransactionTimeout()
     QTRY_VERIFY_WITH_TIMEOUT(answered && answered->isEstablished() && fromAlice && fromAlice->isEstablished(), kWaitMs);
     // The CANCEL reached bob: his phone stops ringing.
     QTRY_VERIFY_WITH_TIMEOUT(!fromCarol, kWaitMs);
-    const auto canceled = bob->lastOfType(CallEventType::Failed);
+    const auto canceled = bob->lastOfType(CallEventType::failed);
     QVERIFY(canceled);
     QCOMPARE(canceled->cause, QStringLiteral("Canceled"));
     QCOMPARE(canceled->statusCode, 487);
@@ -359,21 +359,21 @@ void TstSipAgent::holdAndUnhold()
     QTRY_VERIFY_WITH_TIMEOUT(alice->eventsOf(out).contains(QStringLiteral("hold/local")), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(bob->eventsOf(in).contains(QStringLiteral("hold/remote")), kWaitMs);
     QCOMPARE(texts(bob->reinvites), QStringList{QStringLiteral("sendonly")});
-    QCOMPARE(toString(bobMedia->answerDirections.last()), toString(MediaDirection::RecvOnly));
-    QCOMPARE(toString(aliceMedia->offeredDirections.last()), toString(MediaDirection::SendOnly));
+    QCOMPARE(toString(bobMedia->answerDirections.last()), toString(MediaDirection::recvOnly));
+    QCOMPARE(toString(aliceMedia->offeredDirections.last()), toString(MediaDirection::sendOnly));
     QVERIFY(out->isLocalHold());
     QVERIFY(in->isRemoteHold());
 
     QVERIFY(out->unhold().ok);
     QTRY_VERIFY_WITH_TIMEOUT(bob->eventsOf(in).contains(QStringLiteral("unhold/remote")), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(alice->eventsOf(out).contains(QStringLiteral("unhold/local")), kWaitMs);
-    QCOMPARE(toString(bob->reinvites.last()), toString(MediaDirection::SendRecv));
-    QCOMPARE(toString(bobMedia->answerDirections.last()), toString(MediaDirection::SendRecv));
+    QCOMPARE(toString(bob->reinvites.last()), toString(MediaDirection::sendRecv));
+    QCOMPARE(toString(bobMedia->answerDirections.last()), toString(MediaDirection::sendRecv));
     QVERIFY(!out->isLocalHold());
     QVERIFY(!in->isRemoteHold());
     // The dialog survived both re-INVITEs.
-    QCOMPARE(toString(out->state()), toString(SessionState::Confirmed));
-    QCOMPARE(toString(in->state()), toString(SessionState::Confirmed));
+    QCOMPARE(toString(out->state()), toString(SessionState::confirmed));
+    QCOMPARE(toString(in->state()), toString(SessionState::confirmed));
 
     out->hangup();
     QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
@@ -423,7 +423,7 @@ void TstSipAgent::infoMuteAndDtmf()
     // tried on the ended event, while the call object still exists.
     QStringList afterEnd;
     connect(out.data(), &Call::event, this, [&afterEnd](Call *call, const CallEvent &e) {
-        if (e.type != CallEventType::Ended)
+        if (e.type != CallEventType::ended)
             return;
         for (const OpResult &r : {call->sendDtmf(QStringLiteral("1")), call->hold(), call->unhold(),
                                   call->sendRequest(QStringLiteral("INFO"), RequestOptions{})})
@@ -473,7 +473,7 @@ void TstSipAgent::blindTransfer()
     QString cause;
     connect(sub, &ReferSubscription::event, this, [&](ReferEventType type, const QString &c, int) {
         progress << toString(type);
-        if (type == ReferEventType::Failed)
+        if (type == ReferEventType::failed)
             cause = c;
     });
     QTRY_VERIFY_WITH_TIMEOUT(!sub || sub->isFinished(), kWaitMs);
@@ -483,9 +483,9 @@ void TstSipAgent::blindTransfer()
     QTEST(cause, "cause");
 
     // bob saw the REFER and called carol himself, or declined it and kept the call.
-    const auto refer = bob->lastOfType(CallEventType::Refer);
+    const auto refer = bob->lastOfType(CallEventType::refer);
     QVERIFY(refer);
-    QCOMPARE(toString(refer->originator), toString(Originator::Remote));
+    QCOMPARE(toString(refer->originator), toString(Originator::remote));
     QVERIFY(refer->referTo.startsWith(QStringLiteral("sip:carol@")));
     if (!bobFollows) {
         QVERIFY(out && out->isEstablished());
@@ -496,7 +496,7 @@ void TstSipAgent::blindTransfer()
     }
     if (targetAnswers) {
         QPointer<Call> carolCall = carol->incomingCalls.first();
-        QTRY_VERIFY_WITH_TIMEOUT(carolCall && carolCall->state() == SessionState::Confirmed, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(carolCall && carolCall->state() == SessionState::confirmed, kWaitMs);
         QCOMPARE(carolCall->remoteIdentity(), QStringLiteral("bob"));
     }
 
@@ -583,8 +583,8 @@ void TstSipAgent::callSurvivesASocketCut()
     // The far end hangs up: its BYE reaches alice through the new connection.
     QVERIFY(in->hangup().ok);
     QTRY_VERIFY_WITH_TIMEOUT(!out, kWaitMs);
-    QVERIFY(alice.lastOfType(CallEventType::Ended));
-    QCOMPARE(toString(alice.lastOfType(CallEventType::Ended)->originator), toString(Originator::Remote));
+    QVERIFY(alice.lastOfType(CallEventType::ended));
+    QCOMPARE(toString(alice.lastOfType(CallEventType::ended)->originator), toString(Originator::remote));
     shutdown(alice);
     shutdown(*bob);
 }
@@ -624,9 +624,9 @@ void TstSipAgent::callEndedWhileTheSocketIsDown()
 
     // Hanging up ends the call here at once, media included; the BYE waits.
     QVERIFY(out->hangup().ok);
-    QVERIFY(!media || media->state() == MediaSession::State::Closed);
-    QVERIFY(alice.lastOfType(CallEventType::Ended));
-    QCOMPARE(toString(alice.lastOfType(CallEventType::Ended)->originator), toString(Originator::Local));
+    QVERIFY(!media || media->state() == MediaSession::State::closed);
+    QVERIFY(alice.lastOfType(CallEventType::ended));
+    QCOMPARE(toString(alice.lastOfType(CallEventType::ended)->originator), toString(Originator::local));
     QVERIFY(alice.agent.hasPendingRequests());
     QVERIFY(in && in->isEstablished());
 
@@ -642,8 +642,8 @@ void TstSipAgent::callEndedWhileTheSocketIsDown()
     relay.setRefusing(false);
     QVERIFY(alice.agent.reconnect());
     QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
-    QVERIFY(bob->lastOfType(CallEventType::Ended));
-    QCOMPARE(toString(bob->lastOfType(CallEventType::Ended)->originator), toString(Originator::Remote));
+    QVERIFY(bob->lastOfType(CallEventType::ended));
+    QCOMPARE(toString(bob->lastOfType(CallEventType::ended)->originator), toString(Originator::remote));
     QTRY_VERIFY_WITH_TIMEOUT(!alice.agent.hasPendingRequests(), kWaitMs);
     if (stoppedMeanwhile)
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kWaitMs);
@@ -664,8 +664,8 @@ void TstSipAgent::callCanceledWhileTheSocketIsDown()
     bob->incoming = TestAgent::Incoming::Ring;
     QPointer<Call> out = alice.agent.call(QStringLiteral("sip:bob@") + m_domain);
     QVERIFY(out);
-    QTRY_VERIFY_WITH_TIMEOUT(out && out->state() == SessionState::ProvisionalResponseReceived
-                                 && out->inviteTransactionState() == TransactionState::Proceeding, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(out && out->state() == SessionState::provisionalResponseReceived
+                                 && out->inviteTransactionState() == TransactionState::proceeding, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(bob->incomingCalls.size(), 1, kWaitMs);
     QPointer<Call> in = bob->incomingCalls.last();
 
@@ -673,16 +673,16 @@ void TstSipAgent::callCanceledWhileTheSocketIsDown()
     relay.cutAll();
     QTRY_VERIFY_WITH_TIMEOUT(alice.transportLog.contains(QStringLiteral("disconnected")), kWaitMs);
     QVERIFY(out->hangup().ok);
-    QVERIFY(alice.lastOfType(CallEventType::Failed));
-    QCOMPARE(alice.lastOfType(CallEventType::Failed)->cause, QStringLiteral("Canceled"));
+    QVERIFY(alice.lastOfType(CallEventType::failed));
+    QCOMPARE(alice.lastOfType(CallEventType::failed)->cause, QStringLiteral("Canceled"));
     QVERIFY(alice.agent.hasPendingRequests());
     QVERIFY(in && !in->isEnded());
 
     relay.setRefusing(false);
     QVERIFY(alice.agent.reconnect());
     QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
-    QVERIFY(bob->lastOfType(CallEventType::Failed));
-    QCOMPARE(bob->lastOfType(CallEventType::Failed)->cause, QStringLiteral("Canceled"));
+    QVERIFY(bob->lastOfType(CallEventType::failed));
+    QCOMPARE(bob->lastOfType(CallEventType::failed)->cause, QStringLiteral("Canceled"));
     QTRY_VERIFY_WITH_TIMEOUT(!alice.agent.hasPendingRequests(), kWaitMs);
     shutdown(alice);
     shutdown(*bob);
@@ -704,12 +704,12 @@ void TstSipAgent::unansweredReinviteEndsTheCallWithABye()
 
     relay.setDroppingToClient(true);
     QVERIFY(out->hold().ok);
-    QTRY_VERIFY_WITH_TIMEOUT(alice.lastOfType(CallEventType::Ended), kWaitMs);
-    QCOMPARE(alice.lastOfType(CallEventType::Ended)->cause, QStringLiteral("Request Timeout"));
+    QTRY_VERIFY_WITH_TIMEOUT(alice.lastOfType(CallEventType::ended), kWaitMs);
+    QCOMPARE(alice.lastOfType(CallEventType::ended)->cause, QStringLiteral("Request Timeout"));
     QVERIFY(!out || out->isEnded());
     QTRY_VERIFY_WITH_TIMEOUT(!in, kWaitMs);
-    QVERIFY(bob->lastOfType(CallEventType::Ended));
-    QCOMPARE(toString(bob->lastOfType(CallEventType::Ended)->originator), toString(Originator::Remote));
+    QVERIFY(bob->lastOfType(CallEventType::ended));
+    QCOMPARE(toString(bob->lastOfType(CallEventType::ended)->originator), toString(Originator::remote));
 
     relay.setDroppingToClient(false);
     relay.cutAll();

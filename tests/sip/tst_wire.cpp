@@ -37,7 +37,7 @@ Message answer(const Message &invite, const QString &tag = QStringLiteral("srv")
 {
     Message ok = reply(invite, 200, QStringLiteral("Contact"), QStringLiteral("<sip:bob@peer.invalid;transport=ws>"));
     ok.setHeader(QStringLiteral("To"), invite.header(QStringLiteral("To")) + QStringLiteral(";tag=") + tag);
-    ok.setBody(corvane::sip::test::StubMediaSession::sdp(MediaDirection::SendRecv).toUtf8(),
+    ok.setBody(corvane::sip::test::StubMediaSession::sdp(MediaDirection::sendRecv).toUtf8(),
                QStringLiteral("application/sdp"));
     return ok;
 }
@@ -282,19 +282,19 @@ void TstSipWire::incomingDialogFromARawPeer()
     connect(m_agent.get(), &UserAgent::callEvent, this, [&](Call *c, const CallEvent &e) {
         call = c;
         events.append(e);
-        if (e.type == CallEventType::Progress)
+        if (e.type == CallEventType::progress)
             c->answer();
     });
-    const QByteArray offer = corvane::sip::test::StubMediaSession::sdp(MediaDirection::SendRecv).toUtf8();
+    const QByteArray offer = corvane::sip::test::StubMediaSession::sdp(MediaDirection::sendRecv).toUtf8();
     m_peer->sendTextMessage(QString::fromUtf8(peerRequest(QStringLiteral("INVITE"), 1, QStringLiteral("z9hG4bKi1"), {}, offer)));
     QTRY_VERIFY_WITH_TIMEOUT(!m_received.isEmpty() && m_received.last().statusCode() == 200, kWaitMs);
     const Message ok = m_received.last();
     const QString tag = ok.to().tag();
     QVERIFY(!tag.isEmpty());
     QVERIFY(ok.body().contains("m=audio"));
-    QCOMPARE(toString(call->state()), toString(SessionState::WaitingForAck));
+    QCOMPARE(toString(call->state()), toString(SessionState::waitingForAck));
     m_peer->sendTextMessage(QString::fromUtf8(peerRequest(QStringLiteral("ACK"), 1, QStringLiteral("z9hG4bKa1"), tag)));
-    QTRY_VERIFY_WITH_TIMEOUT(call && call->state() == SessionState::Confirmed, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(call && call->state() == SessionState::confirmed, kWaitMs);
 
     // Offerless re-INVITE: we offer in the 200, the peer answers in the ACK (hold).
     const auto before = m_received.size();
@@ -302,11 +302,11 @@ void TstSipWire::incomingDialogFromARawPeer()
     QTRY_VERIFY_WITH_TIMEOUT(m_received.size() > before && m_received.last().cseq().number == 2, kWaitMs);
     QCOMPARE(m_received.last().statusCode(), 200);
     QVERIFY(m_received.last().body().contains("a=sendrecv"));
-    const QByteArray holdAnswer = corvane::sip::test::StubMediaSession::sdp(MediaDirection::Inactive).toUtf8();
+    const QByteArray holdAnswer = corvane::sip::test::StubMediaSession::sdp(MediaDirection::inactive).toUtf8();
     m_peer->sendTextMessage(QString::fromUtf8(peerRequest(QStringLiteral("ACK"), 2, QStringLiteral("z9hG4bKa2"), tag, holdAnswer)));
     QTRY_VERIFY_WITH_TIMEOUT(call && call->isRemoteHold(), kWaitMs);
-    QCOMPARE(toString(events.last().type), toString(CallEventType::Hold));
-    QCOMPARE(toString(events.last().originator), toString(Originator::Remote));
+    QCOMPARE(toString(events.last().type), toString(CallEventType::hold));
+    QCOMPARE(toString(events.last().originator), toString(Originator::remote));
 
     // A request older than the last one is out of order; an unknown dialog does not exist.
     m_peer->sendTextMessage(QString::fromUtf8(peerRequest(QStringLiteral("INFO"), 1, QStringLiteral("z9hG4bKo1"), tag)));
@@ -319,7 +319,7 @@ void TstSipWire::incomingDialogFromARawPeer()
     // BYE ends the call once.
     m_peer->sendTextMessage(QString::fromUtf8(peerRequest(QStringLiteral("BYE"), 3, QStringLiteral("z9hG4bKb1"), tag)));
     QTRY_VERIFY_WITH_TIMEOUT(!call, kWaitMs);
-    QCOMPARE(toString(events.last().type), toString(CallEventType::Ended));
+    QCOMPARE(toString(events.last().type), toString(CallEventType::ended));
     QCOMPARE(events.last().cause, QStringLiteral("Terminated"));
     QCOMPARE(m_received.last().statusCode(), 200);
 }
@@ -356,7 +356,7 @@ void TstSipWire::hangupBeforeAnyResponseStillCancels()
     QVERIFY(call);
     const Message invite = nextRequest();
     QCOMPARE(invite.method(), QStringLiteral("INVITE"));
-    QCOMPARE(toString(call->state()), toString(SessionState::InviteSent));
+    QCOMPARE(toString(call->state()), toString(SessionState::inviteSent));
 
     // Hung up before the peer said anything: the CANCEL waits for a provisional response.
     QVERIFY(call->hangup().ok);
@@ -369,7 +369,7 @@ void TstSipWire::hangupBeforeAnyResponseStillCancels()
 
     // A 200 that crossed the CANCEL is ACKed and ended with a BYE.
     Message ok = reply(invite, 200, QStringLiteral("Contact"), QStringLiteral("<sip:bob@peer.invalid;transport=ws>"));
-    ok.setBody(corvane::sip::test::StubMediaSession::sdp(MediaDirection::SendRecv).toUtf8(), QStringLiteral("application/sdp"));
+    ok.setBody(corvane::sip::test::StubMediaSession::sdp(MediaDirection::sendRecv).toUtf8(), QStringLiteral("application/sdp"));
     m_peer->sendTextMessage(QString::fromUtf8(ok.serialize()));
     QTRY_VERIFY_WITH_TIMEOUT(m_received.size() >= 2 && m_received.last().method() == u"BYE", kWaitMs);
     QCOMPARE(m_received.at(m_received.size() - 2).method(), QStringLiteral("ACK"));
@@ -399,7 +399,7 @@ void TstSipWire::longRingingEndsOnlyWithTheAnswer()
     QCOMPARE(invite.method(), QStringLiteral("INVITE"));
     Message ringing = reply(invite, 180, QStringLiteral("Contact"), QStringLiteral("<sip:bob@peer.invalid;transport=ws>"));
     send(ringing);
-    QTRY_VERIFY_WITH_TIMEOUT(call->state() == SessionState::ProvisionalResponseReceived, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(call->state() == SessionState::provisionalResponseReceived, kWaitMs);
 
     // Before answering, the callee updates the early dialog: answered, not 481.
     for (const QString &method : {QStringLiteral("UPDATE"), QStringLiteral("INFO")}) {
@@ -412,7 +412,7 @@ void TstSipWire::longRingingEndsOnlyWithTheAnswer()
     // The callee rings for three transaction time-outs: nothing ends the call.
     QVERIFY(!QTest::qWaitFor([&] { return !call || call->isEnded(); }, 3 * 64 * kT1));
     QVERIFY(call);
-    QCOMPARE(toString(call->state()), toString(SessionState::ProvisionalResponseReceived));
+    QCOMPARE(toString(call->state()), toString(SessionState::provisionalResponseReceived));
 
     auto before = m_received.size();
     if (answered) {
@@ -423,7 +423,7 @@ void TstSipWire::longRingingEndsOnlyWithTheAnswer()
         QCOMPARE(ack.to().tag(), QStringLiteral("srv"));
         QTRY_VERIFY_WITH_TIMEOUT(call->isEstablished(), kWaitMs);
         QVERIFY(std::any_of(events.cbegin(), events.cend(),
-                            [](const CallEvent &e) { return e.type == CallEventType::Confirmed; }));
+                            [](const CallEvent &e) { return e.type == CallEventType::confirmed; }));
         return;
     }
     // The caller gives up: CANCEL on the INVITE's branch, the 487 is ACKed.
@@ -431,7 +431,7 @@ void TstSipWire::longRingingEndsOnlyWithTheAnswer()
     const Message cancel = waitFor(before, [](const Message &m) { return m.method() == u"CANCEL"; });
     QCOMPARE(cancel.method(), QStringLiteral("CANCEL"));
     QCOMPARE(cancel.vias().first().branch(), invite.vias().first().branch());
-    QCOMPARE(toString(events.last().type), toString(CallEventType::Failed));
+    QCOMPARE(toString(events.last().type), toString(CallEventType::failed));
     QCOMPARE(events.last().cause, QStringLiteral("Canceled"));
     before = m_received.size();
     send(reply(cancel, 200));
@@ -514,7 +514,7 @@ void TstSipWire::challengedRequestsInTheDialogTakeTheNextCSeq()
     before = m_received.size();
     send(notify);
     QCOMPARE(waitFor(before, [](const Message &m) { return m.cseq().method == u"NOTIFY"; }).statusCode(), 200);
-    QTRY_COMPARE_WITH_TIMEOUT(referEvents, QStringList{toString(ReferEventType::Accepted)}, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(referEvents, QStringList{toString(ReferEventType::accepted)}, kWaitMs);
 
     // The BYE takes the CSeq after the re-sent REFER.
     before = m_received.size();

@@ -124,7 +124,7 @@ void SipCli::onCallEvent(Call *call, const CallEvent &e)
     print(o);
 
     switch (e.type) {
-    case CallEventType::CallInitiation:
+    case CallEventType::callInitiation:
         m_call = call;
         if (MediaSession *media = call->mediaSession()) {
             QPointer<Call> c(call);
@@ -133,7 +133,7 @@ void SipCli::onCallEvent(Call *call, const CallEvent &e)
                        {"duration", duration}});
             });
         }
-        if (call->direction() == CallDirection::Incoming) {
+        if (call->direction() == CallDirection::inbound) {
             QPointer<Call> c(call);
             const int rejectCode = m_rejectNext > 0 ? m_rejectNext : m_options.rejectCode;
             m_rejectNext = 0;
@@ -150,15 +150,15 @@ void SipCli::onCallEvent(Call *call, const CallEvent &e)
             }
         }
         break;
-    case CallEventType::Refer:
-        if (e.originator == Originator::Remote)
+    case CallEventType::refer:
+        if (e.originator == Originator::remote)
             m_transferor = call;
         break;
-    case CallEventType::Accepted:
+    case CallEventType::accepted:
         // The REFER's target answered: the NOTIFY 200 goes out first, then
         // the transferor's call ends, as a PBX ends it.
         if (m_options.endAfterTransfer && m_transferor && m_transferor != call
-            && call->direction() == CallDirection::Outgoing) {
+            && call->direction() == CallDirection::outbound) {
             QPointer<Call> transferor = std::exchange(m_transferor, nullptr);
             QTimer::singleShot(300, this, [transferor] {
                 if (transferor)
@@ -166,14 +166,14 @@ void SipCli::onCallEvent(Call *call, const CallEvent &e)
             });
         }
         break;
-    case CallEventType::Confirmed:
+    case CallEventType::confirmed:
         onConfirmed(call);
         break;
-    case CallEventType::Ended:
-    case CallEventType::Failed:
+    case CallEventType::ended:
+    case CallEventType::failed:
         // The transferor's call is gone, or the REFER's target never answered:
         // nothing is left to end.
-        if (m_transferor && (call == m_transferor || call->direction() == CallDirection::Outgoing))
+        if (m_transferor && (call == m_transferor || call->direction() == CallDirection::outbound))
             m_transferor = nullptr;
         if (m_agent.calls().size() <= 1)
             m_statsTimer.stop();

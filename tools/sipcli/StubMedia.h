@@ -37,23 +37,23 @@ public:
     }
     void setMuted(bool muted) override { m_muted = muted; }
     bool isMuted() const override { return m_muted; }
-    bool sendDtmf(const QString &, int, int) override { return m_state == State::Connected; }
+    bool sendDtmf(const QString &, int, int) override { return m_state == State::connected; }
     void getStats(sip::StatsCallback done) override
     {
         QTimer::singleShot(0, this, [done] { done({}); });
     }
     State state() const override { return m_state; }
-    void close() override { m_state = State::Closed; }
+    void close() override { m_state = State::closed; }
 
 private:
     void setConnected()
     {
-        if (m_state != State::New)
+        if (m_state != State::initial)
             return;
-        m_state = State::Connected;
+        m_state = State::connected;
         Q_EMIT stateChanged(m_state);
     }
-    State m_state = State::New;
+    State m_state = State::initial;
     bool m_muted = false;
 };
 

@@ -87,7 +87,7 @@ int main(int argc, char **argv)
         media::MediaEngineOptions mo;
         mo.testMode = p.isSet(testTone);
         if (p.isSet(echo))
-            mo.source = media::AudioSource::Echo;
+            mo.source = media::AudioSource::echo;
         if (p.isSet(iceAddress))
             mo.iceAddresses = p.values(iceAddress);
         factory = std::make_unique<media::WebRtcMediaSessionFactory>(mo.withEnvironment());

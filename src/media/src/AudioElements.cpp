@@ -42,7 +42,7 @@ bool echoCancellationAvailable(const MediaEngineOptions &options)
 
 GstDevice *findCallInput(const MediaEngineOptions &options)
 {
-    if (options.testMode || options.source != AudioSource::Device || options.inputDeviceId.isEmpty())
+    if (options.testMode || options.source != AudioSource::device || options.inputDeviceId.isEmpty())
         return nullptr;
     GstDevice *device = findAudioInput(options.inputDeviceId, nullptr);
     if (!device)
@@ -52,7 +52,7 @@ GstDevice *findCallInput(const MediaEngineOptions &options)
 
 GstDevice *findCallOutput(const MediaEngineOptions &options)
 {
-    if (options.testMode || options.output != AudioOutput::Device || options.outputDeviceId.isEmpty())
+    if (options.testMode || options.output != AudioOutput::device || options.outputDeviceId.isEmpty())
         return nullptr;
     GstDevice *device = findAudioOutput(options.outputDeviceId);
     if (!device)
@@ -75,7 +75,7 @@ bool addChain(GstBin *bin, std::initializer_list<GstElement *> chain)
 GstElement *makeCaptureBin(const MediaEngineOptions &options, const AudioEndpoint &from, QString *error)
 {
     GstElement *source = nullptr;
-    const bool tone = options.testMode || options.source == AudioSource::Tone;
+    const bool tone = options.testMode || options.source == AudioSource::tone;
     if (!from.channel.isEmpty()) {
         source = make("interaudiosrc", error);
         if (source)
@@ -130,7 +130,7 @@ GstElement *makePlaybackBin(const MediaEngineOptions &options, const AudioEndpoi
         sink = make("interaudiosink", error);
         if (sink)
             g_object_set(sink, "channel", to.channel.toUtf8().constData(), nullptr);
-    } else if (options.testMode || options.output == AudioOutput::Discard) {
+    } else if (options.testMode || options.output == AudioOutput::discard) {
         sink = make("fakesink", error);
         if (sink)
             g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);

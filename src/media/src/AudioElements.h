@@ -23,11 +23,11 @@ struct AudioEndpoint {
 };
 
 /// Bin with one "src" pad of raw audio: the channel when given, else the
-/// test tone (test mode or AudioSource::Tone), else the input device.
+/// test tone (test mode or AudioSource::tone), else the input device.
 GstElement *makeCaptureBin(const MediaEngineOptions &options, const AudioEndpoint &from, QString *error);
 
 /// Bin with one "sink" pad of raw audio: the channel when given, else a sink
-/// that drops it (test mode or AudioOutput::Discard), else the speakers
+/// that drops it (test mode or AudioOutput::discard), else the speakers
 /// (`to.device`, or the default ones).
 GstElement *makePlaybackBin(const MediaEngineOptions &options, const AudioEndpoint &to, QString *error);
 
@@ -36,8 +36,8 @@ GstElement *makePlaybackBin(const MediaEngineOptions &options, const AudioEndpoi
 GstElement *makeFilePlayer(const QString &path, const QString &channel, QString *error);
 
 /// The microphone and speakers a call opens (new references; null: the
-/// default device): the input only for AudioSource::Device, the output only
-/// for AudioOutput::Device, neither in test mode. A chosen device that is
+/// default device): the input only for AudioSource::device, the output only
+/// for AudioOutput::device, neither in test mode. A chosen device that is
 /// gone is logged and the default is used, as browsers do.
 GstDevice *findCallInput(const MediaEngineOptions &options);
 GstDevice *findCallOutput(const MediaEngineOptions &options);

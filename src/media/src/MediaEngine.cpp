@@ -29,17 +29,17 @@ MediaEngineOptions MediaEngineOptions::withEnvironment() const
 QString toString(AudioSource source)
 {
     switch (source) {
-    case AudioSource::Device: return QStringLiteral("device");
-    case AudioSource::Tone: return QStringLiteral("tone");
-    case AudioSource::File: return QStringLiteral("file");
-    case AudioSource::Echo: return QStringLiteral("echo");
+    case AudioSource::device: return QStringLiteral("device");
+    case AudioSource::tone: return QStringLiteral("tone");
+    case AudioSource::file: return QStringLiteral("file");
+    case AudioSource::echo: return QStringLiteral("echo");
     }
     return QStringLiteral("device");
 }
 
 QString toString(AudioOutput output)
 {
-    return output == AudioOutput::Device ? QStringLiteral("device") : QStringLiteral("discard");
+    return output == AudioOutput::device ? QStringLiteral("device") : QStringLiteral("discard");
 }
 
 class MediaEngine::Private {

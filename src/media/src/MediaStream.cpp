@@ -24,7 +24,7 @@ double normalisedLevel(double db)
 
 QString toString(MediaStreamTrack::ReadyState state)
 {
-    return state == MediaStreamTrack::ReadyState::Live ? QStringLiteral("live") : QStringLiteral("ended");
+    return state == MediaStreamTrack::ReadyState::live ? QStringLiteral("live") : QStringLiteral("ended");
 }
 
 MediaStreamTrack::MediaStreamTrack(MediaStream *stream, const QString &label)
@@ -39,9 +39,9 @@ MediaStreamTrack::ReadyState MediaStreamTrack::readyState() const { return m_sta
 
 void MediaStreamTrack::stop()
 {
-    if (m_state == ReadyState::Ended)
+    if (m_state == ReadyState::ended)
         return;
-    m_state = ReadyState::Ended;
+    m_state = ReadyState::ended;
     Q_EMIT ended();
     if (auto *stream = qobject_cast<MediaStream *>(parent()))
         stream->trackStopped();
@@ -55,7 +55,7 @@ std::unique_ptr<MediaStream> MediaStream::Private::open(const MediaEngineOptions
     d->label = label;
     // A capture stream always listens to the input (or, in test mode, the tone).
     MediaEngineOptions captureOptions = options;
-    captureOptions.source = AudioSource::Device;
+    captureOptions.source = AudioSource::device;
     GstElement *capture = detail::makeCaptureBin(captureOptions, detail::AudioEndpoint{device, {}, {}}, error);
     GstElement *level = gst_element_factory_make("level", nullptr);
     GstElement *sink = gst_element_factory_make("fakesink", nullptr);
@@ -147,7 +147,7 @@ double MediaStream::level() const { return d->level; }
 bool MediaStream::isActive() const
 {
     for (MediaStreamTrack *track : d->tracks) {
-        if (track->readyState() == MediaStreamTrack::ReadyState::Live)
+        if (track->readyState() == MediaStreamTrack::ReadyState::live)
             return true;
     }
     return false;

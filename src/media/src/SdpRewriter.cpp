@@ -69,23 +69,23 @@ QString attributeValue(const QStringList &lines, QLatin1String prefix)
 
 bool sends(MediaDirection direction)
 {
-    return direction == MediaDirection::SendRecv || direction == MediaDirection::SendOnly;
+    return direction == MediaDirection::sendRecv || direction == MediaDirection::sendOnly;
 }
 
 bool receives(MediaDirection direction)
 {
-    return direction == MediaDirection::SendRecv || direction == MediaDirection::RecvOnly;
+    return direction == MediaDirection::sendRecv || direction == MediaDirection::recvOnly;
 }
 
 MediaDirection makeDirection(bool send, bool receive)
 {
     if (send && receive)
-        return MediaDirection::SendRecv;
+        return MediaDirection::sendRecv;
     if (send)
-        return MediaDirection::SendOnly;
+        return MediaDirection::sendOnly;
     if (receive)
-        return MediaDirection::RecvOnly;
-    return MediaDirection::Inactive;
+        return MediaDirection::recvOnly;
+    return MediaDirection::inactive;
 }
 
 MediaDirection answerDirection(MediaDirection wanted, MediaDirection offered)
@@ -106,7 +106,7 @@ MediaDirection direction(const QString &text)
         if (auto d = directionOf(line))
             return *d;
     }
-    return MediaDirection::SendRecv;
+    return MediaDirection::sendRecv;
 }
 
 QString withDirection(const QString &text, MediaDirection direction)

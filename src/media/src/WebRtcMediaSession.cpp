@@ -126,7 +126,7 @@ WebRtcMediaSession::WebRtcMediaSession(const MediaEngineOptions &engine,
             m_pipeline = nullptr;
         }
         m_webrtc = m_volume = m_valve = m_payloader = m_dtmfSource = nullptr;
-        m_state = State::Failed;
+        m_state = State::failed;
     }
 }
 
@@ -138,7 +138,7 @@ WebRtcMediaSession::~WebRtcMediaSession()
 bool WebRtcMediaSession::build(QString *error)
 {
     const int n = ++g_sessionCounter;
-    const bool devices = m_engine.source == AudioSource::Device && m_engine.output == AudioOutput::Device;
+    const bool devices = m_engine.source == AudioSource::device && m_engine.output == AudioOutput::device;
     if (devices && echoCancellationAvailable(m_engine)) {
         m_echoProbe = QStringLiteral("echoprobe-%1").arg(n);
         m_echoProbeElement = gst_element_factory_make("webrtcechoprobe", m_echoProbe.toUtf8().constData());
@@ -147,9 +147,9 @@ bool WebRtcMediaSession::build(QString *error)
         else
             m_echoProbe.clear();
     }
-    if (m_engine.source == AudioSource::Echo)
+    if (m_engine.source == AudioSource::echo)
         m_channel = QStringLiteral("call-%1-echo").arg(n);
-    else if (m_engine.source == AudioSource::File)
+    else if (m_engine.source == AudioSource::file)
         m_channel = QStringLiteral("call-%1-file").arg(n);
 
     m_pipeline = gst_pipeline_new(QStringLiteral("call-%1").arg(n).toUtf8().constData());
@@ -209,7 +209,7 @@ bool WebRtcMediaSession::build(QString *error)
     receive->options = m_engine;
     receive->output.echoProbe = m_echoProbe;
     receive->output.echoProbeElement = m_echoProbeElement;
-    if (m_engine.source == AudioSource::Echo)
+    if (m_engine.source == AudioSource::echo)
         receive->output.channel = m_channel;
     else
         receive->output.device = findCallOutput(m_engine);
@@ -242,7 +242,7 @@ bool WebRtcMediaSession::startSending(int opusPt)
     m_sending = true;
     setOpusPayloadType(opusPt);
     QString error;
-    if (m_engine.source == AudioSource::File) {
+    if (m_engine.source == AudioSource::file) {
         m_filePlayer = makeFilePlayer(m_engine.audioFile, m_channel, &error);
         if (m_filePlayer) {
             forwardBusMessages(m_filePlayer, m_anchor, [this](GstMessage *message) { onFilePlayerMessage(message); });
@@ -350,16 +350,16 @@ void WebRtcMediaSession::onConnectionStateChanged()
         break;
     case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING:
     case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED:
-        setState(State::Connecting);
+        setState(State::connecting);
         break;
     case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED:
-        setState(State::Connected);
+        setState(State::connected);
         break;
     case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED:
-        setState(State::Failed);
+        setState(State::failed);
         break;
     case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED:
-        setState(State::Closed);
+        setState(State::closed);
         break;
     }
 }
@@ -380,7 +380,7 @@ void WebRtcMediaSession::onBusMessage(GstMessage *message)
     // transport does not.
     for (GstObject *o = GST_MESSAGE_SRC(message); o; o = GST_OBJECT_PARENT(o)) {
         if (GST_ELEMENT_CAST(o) == m_webrtc) {
-            setState(State::Failed);
+            setState(State::failed);
             break;
         }
     }
@@ -421,9 +421,9 @@ void WebRtcMediaSession::close()
         gst_object_unref(m_transceiver);
         m_transceiver = nullptr;
     }
-    if (m_state != State::Closed) {
-        m_state = State::Closed;
-        QMetaObject::invokeMethod(this, [this] { Q_EMIT stateChanged(State::Closed); }, Qt::QueuedConnection);
+    if (m_state != State::closed) {
+        m_state = State::closed;
+        QMetaObject::invokeMethod(this, [this] { Q_EMIT stateChanged(State::closed); }, Qt::QueuedConnection);
     }
 }
 

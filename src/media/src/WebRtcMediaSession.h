@@ -53,7 +53,7 @@ public:
 private:
     using Reply = std::shared_ptr<GstStructure>;
     using ReplyHandler = std::function<void(const Reply &, const QString &error)>;
-    enum class LocalKind { Offer, Answer };
+    enum class LocalKind { offer, answer };
 
     bool build(QString *error);
     /// Adds the capture and encoding chain, sending Opus with `opusPt`.
@@ -99,7 +99,7 @@ private:
     GstPad *m_muxAudioPad = nullptr;
     GObject *m_transceiver = nullptr;  ///< GstWebRTCRTPTransceiver, owned reference
 
-    State m_state = State::New;
+    State m_state = State::initial;
     bool m_closed = false;
     bool m_muted = false;
     bool m_negotiating = false;
@@ -119,8 +119,8 @@ private:
     int m_dtmfPt = -1;  ///< negotiated telephone-event payload type
     QString m_dtlsRole;  ///< our established a=setup role ("active"/"passive")
     QStringList m_candidates;  ///< from the first gathering, for re-offers
-    corvane::sip::MediaDirection m_localDirection = corvane::sip::MediaDirection::SendRecv;
-    corvane::sip::MediaDirection m_remoteDirection = corvane::sip::MediaDirection::SendRecv;
+    corvane::sip::MediaDirection m_localDirection = corvane::sip::MediaDirection::sendRecv;
+    corvane::sip::MediaDirection m_remoteDirection = corvane::sip::MediaDirection::sendRecv;
 
     QTimer m_gatheringTimer;
     std::function<void()> m_gathered;

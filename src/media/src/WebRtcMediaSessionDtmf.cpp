@@ -129,7 +129,7 @@ void WebRtcMediaSession::setDtmfPayloadType(int pt)
 
 bool WebRtcMediaSession::sendDtmf(const QString &tones, int durationMs, int interToneGapMs)
 {
-    if (m_closed || m_state != State::Connected || m_dtmfPt < 0 || tones.isEmpty())
+    if (m_closed || m_state != State::connected || m_dtmfPt < 0 || tones.isEmpty())
         return false;
     QList<DtmfTone> queued;
     for (QChar c : tones) {

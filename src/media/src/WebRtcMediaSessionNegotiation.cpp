@@ -83,8 +83,8 @@ bool WebRtcMediaSession::beginNegotiation(const SdpCallback &done)
     m_negotiating = true;
     // Signals, like callbacks, never come from inside the requesting call.
     QMetaObject::invokeMethod(this, [this] {
-        if (!m_closed && m_state == State::New)
-            setState(State::Connecting);
+        if (!m_closed && m_state == State::initial)
+            setState(State::connecting);
     }, Qt::QueuedConnection);
     return true;
 }
@@ -130,7 +130,7 @@ QString WebRtcMediaSession::localDescriptionText() const
 void WebRtcMediaSession::setLocalAndGather(LocalKind kind, const QString &sdp, std::function<void()> gathered,
                                            const SdpCallback &done)
 {
-    const int type = kind == LocalKind::Offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
+    const int type = kind == LocalKind::offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
     setDescription("set-local-description", type, sdp,
                    [this, gathered = std::move(gathered), done](const Reply &, const QString &error) {
                        if (m_closed)
@@ -194,7 +194,7 @@ void WebRtcMediaSession::createOffer(MediaDirection direction, SdpCallback done)
             return;
         }
         sdpText = sdp::withTelephoneEvent(sdpText, m_dtmfPt >= 0 ? m_dtmfPt : kOfferedDtmfPt);
-        setLocalAndGather(LocalKind::Offer, sdpText, [this, direction, done] {
+        setLocalAndGather(LocalKind::offer, sdpText, [this, direction, done] {
             m_negotiating = false;
             m_localDirection = direction;
             const QString wire = wireCopy(localDescriptionText(), direction);
@@ -210,7 +210,7 @@ void WebRtcMediaSession::setRemoteAnswer(const QString &remoteAnswer, SdpCallbac
     const MediaDirection remote = sdp::direction(remoteAnswer);
     const int dtmfPt = sdp::payloadType(remoteAnswer, QStringLiteral("telephone-event"), 48000);
     const QString role = sdp::setupRole(remoteAnswer);
-    const QString forWebrtc = sdp::withDirection(remoteAnswer, MediaDirection::SendRecv);
+    const QString forWebrtc = sdp::withDirection(remoteAnswer, MediaDirection::sendRecv);
     setDescription("set-remote-description", GST_WEBRTC_SDP_TYPE_ANSWER, forWebrtc,
                    [this, remote, dtmfPt, role, done](const Reply &, const QString &error) {
                        if (m_closed)
@@ -244,7 +244,7 @@ void WebRtcMediaSession::createAnswer(const QString &remoteOffer, MediaDirection
     const bool offerIsActpass = sdp::setupRole(remoteOffer) == QLatin1String("actpass");
     // webrtcbin answers recvonly unless our payload type matches the offer's.
     setDtmfPayloadType(dtmfPt);
-    const QString forWebrtc = sdp::withDirection(remoteOffer, MediaDirection::SendRecv);
+    const QString forWebrtc = sdp::withDirection(remoteOffer, MediaDirection::sendRecv);
     if (!m_sending) {
         // webrtcbin answers from the caps it received, and answers recvonly
         // unless their payload type is the offer's: send with the offer's
@@ -294,7 +294,7 @@ void WebRtcMediaSession::answerOffer(const QString &forWebrtc, MediaDirection di
             }
             if (dtmfPt >= 0)
                 sdpText = sdp::withTelephoneEvent(sdpText, dtmfPt);
-            setLocalAndGather(LocalKind::Answer, sdpText, [this, direction, offered, offerIsActpass, done] {
+            setLocalAndGather(LocalKind::answer, sdpText, [this, direction, offered, offerIsActpass, done] {
                 m_negotiating = false;
                 const MediaDirection answered = sdp::answerDirection(direction, offered);
                 m_localDirection = answered;

@@ -5,15 +5,15 @@ namespace corvane::pusher {
 QString toString(ConnectionState state)
 {
     switch (state) {
-    case ConnectionState::Disconnected:
+    case ConnectionState::disconnected:
         return QStringLiteral("disconnected");
-    case ConnectionState::Connecting:
+    case ConnectionState::connecting:
         return QStringLiteral("connecting");
-    case ConnectionState::Connected:
+    case ConnectionState::connected:
         return QStringLiteral("connected");
-    case ConnectionState::Reconnecting:
+    case ConnectionState::reconnecting:
         return QStringLiteral("reconnecting");
-    case ConnectionState::Error:
+    case ConnectionState::error:
         return QStringLiteral("error");
     }
     return QStringLiteral("unknown");

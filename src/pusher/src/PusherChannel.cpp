@@ -23,7 +23,7 @@ bool PusherChannel::isPrivate() const
 
 void PusherChannel::unsubscribe()
 {
-    if (m_state != State::Unsubscribed)
+    if (m_state != State::unsubscribed)
         m_client->unsubscribe(m_name);
 }
 
@@ -39,27 +39,27 @@ bool PusherChannel::changeState(State state)
 void PusherChannel::refuse(const QString &reason)
 {
     qCWarning(lcPusher) << "Subscription to" << m_name << "refused:" << reason;
-    changeState(State::Refused);
+    changeState(State::refused);
     emit subscriptionFailed(reason);
 }
 
 void PusherChannel::handleEvent(const QString &event, const QJsonValue &data)
 {
     if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
-        if (m_state != State::Subscribing)
+        if (m_state != State::subscribing)
             return;
         qCInfo(lcPusher) << "Subscribed to" << m_name;
-        changeState(State::Subscribed);
+        changeState(State::subscribed);
         emit subscribed();
     } else if (event == QLatin1String("pusher:subscription_error")) {
-        if (m_state != State::Subscribing)
+        if (m_state != State::subscribing)
             return;
         const QJsonObject error = frameDataObject(data);
         QString reason = error.value(QLatin1String("error")).toString();
         if (reason.isEmpty())
             reason = QStringLiteral("subscription refused");
         refuse(reason);
-    } else if (m_state != State::Subscribed) {
+    } else if (m_state != State::subscribed) {
         qCDebug(lcPusher) << "Dropping" << event << "on" << m_name << "while" << toString(m_state);
         return;
     }
@@ -69,17 +69,17 @@ void PusherChannel::handleEvent(const QString &event, const QJsonValue &data)
 QString toString(PusherChannel::State state)
 {
     switch (state) {
-    case PusherChannel::State::Pending:
+    case PusherChannel::State::pending:
         return QStringLiteral("pending");
-    case PusherChannel::State::Authorising:
+    case PusherChannel::State::authorising:
         return QStringLiteral("authorising");
-    case PusherChannel::State::Subscribing:
+    case PusherChannel::State::subscribing:
         return QStringLiteral("subscribing");
-    case PusherChannel::State::Subscribed:
+    case PusherChannel::State::subscribed:
         return QStringLiteral("subscribed");
-    case PusherChannel::State::Refused:
+    case PusherChannel::State::refused:
         return QStringLiteral("refused");
-    case PusherChannel::State::Unsubscribed:
+    case PusherChannel::State::unsubscribed:
         return QStringLiteral("unsubscribed");
     }
     return QStringLiteral("unknown");

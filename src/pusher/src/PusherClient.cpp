@@ -64,7 +64,7 @@ struct PusherClient::Private
     Authoriser authoriser;
     QNetworkAccessManager network;
 
-    ConnectionState state = ConnectionState::Disconnected;
+    ConnectionState state = ConnectionState::disconnected;
     QWebSocket *socket = nullptr;
     QString socketId;
     QMap<QString, PusherChannel *> channels;
@@ -89,19 +89,19 @@ bool PusherClient::Private::changeState(ConnectionState next, const QString &det
     state = next;
     emit q->stateChanged(next);
     switch (next) {
-    case ConnectionState::Connecting:
+    case ConnectionState::connecting:
         emit q->connecting();
         break;
-    case ConnectionState::Connected:
+    case ConnectionState::connected:
         emit q->connected(socketId);
         break;
-    case ConnectionState::Disconnected:
+    case ConnectionState::disconnected:
         emit q->disconnected();
         break;
-    case ConnectionState::Reconnecting:
+    case ConnectionState::reconnecting:
         emit q->reconnecting();
         break;
-    case ConnectionState::Error:
+    case ConnectionState::error:
         emit q->errorOccurred(detail);
         break;
     }
@@ -112,8 +112,8 @@ void PusherClient::Private::openSocket()
 {
     releaseSocket(false);
     fatalError.clear();
-    changeState(ConnectionState::Connecting);
-    if (!wanted || state != ConnectionState::Connecting)
+    changeState(ConnectionState::connecting);
+    if (!wanted || state != ConnectionState::connecting)
         return;
 
     QWebSocket *s = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, q);
@@ -180,7 +180,7 @@ void PusherClient::Private::dropSocket(const QString &reason, int closeCode)
     releaseSocket(false);
     socketId.clear();
     for (PusherChannel *channel : std::as_const(channels))
-        channel->changeState(PusherChannel::State::Pending);
+        channel->changeState(PusherChannel::State::pending);
 
     if (!wanted)
         return;
@@ -188,18 +188,18 @@ void PusherClient::Private::dropSocket(const QString &reason, int closeCode)
         const QString message = fatalError.isEmpty() ? reason : fatalError;
         qCWarning(lcPusher) << "Connection refused for good:" << message;
         wanted = false;
-        changeState(ConnectionState::Error, message);
+        changeState(ConnectionState::error, message);
         return;
     }
     if (!hadConnection) {
         qCWarning(lcPusher) << "Connection failed:" << reason;
         wanted = false;
-        changeState(ConnectionState::Error, reason);
+        changeState(ConnectionState::error, reason);
         return;
     }
-    if (state == ConnectionState::Connected) {
+    if (state == ConnectionState::connected) {
         qCWarning(lcPusher) << "Connection lost:" << reason;
-        changeState(ConnectionState::Disconnected);
+        changeState(ConnectionState::disconnected);
         if (!wanted)
             return;
     }
@@ -211,15 +211,15 @@ void PusherClient::Private::scheduleReconnect(const QString &reason)
     const auto delay = reconnectDelay(options, failedAttempts);
     ++failedAttempts;
     qCInfo(lcPusher) << "Reconnecting in" << delay.count() << "ms, attempt" << failedAttempts << "after:" << reason;
-    changeState(ConnectionState::Reconnecting);
-    if (wanted && state == ConnectionState::Reconnecting)
+    changeState(ConnectionState::reconnecting);
+    if (wanted && state == ConnectionState::reconnecting)
         reconnectTimer.start(delay);
 }
 
 void PusherClient::Private::noteActivity()
 {
     pongTimer.stop();
-    if (state == ConnectionState::Connected)
+    if (state == ConnectionState::connected)
         activityTimer.start(activityInterval);
 }
 
@@ -253,7 +253,7 @@ void PusherClient::Private::onTextMessage(const QString &text)
 
 void PusherClient::Private::handleEstablished(const QJsonValue &data)
 {
-    if (state != ConnectionState::Connecting) {
+    if (state != ConnectionState::connecting) {
         qCDebug(lcPusher) << "Ignoring repeated connection_established";
         return;
     }
@@ -274,8 +274,8 @@ void PusherClient::Private::handleEstablished(const QJsonValue &data)
         activityInterval = std::min(activityInterval, std::chrono::milliseconds(std::chrono::seconds(serverSeconds)));
 
     qCInfo(lcPusher) << "Connected, socket id" << socketId << "activity timeout" << activityInterval.count() << "ms";
-    changeState(ConnectionState::Connected);
-    if (state != ConnectionState::Connected)
+    changeState(ConnectionState::connected);
+    if (state != ConnectionState::connected)
         return;
     activityTimer.start(activityInterval);
     subscribePending();
@@ -300,9 +300,9 @@ void PusherClient::Private::subscribePending()
     for (PusherChannel *channel : std::as_const(channels))
         all.append(channel);
     for (const QPointer<PusherChannel> &channel : all) {
-        if (state != ConnectionState::Connected)
+        if (state != ConnectionState::connected)
             return;
-        if (channel && channel->state() == PusherChannel::State::Pending)
+        if (channel && channel->state() == PusherChannel::State::pending)
             startSubscription(channel);
     }
 }
@@ -316,13 +316,13 @@ void PusherClient::Private::startSubscription(PusherChannel *channel)
         return;
     }
 
-    channel->changeState(PusherChannel::State::Authorising);
+    channel->changeState(PusherChannel::State::authorising);
     const QPointer<PusherChannel> guard(channel);
     const QString forSocket = socketId;
     // The answer counts only if nothing changed meanwhile: same channel, same
     // attempt, same connection.
     auto stillWanted = [this, guard, tag, forSocket] {
-        return guard && guard->m_attempt == tag && guard->state() == PusherChannel::State::Authorising
+        return guard && guard->m_attempt == tag && guard->state() == PusherChannel::State::authorising
                && socketId == forSocket;
     };
     auto withHeaders = [this, guard, forSocket, stillWanted](const AuthHeaders &headers) {
@@ -353,7 +353,7 @@ void PusherClient::Private::sendSubscribe(PusherChannel *channel, const QString 
     if (!channelData.isEmpty())
         data.insert(QStringLiteral("channel_data"), channelData);
     send(QStringLiteral("pusher:subscribe"), data);
-    channel->changeState(PusherChannel::State::Subscribing);
+    channel->changeState(PusherChannel::State::subscribing);
 }
 
 void PusherClient::Private::send(const QString &event, const QJsonObject &data)
@@ -368,10 +368,10 @@ void PusherClient::Private::removeChannel(const QString &name)
     if (!channel)
         return;
     const auto channelState = channel->state();
-    if (channelState == PusherChannel::State::Subscribing || channelState == PusherChannel::State::Subscribed)
+    if (channelState == PusherChannel::State::subscribing || channelState == PusherChannel::State::subscribed)
         send(QStringLiteral("pusher:unsubscribe"), QJsonObject{{QStringLiteral("channel"), name}});
     qCInfo(lcPusher) << "Unsubscribed from" << name;
-    channel->changeState(PusherChannel::State::Unsubscribed);
+    channel->changeState(PusherChannel::State::unsubscribed);
     channel->deleteLater();
 }
 
@@ -439,9 +439,9 @@ QString PusherClient::socketId() const
 
 void PusherClient::connectToServer()
 {
-    if (d->state == ConnectionState::Connecting || d->state == ConnectionState::Connected)
+    if (d->state == ConnectionState::connecting || d->state == ConnectionState::connected)
         return;
-    if (d->state == ConnectionState::Reconnecting) {
+    if (d->state == ConnectionState::reconnecting) {
         // Asked to connect: skip the rest of the back-off.
         d->reconnectTimer.stop();
         d->openSocket();
@@ -464,7 +464,7 @@ void PusherClient::disconnectFromServer()
         d->removeChannel(name);
     d->releaseSocket(true);
     d->socketId.clear();
-    if (d->changeState(ConnectionState::Disconnected))
+    if (d->changeState(ConnectionState::disconnected))
         qCInfo(lcPusher) << "Disconnected";
 }
 
@@ -478,11 +478,11 @@ PusherChannel *PusherClient::subscribe(const QString &channelName, QString *erro
     };
     if (channelName.isEmpty())
         return fail(QStringLiteral("empty channel name"));
-    if (d->state != ConnectionState::Connected)
+    if (d->state != ConnectionState::connected)
         return fail(QStringLiteral("not connected (%1)").arg(toString(d->state)));
 
     if (PusherChannel *existing = d->channels.value(channelName)) {
-        if (existing->state() == PusherChannel::State::Refused)
+        if (existing->state() == PusherChannel::State::refused)
             d->startSubscription(existing);
         return existing;
     }

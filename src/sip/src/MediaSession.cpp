@@ -5,10 +5,10 @@ namespace corvane::sip {
 QString toString(MediaDirection direction)
 {
     switch (direction) {
-    case MediaDirection::SendRecv: return QStringLiteral("sendrecv");
-    case MediaDirection::SendOnly: return QStringLiteral("sendonly");
-    case MediaDirection::RecvOnly: return QStringLiteral("recvonly");
-    case MediaDirection::Inactive: return QStringLiteral("inactive");
+    case MediaDirection::sendRecv: return QStringLiteral("sendrecv");
+    case MediaDirection::sendOnly: return QStringLiteral("sendonly");
+    case MediaDirection::recvOnly: return QStringLiteral("recvonly");
+    case MediaDirection::inactive: return QStringLiteral("inactive");
     }
     return QStringLiteral("sendrecv");
 }

@@ -13,22 +13,22 @@ namespace corvane::sip {
 
 QString toString(CallDirection direction)
 {
-    return direction == CallDirection::Incoming ? QStringLiteral("incoming") : QStringLiteral("outgoing");
+    return direction == CallDirection::inbound ? QStringLiteral("incoming") : QStringLiteral("outgoing");
 }
 
 QString toString(SessionState state)
 {
     switch (state) {
-    case SessionState::Null: return QStringLiteral("null");
-    case SessionState::InviteSent: return QStringLiteral("invite sent");
-    case SessionState::ProvisionalResponseReceived: return QStringLiteral("provisional response received");
-    case SessionState::InviteReceived: return QStringLiteral("invite received");
-    case SessionState::WaitingForAnswer: return QStringLiteral("waiting for answer");
-    case SessionState::Answered: return QStringLiteral("answered");
-    case SessionState::WaitingForAck: return QStringLiteral("waiting for ack");
-    case SessionState::Canceled: return QStringLiteral("canceled");
-    case SessionState::Terminated: return QStringLiteral("terminated");
-    case SessionState::Confirmed: return QStringLiteral("confirmed");
+    case SessionState::null: return QStringLiteral("null");
+    case SessionState::inviteSent: return QStringLiteral("invite sent");
+    case SessionState::provisionalResponseReceived: return QStringLiteral("provisional response received");
+    case SessionState::inviteReceived: return QStringLiteral("invite received");
+    case SessionState::waitingForAnswer: return QStringLiteral("waiting for answer");
+    case SessionState::answered: return QStringLiteral("answered");
+    case SessionState::waitingForAck: return QStringLiteral("waiting for ack");
+    case SessionState::canceled: return QStringLiteral("canceled");
+    case SessionState::terminated: return QStringLiteral("terminated");
+    case SessionState::confirmed: return QStringLiteral("confirmed");
     }
     return QString();
 }
@@ -36,9 +36,9 @@ QString toString(SessionState state)
 QString toString(Originator originator)
 {
     switch (originator) {
-    case Originator::Local: return QStringLiteral("local");
-    case Originator::Remote: return QStringLiteral("remote");
-    case Originator::System: return QStringLiteral("system");
+    case Originator::local: return QStringLiteral("local");
+    case Originator::remote: return QStringLiteral("remote");
+    case Originator::system: return QStringLiteral("system");
     }
     return QString();
 }
@@ -46,19 +46,19 @@ QString toString(Originator originator)
 QString toString(CallEventType type)
 {
     switch (type) {
-    case CallEventType::Connecting: return QStringLiteral("connecting");
-    case CallEventType::Progress: return QStringLiteral("progress");
-    case CallEventType::Accepted: return QStringLiteral("accepted");
-    case CallEventType::Confirmed: return QStringLiteral("confirmed");
-    case CallEventType::Ended: return QStringLiteral("ended");
-    case CallEventType::Failed: return QStringLiteral("failed");
-    case CallEventType::Hold: return QStringLiteral("hold");
-    case CallEventType::Unhold: return QStringLiteral("unhold");
-    case CallEventType::Muted: return QStringLiteral("muted");
-    case CallEventType::Unmuted: return QStringLiteral("unmuted");
-    case CallEventType::Stream: return QStringLiteral("stream");
-    case CallEventType::Refer: return QStringLiteral("refer");
-    case CallEventType::CallInitiation: return QStringLiteral("call initiation");
+    case CallEventType::connecting: return QStringLiteral("connecting");
+    case CallEventType::progress: return QStringLiteral("progress");
+    case CallEventType::accepted: return QStringLiteral("accepted");
+    case CallEventType::confirmed: return QStringLiteral("confirmed");
+    case CallEventType::ended: return QStringLiteral("ended");
+    case CallEventType::failed: return QStringLiteral("failed");
+    case CallEventType::hold: return QStringLiteral("hold");
+    case CallEventType::unhold: return QStringLiteral("unhold");
+    case CallEventType::muted: return QStringLiteral("muted");
+    case CallEventType::unmuted: return QStringLiteral("unmuted");
+    case CallEventType::stream: return QStringLiteral("stream");
+    case CallEventType::refer: return QStringLiteral("refer");
+    case CallEventType::callInitiation: return QStringLiteral("call initiation");
     }
     return QString();
 }
@@ -66,10 +66,10 @@ QString toString(CallEventType type)
 QString toString(ReferEventType type)
 {
     switch (type) {
-    case ReferEventType::Trying: return QStringLiteral("trying");
-    case ReferEventType::Progress: return QStringLiteral("progress");
-    case ReferEventType::Accepted: return QStringLiteral("accepted");
-    case ReferEventType::Failed: return QStringLiteral("failed");
+    case ReferEventType::trying: return QStringLiteral("trying");
+    case ReferEventType::progress: return QStringLiteral("progress");
+    case ReferEventType::accepted: return QStringLiteral("accepted");
+    case ReferEventType::failed: return QStringLiteral("failed");
     }
     return QString();
 }
@@ -89,13 +89,13 @@ MediaDirection sdpDirection(const QString &sdp)
         }
         std::optional<MediaDirection> dir;
         if (line == u"a=sendrecv")
-            dir = MediaDirection::SendRecv;
+            dir = MediaDirection::sendRecv;
         else if (line == u"a=sendonly")
-            dir = MediaDirection::SendOnly;
+            dir = MediaDirection::sendOnly;
         else if (line == u"a=recvonly")
-            dir = MediaDirection::RecvOnly;
+            dir = MediaDirection::recvOnly;
         else if (line == u"a=inactive")
-            dir = MediaDirection::Inactive;
+            dir = MediaDirection::inactive;
         if (!dir)
             continue;
         if (!inMedia)
@@ -103,7 +103,7 @@ MediaDirection sdpDirection(const QString &sdp)
         else if (inAudio && !audio)
             audio = dir;
     }
-    return audio.value_or(session.value_or(MediaDirection::SendRecv));
+    return audio.value_or(session.value_or(MediaDirection::sendRecv));
 }
 
 // ---- CallPrivate: common -----------------------------------------------------
@@ -116,10 +116,10 @@ CallPrivate::CallPrivate(Call *call, UserAgent *userAgent)
     ackTimer.setSingleShot(true);
     ackTimer.setInterval(ua->transactionTimeoutMs());
     QObject::connect(&ackTimer, &QTimer::timeout, q, [this] {
-        if (state != SessionState::WaitingForAck)
+        if (state != SessionState::waitingForAck)
             return;
         sendBye();
-        finish(CallEventType::Ended, Originator::Remote, QStringLiteral("No ACK"));
+        finish(CallEventType::ended, Originator::remote, QStringLiteral("No ACK"));
     });
 }
 
@@ -140,7 +140,7 @@ void CallPrivate::emitEvent(CallEventType type, Originator originator, const QSt
     e.cause = cause;
     e.statusCode = code;
     e.reasonPhrase = reason;
-    if (type == CallEventType::Stream)
+    if (type == CallEventType::stream)
         e.stream = media.get();
     QPointer<Call> guard(q);
     Q_EMIT q->event(q, e);
@@ -155,13 +155,13 @@ void CallPrivate::finish(CallEventType type, Originator originator, const QStrin
         return;
     ended = true;
     ackTimer.stop();
-    if (state != SessionState::Canceled)
-        setState(SessionState::Terminated);
+    if (state != SessionState::canceled)
+        setState(SessionState::terminated);
     if (media)
         media->close();
     for (const auto &sub : std::as_const(referSubscriptions)) {
         if (sub && !sub->isFinished())
-            sub->report(ReferEventType::Failed, 0, QStringLiteral("Terminated"));
+            sub->report(ReferEventType::failed, 0, QStringLiteral("Terminated"));
     }
     emitEvent(type, originator, cause, code, reason);
     ua->forget(q);
@@ -180,7 +180,7 @@ void CallPrivate::connectMedia()
         return;
     QObject::connect(media.get(), &MediaSession::remoteStreamAdded, q, [this] {
         if (!ended)
-            emitEvent(CallEventType::Stream, Originator::Remote);
+            emitEvent(CallEventType::stream, Originator::remote);
     });
 }
 
@@ -238,10 +238,10 @@ void CallPrivate::onInDialogRequest(ServerTransaction *tx)
     const QString method = req.method();
     if (method == u"BYE") {
         tx->respond(dialogResponse(tx, 200));
-        if (state == SessionState::Confirmed || state == SessionState::WaitingForAck)
-            finish(CallEventType::Ended, Originator::Remote, QStringLiteral("Terminated"));
+        if (state == SessionState::confirmed || state == SessionState::waitingForAck)
+            finish(CallEventType::ended, Originator::remote, QStringLiteral("Terminated"));
         else
-            finish(CallEventType::Failed, Originator::Remote, QStringLiteral("Terminated"));
+            finish(CallEventType::failed, Originator::remote, QStringLiteral("Terminated"));
     } else if (method == u"INVITE") {
         onReinvite(tx);
     } else if (method == u"INFO") {
@@ -292,21 +292,21 @@ MediaSession *Call::mediaSession() const { return d->media.get(); }
 bool Call::isLocalHold() const { return d->localHold; }
 bool Call::isRemoteHold() const { return d->remoteHold; }
 bool Call::isMuted() const { return d->muted; }
-bool Call::isEstablished() const { return d->state == SessionState::Confirmed; }
+bool Call::isEstablished() const { return d->state == SessionState::confirmed; }
 bool Call::isEnded() const { return d->ended; }
 
 std::optional<TransactionState> Call::inviteTransactionState() const
 {
-    if (d->direction == CallDirection::Outgoing) {
+    if (d->direction == CallDirection::outbound) {
         if (d->inviteTx)
             return d->inviteTx->state();
         if (d->hadInviteTx)
-            return TransactionState::Terminated;
+            return TransactionState::terminated;
         return std::nullopt;
     }
     if (d->inviteServerTx)
         return d->inviteServerTx->state();
-    return TransactionState::Terminated;
+    return TransactionState::terminated;
 }
 
 OpResult Call::hangup(const HangupOptions &options)
@@ -314,21 +314,21 @@ OpResult Call::hangup(const HangupOptions &options)
     if (d->ended)
         return OpResult::failure(QStringLiteral("InvalidStateError: the call has ended"));
     switch (d->state) {
-    case SessionState::Null:
-    case SessionState::InviteSent:
-    case SessionState::ProvisionalResponseReceived: {
-        d->setState(SessionState::Canceled);
-        if (d->inviteTx && d->inviteTx->state() == TransactionState::Proceeding)
+    case SessionState::null:
+    case SessionState::inviteSent:
+    case SessionState::provisionalResponseReceived: {
+        d->setState(SessionState::canceled);
+        if (d->inviteTx && d->inviteTx->state() == TransactionState::proceeding)
             d->ua->cancel(d->inviteTx, options.extraHeaders);
         else
             d->cancelPending = true;  // sent at the first provisional response
-        d->finish(CallEventType::Failed, Originator::Local,
+        d->finish(CallEventType::failed, Originator::local,
                   options.cause.isEmpty() ? QStringLiteral("Canceled") : options.cause);
         return {};
     }
-    case SessionState::InviteReceived:
-    case SessionState::WaitingForAnswer:
-    case SessionState::Answered: {
+    case SessionState::inviteReceived:
+    case SessionState::waitingForAnswer:
+    case SessionState::answered: {
         const int code = options.statusCode ? options.statusCode : 480;
         if (code < 300 || code > 699)
             return OpResult::failure(QStringLiteral("TypeError: invalid status code ") + QString::number(code));
@@ -340,18 +340,18 @@ OpResult Call::hangup(const HangupOptions &options)
             UserAgentPrivate::addExtraHeaders(r, options.extraHeaders);
             d->inviteServerTx->respond(r);
         }
-        d->finish(CallEventType::Failed, Originator::Local,
+        d->finish(CallEventType::failed, Originator::local,
                   options.cause.isEmpty() ? QStringLiteral("Rejected") : options.cause, code, reason);
         return {};
     }
-    case SessionState::WaitingForAck:
-    case SessionState::Confirmed:
+    case SessionState::waitingForAck:
+    case SessionState::confirmed:
         d->sendBye(options.extraHeaders);
-        d->finish(CallEventType::Ended, Originator::Local,
+        d->finish(CallEventType::ended, Originator::local,
                   options.cause.isEmpty() ? QStringLiteral("Terminated") : options.cause);
         return {};
-    case SessionState::Canceled:
-    case SessionState::Terminated:
+    case SessionState::canceled:
+    case SessionState::terminated:
         break;
     }
     return OpResult::failure(QStringLiteral("InvalidStateError: the call has ended"));
@@ -364,7 +364,7 @@ void Call::mute()
     if (d->media)
         d->media->setMuted(true);
     d->muted = true;
-    d->emitEvent(CallEventType::Muted, Originator::Local);
+    d->emitEvent(CallEventType::muted, Originator::local);
 }
 
 void Call::unmute()
@@ -374,7 +374,7 @@ void Call::unmute()
     if (d->media)
         d->media->setMuted(false);
     d->muted = false;
-    d->emitEvent(CallEventType::Unmuted, Originator::Local);
+    d->emitEvent(CallEventType::unmuted, Originator::local);
 }
 
 } // namespace corvane::sip

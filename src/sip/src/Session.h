@@ -91,8 +91,8 @@ struct CallPrivate {
     Call *q;
     UserAgent *agent;
     UserAgentPrivate *ua;
-    CallDirection direction = CallDirection::Outgoing;
-    SessionState state = SessionState::Null;
+    CallDirection direction = CallDirection::outbound;
+    SessionState state = SessionState::null;
     QString id;
     QString callId;
     QString localTag;

@@ -21,7 +21,7 @@ Message CallPrivate::dialogResponse(ServerTransaction *tx, int code, const QStri
 void CallPrivate::startIncoming(ServerTransaction *tx)
 {
     const Message &req = tx->request();
-    direction = CallDirection::Incoming;
+    direction = CallDirection::inbound;
     inviteServerTx = tx;
     callId = req.callId();
     localTag = randomToken(10);
@@ -36,41 +36,41 @@ void CallPrivate::startIncoming(ServerTransaction *tx)
     dialog->setUserAgent(ua->settings.userAgent);
     QObject::connect(tx, &ServerTransaction::canceled, q, [this] { onCanceled(); });
     tx->respond(dialogResponse(tx, 100));
-    setState(SessionState::InviteReceived);
+    setState(SessionState::inviteReceived);
     media = ua->factory->createSession(ua->mediaOptions());
     connectMedia();
 
-    emitEvent(CallEventType::CallInitiation, Originator::Remote);
-    if (ended || !ua->settings.autoRinging || state != SessionState::InviteReceived)
+    emitEvent(CallEventType::callInitiation, Originator::remote);
+    if (ended || !ua->settings.autoRinging || state != SessionState::inviteReceived)
         return;
     if (inviteServerTx)
         inviteServerTx->respond(dialogResponse(inviteServerTx, 180));
-    setState(SessionState::WaitingForAnswer);
-    emitEvent(CallEventType::Progress, Originator::Local, QString(), 180, reasonPhrase(180));
+    setState(SessionState::waitingForAnswer);
+    emitEvent(CallEventType::progress, Originator::local, QString(), 180, reasonPhrase(180));
 }
 
 void CallPrivate::onCanceled()
 {
     if (ended)
         return;
-    if (state != SessionState::InviteReceived && state != SessionState::WaitingForAnswer
-        && state != SessionState::Answered)
+    if (state != SessionState::inviteReceived && state != SessionState::waitingForAnswer
+        && state != SessionState::answered)
         return;
     if (inviteServerTx)
         inviteServerTx->respond(dialogResponse(inviteServerTx, 487));
-    setState(SessionState::Canceled);
-    finish(CallEventType::Failed, Originator::Remote, QStringLiteral("Canceled"), 487, reasonPhrase(487));
+    setState(SessionState::canceled);
+    finish(CallEventType::failed, Originator::remote, QStringLiteral("Canceled"), 487, reasonPhrase(487));
 }
 
 void CallPrivate::onAck(const Message &ack)
 {
     if (ended)
         return;
-    if (state == SessionState::WaitingForAck) {
+    if (state == SessionState::waitingForAck) {
         ackTimer.stop();
         inviteServerTx = nullptr;
-        setState(SessionState::Confirmed);
-        emitEvent(CallEventType::Confirmed, Originator::Remote);
+        setState(SessionState::confirmed);
+        emitEvent(CallEventType::confirmed, Originator::remote);
         return;
     }
     if (answerInAck)
@@ -79,33 +79,33 @@ void CallPrivate::onAck(const Message &ack)
 
 OpResult Call::answer()
 {
-    if (d->ended || d->direction != CallDirection::Incoming
-        || (d->state != SessionState::InviteReceived && d->state != SessionState::WaitingForAnswer))
+    if (d->ended || d->direction != CallDirection::inbound
+        || (d->state != SessionState::inviteReceived && d->state != SessionState::waitingForAnswer))
         return OpResult::failure(QStringLiteral("InvalidStateError: the call cannot be answered in state ")
                                  + toString(d->state));
     if (!d->media || !d->inviteServerTx)
         return OpResult::failure(QStringLiteral("InvalidStateError: no media session"));
-    d->setState(SessionState::Answered);
+    d->setState(SessionState::answered);
     QPointer<Call> guard(this);
-    d->media->createAnswer(d->remoteOffer, MediaDirection::SendRecv, [this, guard](const SdpResult &r) {
+    d->media->createAnswer(d->remoteOffer, MediaDirection::sendRecv, [this, guard](const SdpResult &r) {
         if (!guard || d->ended || !d->inviteServerTx)
             return;
         if (!r.ok) {
             qCWarning(lcSipSession) << d->id << "answer failed:" << r.error;
             d->inviteServerTx->respond(d->dialogResponse(d->inviteServerTx, 488));
-            d->finish(CallEventType::Failed, Originator::System, QStringLiteral("WebRTC Error"), 488,
+            d->finish(CallEventType::failed, Originator::system, QStringLiteral("WebRTC Error"), 488,
                       reasonPhrase(488));
             return;
         }
         Message ok = d->dialogResponse(d->inviteServerTx, 200);
         ok.setBody(r.sdp.toUtf8(), kSdp);
         d->inviteServerTx->respond(ok);
-        d->setState(SessionState::WaitingForAck);
+        d->setState(SessionState::waitingForAck);
         d->ackTimer.start();
-        d->emitEvent(CallEventType::Stream, Originator::Local);
+        d->emitEvent(CallEventType::stream, Originator::local);
         if (!guard || d->ended)
             return;
-        d->emitEvent(CallEventType::Accepted, Originator::Local, QString(), 200, reasonPhrase(200));
+        d->emitEvent(CallEventType::accepted, Originator::local, QString(), 200, reasonPhrase(200));
     });
     return {};
 }

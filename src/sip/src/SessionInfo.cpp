@@ -25,9 +25,9 @@ OpResult Call::sendDtmf(const QString &tones)
     static const QRegularExpression valid(QStringLiteral("^[0-9A-Da-d#*,]+$"));
     if (!valid.match(tones).hasMatch())
         return OpResult::failure(QStringLiteral("TypeError: invalid DTMF tones"));
-    if (d->ended || d->state != SessionState::Confirmed)
+    if (d->ended || d->state != SessionState::confirmed)
         return OpResult::failure(QStringLiteral("InvalidStateError: the call is not established"));
-    if (d->ua->settings.dtmfMode == DtmfMode::Info) {
+    if (d->ua->settings.dtmfMode == DtmfMode::info) {
         for (QChar tone : tones) {
             if (tone == u',')
                 continue;
@@ -46,12 +46,12 @@ OpResult Call::sendDtmf(const QString &tones)
 OpResult Call::sendRequest(const QString &method, const RequestOptions &options)
 {
     const QString m = method.toUpper();
-    if (d->ended || !d->dialog || (d->state != SessionState::Confirmed && d->state != SessionState::WaitingForAck
+    if (d->ended || !d->dialog || (d->state != SessionState::confirmed && d->state != SessionState::waitingForAck
                                    && m != u"BYE"))
         return OpResult::failure(QStringLiteral("InvalidStateError: no established dialog"));
     if (m == u"INVITE" || m == u"ACK" || m == u"CANCEL" || m.isEmpty())
         return OpResult::failure(QStringLiteral("TypeError: method not allowed here: ") + method);
-    if (d->direction == CallDirection::Outgoing && d->state != SessionState::Confirmed)
+    if (d->direction == CallDirection::outbound && d->state != SessionState::confirmed)
         return OpResult::failure(QStringLiteral("InvalidStateError: no established dialog"));
     Message req = d->dialog->createRequest(m);
     if (!UserAgentPrivate::addExtraHeaders(req, options.extraHeaders))

@@ -9,7 +9,7 @@ namespace corvane::sip {
 void CallPrivate::onReinvite(ServerTransaction *tx)
 {
     const Message &req = tx->request();
-    if (reinviteOutstanding || incomingReinvite || state != SessionState::Confirmed || !media) {
+    if (reinviteOutstanding || incomingReinvite || state != SessionState::confirmed || !media) {
         Message r = dialogResponse(tx, 491);
         tx->respond(r);
         return;
@@ -17,8 +17,8 @@ void CallPrivate::onReinvite(ServerTransaction *tx)
     dialog->updateRemoteTarget(req);
     if (!isSdp(req)) {
         // Offerless re-INVITE: we offer in the 200, the answer comes in the ACK.
-        const MediaDirection dir = localHold ? (remoteHold ? MediaDirection::Inactive : MediaDirection::SendOnly)
-                                             : (remoteHold ? MediaDirection::RecvOnly : MediaDirection::SendRecv);
+        const MediaDirection dir = localHold ? (remoteHold ? MediaDirection::inactive : MediaDirection::sendOnly)
+                                             : (remoteHold ? MediaDirection::recvOnly : MediaDirection::sendRecv);
         incomingReinvite = true;
         QPointer<Call> guard(q);
         QPointer<ServerTransaction> txGuard(tx);
@@ -51,14 +51,14 @@ void CallPrivate::onReinvite(ServerTransaction *tx)
         if (!guard || ended)
             return;
     }
-    MediaDirection answerDirection = MediaDirection::SendRecv;
+    MediaDirection answerDirection = MediaDirection::sendRecv;
     switch (offered) {
-    case MediaDirection::Inactive: answerDirection = MediaDirection::Inactive; break;
-    case MediaDirection::SendOnly: answerDirection = localHold ? MediaDirection::Inactive : MediaDirection::RecvOnly; break;
-    case MediaDirection::RecvOnly: answerDirection = MediaDirection::SendOnly; break;
-    case MediaDirection::SendRecv: answerDirection = localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv; break;
+    case MediaDirection::inactive: answerDirection = MediaDirection::inactive; break;
+    case MediaDirection::sendOnly: answerDirection = localHold ? MediaDirection::inactive : MediaDirection::recvOnly; break;
+    case MediaDirection::recvOnly: answerDirection = MediaDirection::sendOnly; break;
+    case MediaDirection::sendRecv: answerDirection = localHold ? MediaDirection::sendOnly : MediaDirection::sendRecv; break;
     }
-    const bool heldByPeer = offered == MediaDirection::SendOnly || offered == MediaDirection::Inactive;
+    const bool heldByPeer = offered == MediaDirection::sendOnly || offered == MediaDirection::inactive;
     QPointer<Call> guard(q);
     QPointer<ServerTransaction> txGuard(tx);
     media->createAnswer(offer, answerDirection, [this, guard, txGuard, heldByPeer](const SdpResult &r) {
@@ -77,21 +77,21 @@ void CallPrivate::onReinvite(ServerTransaction *tx)
         txGuard->respond(ok);
         if (heldByPeer != remoteHold) {
             remoteHold = heldByPeer;
-            emitEvent(heldByPeer ? CallEventType::Hold : CallEventType::Unhold, Originator::Remote);
+            emitEvent(heldByPeer ? CallEventType::hold : CallEventType::unhold, Originator::remote);
         }
     });
 }
 
 void CallPrivate::sendReinvite(bool hold)
 {
-    const MediaDirection dir = hold ? (remoteHold ? MediaDirection::Inactive : MediaDirection::SendOnly)
-                                    : (remoteHold ? MediaDirection::RecvOnly : MediaDirection::SendRecv);
+    const MediaDirection dir = hold ? (remoteHold ? MediaDirection::inactive : MediaDirection::sendOnly)
+                                    : (remoteHold ? MediaDirection::recvOnly : MediaDirection::sendRecv);
     reinviteOutstanding = true;
     QPointer<Call> guard(q);
     media->createOffer(dir, [this, guard, hold](const SdpResult &offer) {
         if (!guard)
             return;
-        if (ended || !offer.ok || state != SessionState::Confirmed) {
+        if (ended || !offer.ok || state != SessionState::confirmed) {
             if (!offer.ok)
                 qCWarning(lcSipSession) << id << "re-offer failed:" << offer.error;
             reinviteOutstanding = false;
@@ -115,7 +115,7 @@ void CallPrivate::sendReinvite(bool hold)
                 // follows the reconnection.
                 if (outcome.error == u"Request Timeout" || targetRefreshPending) {
                     sendBye();
-                    finish(CallEventType::Ended, Originator::System, outcome.error);
+                    finish(CallEventType::ended, Originator::system, outcome.error);
                 }
                 return;
             }
@@ -133,7 +133,7 @@ void CallPrivate::sendReinvite(bool hold)
                 }
                 if (localHold != hold) {
                     localHold = hold;
-                    emitEvent(hold ? CallEventType::Hold : CallEventType::Unhold, Originator::Local);
+                    emitEvent(hold ? CallEventType::hold : CallEventType::unhold, Originator::local);
                 }
                 return;
             }
@@ -141,7 +141,7 @@ void CallPrivate::sendReinvite(bool hold)
                 // Glare: try again after 2.1-4 s (RFC 3261 14.1).
                 ++glareRetries;
                 QTimer::singleShot(2100 + QRandomGenerator::global()->bounded(1900), q, [this, hold] {
-                    if (!ended && state == SessionState::Confirmed && !reinviteOutstanding
+                    if (!ended && state == SessionState::confirmed && !reinviteOutstanding
                         && (localHold != hold || targetRefreshPending))
                         sendReinvite(hold);
                 });
@@ -151,7 +151,7 @@ void CallPrivate::sendReinvite(bool hold)
                 // 481: the far end has no such dialog; 408: it may still have one.
                 if (code == 408)
                     sendBye();
-                finish(CallEventType::Ended, Originator::Remote, QStringLiteral("Dialog Error"), code,
+                finish(CallEventType::ended, Originator::remote, QStringLiteral("Dialog Error"), code,
                        response.reasonPhrase());
                 return;
             }
@@ -172,7 +172,7 @@ void CallPrivate::sendReinvite(bool hold)
 
 void CallPrivate::refreshTarget()
 {
-    if (ended || state != SessionState::Confirmed || !media || !dialog)
+    if (ended || state != SessionState::confirmed || !media || !dialog)
         return;
     if (reinviteOutstanding || incomingReinvite) {
         // The re-INVITE under way carries the Contact already.
@@ -199,10 +199,10 @@ void CallPrivate::onReofferAnswer(const Message &ack)
         if (!r.ok)
             qCWarning(lcSipSession) << "answer in ACK refused:" << r.error;
     });
-    const bool heldByPeer = dir == MediaDirection::Inactive || (dir == MediaDirection::RecvOnly && !localHold);
+    const bool heldByPeer = dir == MediaDirection::inactive || (dir == MediaDirection::recvOnly && !localHold);
     if (heldByPeer != remoteHold) {
         remoteHold = heldByPeer;
-        emitEvent(heldByPeer ? CallEventType::Hold : CallEventType::Unhold, Originator::Remote);
+        emitEvent(heldByPeer ? CallEventType::hold : CallEventType::unhold, Originator::remote);
     }
 }
 
@@ -214,7 +214,7 @@ void CallPrivate::onUpdate(ServerTransaction *tx)
 
 OpResult Call::hold()
 {
-    if (d->ended || d->state != SessionState::Confirmed)
+    if (d->ended || d->state != SessionState::confirmed)
         return OpResult::failure(QStringLiteral("InvalidStateError: the call is not established"));
     if (!d->ua->isConnected())
         return OpResult::failure(QStringLiteral("InvalidStateError: not connected to the server"));
@@ -229,7 +229,7 @@ OpResult Call::hold()
 
 OpResult Call::unhold()
 {
-    if (d->ended || d->state != SessionState::Confirmed)
+    if (d->ended || d->state != SessionState::confirmed)
         return OpResult::failure(QStringLiteral("InvalidStateError: the call is not established"));
     if (!d->ua->isConnected())
         return OpResult::failure(QStringLiteral("InvalidStateError: not connected to the server"));

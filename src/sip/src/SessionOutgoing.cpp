@@ -8,7 +8,7 @@ namespace corvane::sip {
 
 void CallPrivate::startOutgoing(const Uri &target, const CallOptions &options)
 {
-    direction = CallDirection::Outgoing;
+    direction = CallDirection::outbound;
     callId = randomToken(22);
     localTag = randomToken(10);
     id = callId + localTag;
@@ -20,24 +20,24 @@ void CallPrivate::startOutgoing(const Uri &target, const CallOptions &options)
     media = ua->factory->createSession(ua->mediaOptions());
     connectMedia();
 
-    emitEvent(CallEventType::CallInitiation, Originator::Local);
+    emitEvent(CallEventType::callInitiation, Originator::local);
     if (ended)
         return;
-    emitEvent(CallEventType::Connecting, Originator::Local);
+    emitEvent(CallEventType::connecting, Originator::local);
     if (ended || !media)
         return;
     QPointer<Call> guard(q);
-    media->createOffer(MediaDirection::SendRecv, [this, guard](const SdpResult &result) {
+    media->createOffer(MediaDirection::sendRecv, [this, guard](const SdpResult &result) {
         if (!guard || ended)
             return;
         if (!result.ok) {
             qCWarning(lcSipSession) << id << "offer failed:" << result.error;
-            finish(CallEventType::Failed, Originator::System, QStringLiteral("WebRTC Error"));
+            finish(CallEventType::failed, Originator::system, QStringLiteral("WebRTC Error"));
             return;
         }
         sendInvite(result.sdp);
         // The local description exists: so does the captured stream.
-        emitEvent(CallEventType::Stream, Originator::Local);
+        emitEvent(CallEventType::stream, Originator::local);
     });
 }
 
@@ -58,7 +58,7 @@ void CallPrivate::sendInvite(const QString &sdp)
     inv.setBody(sdp.toUtf8(), kSdp);
     inviteRequest = inv;
     inviteOutstanding = true;
-    setState(SessionState::InviteSent);
+    setState(SessionState::inviteSent);
 
     RequestHandlers handlers;
     handlers.onProvisional = [this](const Message &r) { onInviteProvisional(r); };
@@ -81,7 +81,7 @@ void CallPrivate::onInviteProvisional(const Message &response)
         }
         return;
     }
-    setState(SessionState::ProvisionalResponseReceived);
+    setState(SessionState::provisionalResponseReceived);
     if (response.statusCode() == 100)
         return;
     // A tagged provisional response opens an early dialog (RFC 3261 12.1.2):
@@ -101,7 +101,7 @@ void CallPrivate::onInviteProvisional(const Message &response)
                 qCWarning(lcSipSession) << "early answer refused:" << r.error;
         });
     }
-    emitEvent(CallEventType::Progress, Originator::Remote, QString(), response.statusCode(), response.reasonPhrase());
+    emitEvent(CallEventType::progress, Originator::remote, QString(), response.statusCode(), response.reasonPhrase());
 }
 
 void CallPrivate::onInviteFinal(const RequestOutcome &outcome)
@@ -126,7 +126,7 @@ void CallPrivate::onInviteFinal(const RequestOutcome &outcome)
     if (!outcome.response) {
         if (!ended) {
             const QString cause = outcome.error == u"Request Timeout" ? outcome.error : QStringLiteral("Connection Error");
-            finish(CallEventType::Failed, Originator::System, cause);
+            finish(CallEventType::failed, Originator::system, cause);
         }
         return;
     }
@@ -135,7 +135,7 @@ void CallPrivate::onInviteFinal(const RequestOutcome &outcome)
     if (code >= 300) {
         if (!ended) {
             const QString cause = outcome.error.isEmpty() ? causeForStatusCode(code) : outcome.error;
-            finish(CallEventType::Failed, Originator::Remote, cause, code, response.reasonPhrase());
+            finish(CallEventType::failed, Originator::remote, cause, code, response.reasonPhrase());
         }
         return;
     }
@@ -143,7 +143,7 @@ void CallPrivate::onInviteFinal(const RequestOutcome &outcome)
     dialog = Dialog::fromResponse(outcome.request, response);
     if (!dialog) {
         qCWarning(lcSipSession) << id << "2xx without usable To tag or Contact";
-        finish(CallEventType::Failed, Originator::Remote, QStringLiteral("Dialog Error"), code, response.reasonPhrase());
+        finish(CallEventType::failed, Originator::remote, QStringLiteral("Dialog Error"), code, response.reasonPhrase());
         return;
     }
     dialog->setLocalContact(ua->contactHeader());
@@ -151,15 +151,15 @@ void CallPrivate::onInviteFinal(const RequestOutcome &outcome)
     ua->transactions->sendStateless(dialog->createAck(outcome.request.cseq().number));
     if (!isSdp(response) && !remoteSdpApplied) {
         sendBye();
-        finish(CallEventType::Failed, Originator::Remote, QStringLiteral("Missing SDP"), code, response.reasonPhrase());
+        finish(CallEventType::failed, Originator::remote, QStringLiteral("Missing SDP"), code, response.reasonPhrase());
         return;
     }
     remoteParty = response.to();
-    setState(SessionState::Confirmed);
-    emitEvent(CallEventType::Accepted, Originator::Remote, QString(), code, response.reasonPhrase());
+    setState(SessionState::confirmed);
+    emitEvent(CallEventType::accepted, Originator::remote, QString(), code, response.reasonPhrase());
     if (ended)
         return;
-    emitEvent(CallEventType::Confirmed, Originator::Local);
+    emitEvent(CallEventType::confirmed, Originator::local);
     if (ended || remoteSdpApplied || !media)
         return;
     remoteSdpApplied = true;
@@ -169,7 +169,7 @@ void CallPrivate::onInviteFinal(const RequestOutcome &outcome)
             return;
         qCWarning(lcSipSession) << id << "answer refused by the media session:" << r.error;
         sendBye();
-        finish(CallEventType::Ended, Originator::System, QStringLiteral("Bad Media Description"));
+        finish(CallEventType::ended, Originator::system, QStringLiteral("Bad Media Description"));
     });
 }
 

@@ -10,7 +10,7 @@ void ReferSubscription::report(ReferEventType type, int statusCode, const QStrin
 {
     if (m_finished)
         return;
-    if (type == ReferEventType::Accepted || type == ReferEventType::Failed)
+    if (type == ReferEventType::accepted || type == ReferEventType::failed)
         m_finished = true;
     Q_EMIT event(type, cause, statusCode);
 }
@@ -19,7 +19,7 @@ void CallPrivate::onRefer(ServerTransaction *tx)
 {
     const Message &req = tx->request();
     const auto referTo = NameAddr::parse(req.header(QStringLiteral("Refer-To")));
-    if (!referTo || referTo->uri.scheme.isEmpty() || !referTo->uri.isValid() || state != SessionState::Confirmed) {
+    if (!referTo || referTo->uri.scheme.isEmpty() || !referTo->uri.isValid() || state != SessionState::confirmed) {
         tx->respond(dialogResponse(tx, referTo ? 488 : 400));
         return;
     }
@@ -28,8 +28,8 @@ void CallPrivate::onRefer(ServerTransaction *tx)
     {
         CallEvent e;
         QPointer<Call> guard(q);
-        e.type = CallEventType::Refer;
-        e.originator = Originator::Remote;
+        e.type = CallEventType::refer;
+        e.originator = Originator::remote;
         e.referTo = target.toString();
         Q_EMIT q->event(q, e);
         if (!guard)
@@ -57,14 +57,14 @@ void CallPrivate::onRefer(ServerTransaction *tx)
         if (!self || ended)
             return;
         switch (e.type) {
-        case CallEventType::Progress:
+        case CallEventType::progress:
             sendNotify(referCSeq, e.statusCode ? e.statusCode : 180, e.reasonPhrase, false);
             break;
-        case CallEventType::Accepted:
+        case CallEventType::accepted:
             sendNotify(referCSeq, e.statusCode ? e.statusCode : 200, e.reasonPhrase, true);
             break;
-        case CallEventType::Failed:
-        case CallEventType::Ended:
+        case CallEventType::failed:
+        case CallEventType::ended:
             sendNotify(referCSeq, e.statusCode >= 300 ? e.statusCode : 503,
                        e.statusCode >= 300 ? e.reasonPhrase : reasonPhrase(503), true);
             break;
@@ -125,16 +125,16 @@ void CallPrivate::onNotify(ServerTransaction *tx)
     if (match.hasMatch()) {
         const int code = match.captured(1).toInt();
         if (code == 100)
-            sub->report(ReferEventType::Trying, code);
+            sub->report(ReferEventType::trying, code);
         else if (code < 200)
-            sub->report(ReferEventType::Progress, code);
+            sub->report(ReferEventType::progress, code);
         else if (code < 300)
-            sub->report(ReferEventType::Accepted, code);
+            sub->report(ReferEventType::accepted, code);
         else
-            sub->report(ReferEventType::Failed, code, causeForStatusCode(code));
+            sub->report(ReferEventType::failed, code, causeForStatusCode(code));
     }
     if (terminated && sub && !sub->isFinished())
-        sub->report(ReferEventType::Failed, 0, QStringLiteral("Terminated"));
+        sub->report(ReferEventType::failed, 0, QStringLiteral("Terminated"));
 }
 
 ReferSubscription *Call::refer(const QString &target, QString *error)
@@ -145,7 +145,7 @@ ReferSubscription *Call::refer(const QString &target, QString *error)
             *error = text;
         return nullptr;
     };
-    if (d->ended || d->state != SessionState::Confirmed || !d->dialog)
+    if (d->ended || d->state != SessionState::confirmed || !d->dialog)
         return fail(QStringLiteral("InvalidStateError: the call is not established"));
     const auto uri = d->ua->targetUri(target);
     if (!uri)
@@ -173,12 +173,12 @@ ReferSubscription *Call::refer(const QString &target, QString *error)
         if (!subGuard)
             return;
         if (!outcome.response) {
-            subGuard->report(ReferEventType::Failed, 0, outcome.error);
+            subGuard->report(ReferEventType::failed, 0, outcome.error);
             return;
         }
         const int code = outcome.response->statusCode();
         if (code >= 300)
-            subGuard->report(ReferEventType::Failed, code,
+            subGuard->report(ReferEventType::failed, code,
                              outcome.error.isEmpty() ? causeForStatusCode(code) : outcome.error);
     };
     // A challenged REFER is re-sent with a new CSeq: the subscription's id follows it.

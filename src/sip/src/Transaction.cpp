@@ -19,13 +19,13 @@ QString clientKey(const QString &branch, const QString &method)
 QString toString(TransactionState state)
 {
     switch (state) {
-    case TransactionState::Calling: return QStringLiteral("calling");
-    case TransactionState::Trying: return QStringLiteral("trying");
-    case TransactionState::Proceeding: return QStringLiteral("proceeding");
-    case TransactionState::Accepted: return QStringLiteral("accepted");
-    case TransactionState::Completed: return QStringLiteral("completed");
-    case TransactionState::Confirmed: return QStringLiteral("confirmed");
-    case TransactionState::Terminated: return QStringLiteral("terminated");
+    case TransactionState::calling: return QStringLiteral("calling");
+    case TransactionState::trying: return QStringLiteral("trying");
+    case TransactionState::proceeding: return QStringLiteral("proceeding");
+    case TransactionState::accepted: return QStringLiteral("accepted");
+    case TransactionState::completed: return QStringLiteral("completed");
+    case TransactionState::confirmed: return QStringLiteral("confirmed");
+    case TransactionState::terminated: return QStringLiteral("terminated");
     }
     return QString();
 }
@@ -37,12 +37,12 @@ ClientTransaction::ClientTransaction(TransactionLayer *layer, const Message &req
     , m_layer(layer)
     , m_request(request)
     , m_branch(branch)
-    , m_state(request.method() == u"INVITE" ? TransactionState::Calling : TransactionState::Trying)
+    , m_state(request.method() == u"INVITE" ? TransactionState::calling : TransactionState::trying)
 {
     m_timer.setSingleShot(true);
     // Timer B / F.
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (m_state == TransactionState::Accepted) {
+        if (m_state == TransactionState::accepted) {
             terminate();  // timer M: no more 2xx retransmissions to absorb
             return;
         }
@@ -59,9 +59,9 @@ void ClientTransaction::setState(TransactionState state)
 
 void ClientTransaction::terminate()
 {
-    if (m_state == TransactionState::Terminated)
+    if (m_state == TransactionState::terminated)
         return;
-    m_state = TransactionState::Terminated;
+    m_state = TransactionState::terminated;
     m_timer.stop();
     m_layer->m_clients.remove(clientKey(m_branch, m_request.method()));
     deleteLater();
@@ -70,16 +70,16 @@ void ClientTransaction::terminate()
 void ClientTransaction::onResponse(const Message &response)
 {
     const int code = response.statusCode();
-    if (m_state == TransactionState::Terminated || m_state == TransactionState::Completed)
+    if (m_state == TransactionState::terminated || m_state == TransactionState::completed)
         return;
     if (code < 200) {
-        if (m_state == TransactionState::Accepted)
+        if (m_state == TransactionState::accepted)
             return;
         // An INVITE in Proceeding waits for the final response (RFC 3261
         // 17.1.1.2): the callee may ring for minutes. Timer F keeps running.
-        if (isInvite() && m_state == TransactionState::Calling)
+        if (isInvite() && m_state == TransactionState::calling)
             m_timer.stop();
-        setState(TransactionState::Proceeding);
+        setState(TransactionState::proceeding);
         Q_EMIT responseReceived(response);
         return;
     }
@@ -87,19 +87,19 @@ void ClientTransaction::onResponse(const Message &response)
         if (code < 300) {
             // The TU ACKs every 2xx itself, the first, its retransmissions and
             // those of other forks; keep matching them until timer M.
-            if (m_state == TransactionState::Accepted) {
+            if (m_state == TransactionState::accepted) {
                 if (isSignalConnected(QMetaMethod::fromSignal(&ClientTransaction::responseReceived)))
                     Q_EMIT responseReceived(response);
                 else
                     Q_EMIT m_layer->strayResponse(response);
                 return;
             }
-            setState(TransactionState::Accepted);
+            setState(TransactionState::accepted);
             m_timer.start(m_layer->transactionTimeoutMs());
             Q_EMIT responseReceived(response);
             return;
         }
-        if (m_state == TransactionState::Accepted)
+        if (m_state == TransactionState::accepted)
             return;  // an error after a 2xx changes nothing
         // ACK for an error response: same branch, To from the response.
         Message ack = Message::request(QStringLiteral("ACK"), m_request.requestUri());
@@ -112,12 +112,12 @@ void ClientTransaction::onResponse(const Message &response)
         ack.addHeader(QStringLiteral("Call-ID"), m_request.callId());
         ack.addHeader(QStringLiteral("CSeq"), QString::number(m_request.cseq().number) + QStringLiteral(" ACK"));
         m_layer->m_transport->send(ack);
-        setState(TransactionState::Completed);  // timer D is zero on a reliable transport
+        setState(TransactionState::completed);  // timer D is zero on a reliable transport
         Q_EMIT responseReceived(response);
         terminate();
         return;
     }
-    setState(TransactionState::Completed);  // timer K is zero
+    setState(TransactionState::completed);  // timer K is zero
     Q_EMIT responseReceived(response);
     terminate();
 }
@@ -128,11 +128,11 @@ ServerTransaction::ServerTransaction(TransactionLayer *layer, const Message &req
     : QObject(layer)
     , m_layer(layer)
     , m_request(request)
-    , m_state(request.method() == u"INVITE" ? TransactionState::Proceeding : TransactionState::Trying)
+    , m_state(request.method() == u"INVITE" ? TransactionState::proceeding : TransactionState::trying)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (m_state == TransactionState::Completed && isInvite())
+        if (m_state == TransactionState::completed && isInvite())
             Q_EMIT ackTimeout();  // timer H
         terminate();
     });
@@ -145,9 +145,9 @@ void ServerTransaction::setState(TransactionState state)
 
 void ServerTransaction::terminate()
 {
-    if (m_state == TransactionState::Terminated)
+    if (m_state == TransactionState::terminated)
         return;
-    m_state = TransactionState::Terminated;
+    m_state = TransactionState::terminated;
     m_timer.stop();
     for (auto it = m_layer->m_servers.begin(); it != m_layer->m_servers.end();) {
         if (it.value() == this)
@@ -180,8 +180,8 @@ bool ServerTransaction::respond(int statusCode, const QString &reasonPhrase)
 
 bool ServerTransaction::respond(const Message &response)
 {
-    if (m_state == TransactionState::Terminated || m_state == TransactionState::Completed
-        || m_state == TransactionState::Accepted || m_state == TransactionState::Confirmed) {
+    if (m_state == TransactionState::terminated || m_state == TransactionState::completed
+        || m_state == TransactionState::accepted || m_state == TransactionState::confirmed) {
         qCWarning(lcSipTransaction) << "response after the final one dropped:" << response.summary();
         return false;
     }
@@ -189,12 +189,12 @@ bool ServerTransaction::respond(const Message &response)
     m_lastResponse = response;
     const int code = response.statusCode();
     if (code < 200) {
-        setState(TransactionState::Proceeding);
+        setState(TransactionState::proceeding);
     } else if (isInvite() && code < 300) {
-        setState(TransactionState::Accepted);  // timer L
+        setState(TransactionState::accepted);  // timer L
         m_timer.start(m_layer->transactionTimeoutMs());
     } else if (isInvite()) {
-        setState(TransactionState::Completed);  // timer H
+        setState(TransactionState::completed);  // timer H
         m_timer.start(m_layer->transactionTimeoutMs());
     } else {
         terminate();  // timer J is zero
@@ -210,8 +210,8 @@ void ServerTransaction::onRetransmission()
 
 void ServerTransaction::onAck()
 {
-    if (m_state == TransactionState::Completed) {
-        setState(TransactionState::Confirmed);
+    if (m_state == TransactionState::completed) {
+        setState(TransactionState::confirmed);
         terminate();  // timer I is zero
     }
 }
@@ -254,7 +254,7 @@ ClientTransaction *TransactionLayer::sendRequest(const Message &request)
 void TransactionLayer::expireCancelledInvite(ClientTransaction *invite)
 {
     // Without a final response 64*T1 after the CANCEL, the INVITE is given up (RFC 3261 9.1).
-    if (invite->m_state == TransactionState::Calling || invite->m_state == TransactionState::Proceeding)
+    if (invite->m_state == TransactionState::calling || invite->m_state == TransactionState::proceeding)
         invite->m_timer.start(transactionTimeoutMs());
 }
 
@@ -337,7 +337,7 @@ void TransactionLayer::onRequest(const Message &request)
     const QString method = request.method();
     if (method == u"ACK") {
         QPointer<ServerTransaction> tx = m_servers.value(serverKey(request, QStringLiteral("INVITE")));
-        if (tx && tx->state() == TransactionState::Completed) {
+        if (tx && tx->state() == TransactionState::completed) {
             tx->onAck();
             return;
         }
@@ -360,7 +360,7 @@ void TransactionLayer::onRequest(const Message &request)
         cancelTx->setLocalTag(invite->localTag());
         cancelTx->respond(200, QString());
         // After the final response a CANCEL changes nothing (RFC 3261 9.2).
-        if (invite->state() == TransactionState::Proceeding)
+        if (invite->state() == TransactionState::proceeding)
             Q_EMIT invite->canceled();
         return;
     }

@@ -12,9 +12,9 @@ namespace corvane::sip {
 QString toString(WsTransport::State state)
 {
     switch (state) {
-    case WsTransport::State::Disconnected: return QStringLiteral("disconnected");
-    case WsTransport::State::Connecting: return QStringLiteral("connecting");
-    case WsTransport::State::Connected: return QStringLiteral("connected");
+    case WsTransport::State::disconnected: return QStringLiteral("disconnected");
+    case WsTransport::State::connecting: return QStringLiteral("connecting");
+    case WsTransport::State::connected: return QStringLiteral("connected");
     }
     return QString();
 }
@@ -27,7 +27,7 @@ WsTransport::WsTransport(const TransportOptions &options, QObject *parent)
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &WsTransport::connectSocket);
     connect(&m_keepAliveTimer, &QTimer::timeout, this, [this] {
-        if (m_socket && m_state == State::Connected)
+        if (m_socket && m_state == State::connected)
             m_socket->ping();
     });
 }
@@ -76,7 +76,7 @@ void WsTransport::close()
         socket->close();
         socket->deleteLater();
     }
-    changeState(State::Disconnected, QStringLiteral("closed"));
+    changeState(State::disconnected, QStringLiteral("closed"));
 }
 
 void WsTransport::connectSocket()
@@ -97,7 +97,7 @@ void WsTransport::connectSocket()
     });
     connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
         // A failed attempt may end without a disconnected signal.
-        if (socket == m_socket && m_state != State::Connected)
+        if (socket == m_socket && m_state != State::connected)
             onDisconnected();
     });
     connect(m_socket, &QWebSocket::textMessageReceived, this,
@@ -118,7 +118,7 @@ void WsTransport::connectSocket()
     });
     if (m_options.sslConfiguration)
         m_socket->setSslConfiguration(*m_options.sslConfiguration);
-    changeState(State::Connecting);
+    changeState(State::connecting);
     QNetworkRequest request(m_options.url);
     QWebSocketHandshakeOptions handshake;
     handshake.setSubprotocols({QStringLiteral("sip")});
@@ -132,7 +132,7 @@ void WsTransport::onConnected()
     m_attempt = 0;
     if (m_options.keepAliveIntervalMs > 0)
         m_keepAliveTimer.start(m_options.keepAliveIntervalMs);
-    changeState(State::Connected);
+    changeState(State::connected);
 }
 
 void WsTransport::onDisconnected()
@@ -147,7 +147,7 @@ void WsTransport::onDisconnected()
         m_socket = nullptr;
     }
     // A failed connection attempt also ends here: report it as a loss.
-    changeState(State::Disconnected, reason);
+    changeState(State::disconnected, reason);
     scheduleReconnect();
 }
 
@@ -177,7 +177,7 @@ void WsTransport::onData(const QByteArray &data)
 
 bool WsTransport::send(const Message &message)
 {
-    if (!m_socket || m_state != State::Connected)
+    if (!m_socket || m_state != State::connected)
         return false;
     qCDebug(lcSipTransport) << "send" << message.summary();
     m_socket->sendTextMessage(QString::fromUtf8(message.serialize()));

@@ -32,7 +32,7 @@ struct TransportOptions {
 class WsTransport : public QObject {
     Q_OBJECT
 public:
-    enum class State { Disconnected, Connecting, Connected };
+    enum class State { disconnected, connecting, connected };
     Q_ENUM(State)
 
     explicit WsTransport(const TransportOptions &options, QObject *parent = nullptr);
@@ -67,7 +67,7 @@ private:
     QWebSocket *m_socket = nullptr;
     QTimer m_reconnectTimer;
     QTimer m_keepAliveTimer;
-    State m_state = State::Disconnected;
+    State m_state = State::disconnected;
     QString m_viaHost;
     int m_attempt = 0;
     bool m_wanted = false;

@@ -134,7 +134,7 @@ void UserAgentPrivate::onTransportState(WsTransport::State state, const QString 
 {
     if (draining) {
         // Stopped: no events any more; the connection only carries what waited.
-        if (state == WsTransport::State::Connected) {
+        if (state == WsTransport::State::connected) {
             for (auto &send : std::exchange(whenConnected, {}))
                 send();
             finishDrainIfDone();
@@ -142,10 +142,10 @@ void UserAgentPrivate::onTransportState(WsTransport::State state, const QString 
         return;
     }
     switch (state) {
-    case WsTransport::State::Connecting:
+    case WsTransport::State::connecting:
         Q_EMIT q->transportConnecting();
         break;
-    case WsTransport::State::Connected: {
+    case WsTransport::State::connected: {
         Q_EMIT q->transportConnected();
         if (started && settings.registerOnStart && registration)
             registration->registerNow();
@@ -164,7 +164,7 @@ void UserAgentPrivate::onTransportState(WsTransport::State state, const QString 
         }
         break;
     }
-    case WsTransport::State::Disconnected:
+    case WsTransport::State::disconnected:
         Q_EMIT q->transportDisconnected(reason);
         if (registration)
             registration->transportLost();
@@ -215,7 +215,7 @@ void UserAgentPrivate::cancel(ClientTransaction *invite, const QStringList &extr
             finishDrainIfDone();
         };
         const bool unanswered = invite
-            && (invite->state() == TransactionState::Calling || invite->state() == TransactionState::Proceeding);
+            && (invite->state() == TransactionState::calling || invite->state() == TransactionState::proceeding);
         ClientTransaction *tx = unanswered && transactions ? transactions->sendCancel(invite, extraHeaders) : nullptr;
         if (!tx) {
             finished();
@@ -274,7 +274,7 @@ void UserAgentPrivate::onOutOfDialogRequest(ServerTransaction *tx)
     const QString method = req.method();
     if (method == u"INVITE") {
         for (const auto &c : std::as_const(calls)) {
-            if (c && c->d->direction == CallDirection::Incoming && c->d->callId == req.callId()
+            if (c && c->d->direction == CallDirection::inbound && c->d->callId == req.callId()
                 && c->d->remoteParty.tag() == req.from().tag()) {
                 tx->respond(482, QString());  // merged request
                 return;
@@ -456,7 +456,7 @@ void UserAgent::stop()
             d->registration->deleteLater();
             d->registration = nullptr;
         }
-        if (d->transport->state() == WsTransport::State::Disconnected)
+        if (d->transport->state() == WsTransport::State::disconnected)
             d->transport->open();
         return;
     }
@@ -522,22 +522,22 @@ Call *UserAgent::call(const QString &target, const CallOptions &options, QString
 bool UserAgent::reconnect()
 {
     if (d->draining) {
-        if (d->transport->state() == WsTransport::State::Disconnected)
+        if (d->transport->state() == WsTransport::State::disconnected)
             d->transport->open();
         return true;
     }
     if (!d->started || !d->transport)
         return false;
-    if (d->transport->state() == WsTransport::State::Disconnected)
+    if (d->transport->state() == WsTransport::State::disconnected)
         d->transport->open();
-    else if (d->transport->state() == WsTransport::State::Connected && d->registration)
+    else if (d->transport->state() == WsTransport::State::connected && d->registration)
         d->registration->registerNow();
     return true;
 }
 
 bool UserAgent::isStarted() const { return d->started; }
 bool UserAgent::hasPendingRequests() const { return d->waitingRequests > 0; }
-bool UserAgent::isConnected() const { return d->transport && d->transport->state() == WsTransport::State::Connected; }
+bool UserAgent::isConnected() const { return d->transport && d->transport->state() == WsTransport::State::connected; }
 bool UserAgent::isRegistered() const { return d->registration && d->registration->isRegistered(); }
 const UserAgentSettings &UserAgent::settings() const { return d->settings; }
 

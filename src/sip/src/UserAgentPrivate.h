@@ -27,7 +27,7 @@ struct UserAgentPrivate {
     MediaSessionOptions mediaOptions() const;
     Credentials credentials() const { return {settings.authorizationUser, settings.password}; }
     std::optional<Uri> targetUri(const QString &target) const;
-    bool isConnected() const { return transport && transport->state() == WsTransport::State::Connected; }
+    bool isConnected() const { return transport && transport->state() == WsTransport::State::connected; }
     /// Sends a request now, or once the socket is back when it is down. A
     /// request that had to wait is counted until its outcome: a stopped agent
     /// keeps its connection for those (see UserAgent::hasPendingRequests).

@@ -57,7 +57,7 @@ const Family<Service, int> itemFamily{QStringLiteral("itemProvider"), [](Ref &re
     g_log.events << QStringLiteral("build item %1").arg(id);
     ref.onDispose([id] { g_log.events << QStringLiteral("dispose item %1").arg(id); });
     return std::make_shared<Service>(id);
-}, Disposal::AutoDispose};
+}, Disposal::autoDispose};
 
 } // namespace
 

@@ -22,7 +22,7 @@ std::exception_ptr responseError(int status, const QByteArray &json) {
     } else {
         response.body = QJsonValue(QJsonValue::Undefined);
     }
-    return std::make_exception_ptr(TransportError(TransportError::Kind::BadResponse, QStringLiteral("Http status error"), response));
+    return std::make_exception_ptr(TransportError(TransportError::Kind::badResponse, QStringLiteral("Http status error"), response));
 }
 
 std::exception_ptr kindError(TransportError::Kind kind, const QString &message = {}, bool socket = false) {
@@ -30,7 +30,7 @@ std::exception_ptr kindError(TransportError::Kind kind, const QString &message =
 }
 
 std::exception_ptr certificateError(const QString &host) {
-    TransportError error(TransportError::Kind::BadCertificate, QStringLiteral("SSL handshake failed"));
+    TransportError error(TransportError::Kind::badCertificate, QStringLiteral("SSL handshake failed"));
     error.setHost(host);
     return std::make_exception_ptr(error);
 }
@@ -53,17 +53,17 @@ private Q_SLOTS:
         QTest::newRow("network exception unchanged")
             << std::make_exception_ptr(NetworkException(QStringLiteral("Kept"), QStringLiteral("X"), 418))
             << "Kept" << "X" << 418 << false;
-        QTest::newRow("connection timeout") << kindError(K::ConnectionTimeout) << "Request timed out" << "TIMEOUT" << -1 << false;
-        QTest::newRow("send timeout") << kindError(K::SendTimeout) << "Request timed out" << "TIMEOUT" << -1 << false;
-        QTest::newRow("receive timeout") << kindError(K::ReceiveTimeout) << "Request timed out" << "TIMEOUT" << -1 << false;
-        QTest::newRow("bad certificate") << kindError(K::BadCertificate) << "Invalid SSL certificate" << "BAD_CERTIFICATE" << -1 << false;
+        QTest::newRow("connection timeout") << kindError(K::connectionTimeout) << "Request timed out" << "TIMEOUT" << -1 << false;
+        QTest::newRow("send timeout") << kindError(K::sendTimeout) << "Request timed out" << "TIMEOUT" << -1 << false;
+        QTest::newRow("receive timeout") << kindError(K::receiveTimeout) << "Request timed out" << "TIMEOUT" << -1 << false;
+        QTest::newRow("bad certificate") << kindError(K::badCertificate) << "Invalid SSL certificate" << "BAD_CERTIFICATE" << -1 << false;
         QTest::newRow("bad certificate of a known host") << certificateError(QStringLiteral("pbx.example.com"))
             << "Secure connection to pbx.example.com failed: invalid SSL certificate" << "BAD_CERTIFICATE" << -1 << false;
-        QTest::newRow("cancelled") << kindError(K::Cancelled) << "Request cancelled" << "CANCELLED" << -1 << false;
-        QTest::newRow("connection error") << kindError(K::ConnectionError) << "No internet connection" << "NO_CONNECTION" << -1 << false;
-        QTest::newRow("unknown socket") << kindError(K::Unknown, QStringLiteral("closed"), true) << "No internet connection" << "NO_CONNECTION" << -1 << false;
-        QTest::newRow("unknown with message") << kindError(K::Unknown, QStringLiteral("Boom")) << "Boom" << "UNKNOWN" << -1 << true;
-        QTest::newRow("unknown without message") << kindError(K::Unknown) << "Unknown network error" << "UNKNOWN" << -1 << true;
+        QTest::newRow("cancelled") << kindError(K::cancelled) << "Request cancelled" << "CANCELLED" << -1 << false;
+        QTest::newRow("connection error") << kindError(K::connectionError) << "No internet connection" << "NO_CONNECTION" << -1 << false;
+        QTest::newRow("unknown socket") << kindError(K::unknown, QStringLiteral("closed"), true) << "No internet connection" << "NO_CONNECTION" << -1 << false;
+        QTest::newRow("unknown with message") << kindError(K::unknown, QStringLiteral("Boom")) << "Boom" << "UNKNOWN" << -1 << true;
+        QTest::newRow("unknown without message") << kindError(K::unknown) << "Unknown network error" << "UNKNOWN" << -1 << true;
         QTest::newRow("401 ignores server text") << responseError(401, R"({"message":"Token expired"})") << "Unauthorized access" << "UNAUTHORIZED" << 401 << false;
         QTest::newRow("403") << responseError(403, R"({"message":"nope"})") << "Access forbidden" << "FORBIDDEN" << 403 << false;
         QTest::newRow("404 with message") << responseError(404, R"({"message":"Contact"})") << "Contact not found" << "NOT_FOUND" << 404 << false;

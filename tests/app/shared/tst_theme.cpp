@@ -322,7 +322,7 @@ private Q_SLOTS:
         Container container;
         container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(m_dir.filePath(
                                                          QStringLiteral("sizes-%1.ini").arg(QTest::currentDataTag()))));
-        CorvaneApp app(container, ThemeMode::Light);
+        CorvaneApp app(container, ThemeMode::light);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         app.attachTo(engine);
@@ -349,7 +349,7 @@ private Q_SLOTS:
         PreferencesStore(ini).setBool(PreferencesStore::compactViewKey, true);
         Container container;
         container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(ini));
-        CorvaneApp app(container, ThemeMode::Light);
+        CorvaneApp app(container, ThemeMode::light);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         app.attachTo(engine);
@@ -381,7 +381,7 @@ private Q_SLOTS:
         const QString ini = m_dir.filePath(QStringLiteral("unknown.ini"));
         Container container;
         container.overrideValue(preferencesProvider, std::make_shared<PreferencesStore>(ini));
-        CorvaneApp app(container, ThemeMode::Dark);
+        CorvaneApp app(container, ThemeMode::dark);
         app.setThemeMode(QStringLiteral("sepia"));
         QCOMPARE(app.themeModeText(), QStringLiteral("dark"));
         QVERIFY(app.theme()->isDark());

@@ -25,25 +25,25 @@ static NetworkException fromTransport(const TransportError &error) {
     using Kind = TransportError::Kind;
     const auto cause = std::make_shared<TransportError>(error);
     switch (error.kind()) {
-    case Kind::ConnectionTimeout:
-    case Kind::SendTimeout:
-    case Kind::ReceiveTimeout:
+    case Kind::connectionTimeout:
+    case Kind::sendTimeout:
+    case Kind::receiveTimeout:
         return NetworkException(QStringLiteral("Request timed out"), QStringLiteral("TIMEOUT"));
-    case Kind::BadCertificate:
+    case Kind::badCertificate:
         if (!error.host().isEmpty())
             return NetworkException(QStringLiteral("Secure connection to %1 failed: invalid SSL certificate").arg(error.host()),
                                     QStringLiteral("BAD_CERTIFICATE"));
         return NetworkException(QStringLiteral("Invalid SSL certificate"), QStringLiteral("BAD_CERTIFICATE"));
-    case Kind::Cancelled:
+    case Kind::cancelled:
         return NetworkException(QStringLiteral("Request cancelled"), QStringLiteral("CANCELLED"));
-    case Kind::ConnectionError:
+    case Kind::connectionError:
         return NetworkException(QStringLiteral("No internet connection"), QStringLiteral("NO_CONNECTION"));
-    case Kind::Unknown:
+    case Kind::unknown:
         if (error.isSocketFailure())
             return NetworkException(QStringLiteral("No internet connection"), QStringLiteral("NO_CONNECTION"));
         return NetworkException(error.message().isEmpty() ? QStringLiteral("Unknown network error") : error.message(),
                                 QStringLiteral("UNKNOWN"), std::nullopt, cause);
-    case Kind::BadResponse:
+    case Kind::badResponse:
         break;
     }
 

@@ -33,9 +33,9 @@ QJsonValue decodeJson(const QByteArray &raw) {
 TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
     using E = QNetworkReply::NetworkError;
     switch (error) {
-    case E::OperationCanceledError: return TransportError::Kind::Cancelled;
-    case E::SslHandshakeFailedError: return TransportError::Kind::BadCertificate;
-    case E::TimeoutError: return TransportError::Kind::ConnectionTimeout;
+    case E::OperationCanceledError: return TransportError::Kind::cancelled;
+    case E::SslHandshakeFailedError: return TransportError::Kind::badCertificate;
+    case E::TimeoutError: return TransportError::Kind::connectionTimeout;
     case E::ConnectionRefusedError:
     case E::HostNotFoundError:
     case E::NetworkSessionFailedError:
@@ -45,9 +45,9 @@ TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
     case E::ProxyNotFoundError:
     case E::ProxyConnectionClosedError:
     case E::BackgroundRequestNotAllowedError:
-        return TransportError::Kind::ConnectionError;
+        return TransportError::Kind::connectionError;
     default:
-        return TransportError::Kind::Unknown;
+        return TransportError::Kind::unknown;
     }
 }
 
@@ -208,7 +208,7 @@ QCoro::Task<HttpResponse> DioClient::perform(HttpRequest request) {
     timer.stop();
 
     if (timedOut) {
-        TransportError error(responseStarted ? TransportError::Kind::ReceiveTimeout : TransportError::Kind::ConnectionTimeout,
+        TransportError error(responseStarted ? TransportError::Kind::receiveTimeout : TransportError::Kind::connectionTimeout,
                              responseStarted ? QStringLiteral("Receive timeout") : QStringLiteral("Connection timeout"));
         m_log->error(request, url, error);
         throw error;
@@ -219,7 +219,7 @@ QCoro::Task<HttpResponse> DioClient::perform(HttpRequest request) {
         const auto kind = kindOf(rawReply->error());
         const bool socketFailure = rawReply->error() == QNetworkReply::RemoteHostClosedError;
         TransportError error(kind, rawReply->errorString(), std::nullopt, socketFailure);
-        if (kind == TransportError::Kind::BadCertificate) {
+        if (kind == TransportError::Kind::badCertificate) {
             error.setHost(url.host());
             qCWarning(lcHttp).noquote() << TlsTrust::failureText(url.host(), sslErrors, rawReply->errorString());
         }
@@ -233,7 +233,7 @@ QCoro::Task<HttpResponse> DioClient::perform(HttpRequest request) {
     response.rawBody = rawReply->readAll();
     response.body = decodeJson(response.rawBody);
     if (response.statusCode < 200 || response.statusCode > 299) {
-        TransportError error(TransportError::Kind::BadResponse,
+        TransportError error(TransportError::Kind::badResponse,
                              QStringLiteral("Http status error [%1]").arg(response.statusCode), response);
         m_log->error(request, url, error);
         throw error;

@@ -35,14 +35,14 @@ TransportError::TransportError(Kind kind, QString message, std::optional<HttpRes
 
 QString toString(TransportError::Kind kind) {
     switch (kind) {
-    case TransportError::Kind::ConnectionTimeout: return QStringLiteral("connectionTimeout");
-    case TransportError::Kind::SendTimeout: return QStringLiteral("sendTimeout");
-    case TransportError::Kind::ReceiveTimeout: return QStringLiteral("receiveTimeout");
-    case TransportError::Kind::BadCertificate: return QStringLiteral("badCertificate");
-    case TransportError::Kind::BadResponse: return QStringLiteral("badResponse");
-    case TransportError::Kind::Cancelled: return QStringLiteral("cancel");
-    case TransportError::Kind::ConnectionError: return QStringLiteral("connectionError");
-    case TransportError::Kind::Unknown: return QStringLiteral("unknown");
+    case TransportError::Kind::connectionTimeout: return QStringLiteral("connectionTimeout");
+    case TransportError::Kind::sendTimeout: return QStringLiteral("sendTimeout");
+    case TransportError::Kind::receiveTimeout: return QStringLiteral("receiveTimeout");
+    case TransportError::Kind::badCertificate: return QStringLiteral("badCertificate");
+    case TransportError::Kind::badResponse: return QStringLiteral("badResponse");
+    case TransportError::Kind::cancelled: return QStringLiteral("cancel");
+    case TransportError::Kind::connectionError: return QStringLiteral("connectionError");
+    case TransportError::Kind::unknown: return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");
 }

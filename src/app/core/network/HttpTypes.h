@@ -74,14 +74,14 @@ struct HttpResponse {
 class TransportError : public std::exception {
 public:
     enum class Kind {
-        ConnectionTimeout,
-        SendTimeout,
-        ReceiveTimeout,
-        BadCertificate,
-        BadResponse,
-        Cancelled,
-        ConnectionError,
-        Unknown,
+        connectionTimeout,
+        sendTimeout,
+        receiveTimeout,
+        badCertificate,
+        badResponse,
+        cancelled,
+        connectionError,
+        unknown,
     };
 
     TransportError(Kind kind, QString message, std::optional<HttpResponse> response = std::nullopt,

@@ -77,7 +77,7 @@ std::shared_ptr<void> Container::ensure(const QString &name, const ErasedFactory
         entry.stateConnection = connect(built.notifier, &StateNotifierBase::stateChanged, this,
                                         [this, name] { onStateChanged(name); });
     }
-    if (entry.disposal == Disposal::AutoDispose)
+    if (entry.disposal == Disposal::autoDispose)
         scheduleAutoDispose(name);
     return entry.value;
 }
@@ -119,7 +119,7 @@ void Container::removeListener(const QString &name, quint64 id) {
     if (it == m_entries.end())
         return;
     it->second.listeners.erase(id);
-    if (it->second.disposal == Disposal::AutoDispose)
+    if (it->second.disposal == Disposal::autoDispose)
         scheduleAutoDispose(name);
 }
 
@@ -171,7 +171,7 @@ void Container::discard(const QString &name, std::vector<QString> &toRebuild) {
         if (w == m_entries.end())
             continue;
         w->second.watchedBy.erase(name);
-        if (w->second.disposal == Disposal::AutoDispose)
+        if (w->second.disposal == Disposal::autoDispose)
             scheduleAutoDispose(watched);
     }
     entry.watches.clear();
@@ -248,7 +248,7 @@ void Container::scheduleAutoDispose(const QString &name) {
         return;
     QTimer::singleShot(0, this, [this, name] {
         auto it = m_entries.find(name);
-        if (it == m_entries.end() || !it->second.built || it->second.disposal != Disposal::AutoDispose)
+        if (it == m_entries.end() || !it->second.built || it->second.disposal != Disposal::autoDispose)
             return;
         if (!it->second.listeners.empty() || !it->second.watchedBy.empty())
             return;

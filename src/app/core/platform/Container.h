@@ -38,7 +38,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcContainer)
 class Container;
 class Ref;
 
-enum class Disposal { KeepAlive, AutoDispose };
+enum class Disposal { keepAlive, autoDispose };
 
 /// Marks an entry that holds the signed-in user's data: sign-out discards
 /// every such entry that is built, lowest `signOutOrder` first.
@@ -53,11 +53,11 @@ class Provider {
 public:
     using Factory = std::function<std::shared_ptr<T>(Ref &)>;
 
-    Provider(QString name, Factory factory, Disposal disposal = Disposal::KeepAlive, QString family = {},
+    Provider(QString name, Factory factory, Disposal disposal = Disposal::keepAlive, QString family = {},
              std::optional<PerUser> perUser = {})
         : m_name(std::move(name)), m_factory(std::move(factory)), m_disposal(disposal), m_family(std::move(family)),
           m_perUser(perUser) {}
-    Provider(QString name, Factory factory, PerUser perUser, Disposal disposal = Disposal::KeepAlive)
+    Provider(QString name, Factory factory, PerUser perUser, Disposal disposal = Disposal::keepAlive)
         : Provider(std::move(name), std::move(factory), disposal, {}, perUser) {}
 
     const QString &name() const { return m_name; }
@@ -88,9 +88,9 @@ class Family {
 public:
     using Factory = std::function<std::shared_ptr<T>(Ref &, const Arg &)>;
 
-    Family(QString name, Factory factory, Disposal disposal = Disposal::KeepAlive)
+    Family(QString name, Factory factory, Disposal disposal = Disposal::keepAlive)
         : m_name(std::move(name)), m_factory(std::move(factory)), m_disposal(disposal) {}
-    Family(QString name, Factory factory, PerUser perUser, Disposal disposal = Disposal::KeepAlive)
+    Family(QString name, Factory factory, PerUser perUser, Disposal disposal = Disposal::keepAlive)
         : m_name(std::move(name)), m_factory(std::move(factory)), m_disposal(disposal), m_perUser(perUser) {}
 
     Provider<T> operator()(const Arg &arg) const {
@@ -214,7 +214,7 @@ private:
     struct Entry {
         QString name;
         QString family;
-        Disposal disposal = Disposal::KeepAlive;
+        Disposal disposal = Disposal::keepAlive;
         std::optional<PerUser> perUser;
         ErasedFactory factory;
         std::shared_ptr<void> value;

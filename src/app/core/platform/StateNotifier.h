@@ -62,22 +62,22 @@ private:
 /// A value that is being loaded, has loaded, or failed to load.
 template <class T>
 struct AsyncValue {
-    enum class Kind { Loading, Data, Error };
+    enum class Kind { loading, data, error };
 
-    Kind kind = Kind::Loading;
+    Kind kind = Kind::loading;
     std::optional<T> value;  ///< the data; kept while reloading or after an error when known
     QString error;
 
     static AsyncValue loading(std::optional<T> previous = std::nullopt) {
-        return {Kind::Loading, std::move(previous), {}};
+        return {Kind::loading, std::move(previous), {}};
     }
-    static AsyncValue data(T v) { return {Kind::Data, std::move(v), {}}; }
+    static AsyncValue data(T v) { return {Kind::data, std::move(v), {}}; }
     static AsyncValue failure(QString message, std::optional<T> previous = std::nullopt) {
-        return {Kind::Error, std::move(previous), std::move(message)};
+        return {Kind::error, std::move(previous), std::move(message)};
     }
 
-    bool isLoading() const { return kind == Kind::Loading; }
-    bool hasError() const { return kind == Kind::Error; }
+    bool isLoading() const { return kind == Kind::loading; }
+    bool hasError() const { return kind == Kind::error; }
     bool hasValue() const { return value.has_value(); }
     T valueOr(T fallback) const { return value.value_or(std::move(fallback)); }
 

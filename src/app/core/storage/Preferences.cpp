@@ -4,20 +4,20 @@ namespace corvane {
 
 QString toString(ThemeMode mode) {
     switch (mode) {
-    case ThemeMode::Light: return QStringLiteral("light");
-    case ThemeMode::Dark: return QStringLiteral("dark");
-    case ThemeMode::System: return QStringLiteral("system");
+    case ThemeMode::light: return QStringLiteral("light");
+    case ThemeMode::dark: return QStringLiteral("dark");
+    case ThemeMode::system: return QStringLiteral("system");
     }
     return QStringLiteral("system");
 }
 
 std::optional<ThemeMode> themeModeFromString(const QString &text) {
     if (text == QLatin1String("light"))
-        return ThemeMode::Light;
+        return ThemeMode::light;
     if (text == QLatin1String("dark"))
-        return ThemeMode::Dark;
+        return ThemeMode::dark;
     if (text == QLatin1String("system"))
-        return ThemeMode::System;
+        return ThemeMode::system;
     return std::nullopt;
 }
 

@@ -11,7 +11,7 @@
 
 namespace corvane {
 
-enum class ThemeMode { Light, Dark, System };
+enum class ThemeMode { light, dark, system };
 
 QString toString(ThemeMode mode);
 std::optional<ThemeMode> themeModeFromString(const QString &text);

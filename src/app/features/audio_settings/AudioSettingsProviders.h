@@ -32,6 +32,6 @@ inline const Provider<AudioDevicesNotifier> audioDevicesProvider{
         });
         return notifier;
     },
-    Disposal::AutoDispose};
+    Disposal::autoDispose};
 
 } // namespace corvane

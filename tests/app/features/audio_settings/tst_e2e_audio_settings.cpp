@@ -56,7 +56,7 @@ private Q_SLOTS:
             };
             return std::unique_ptr<AudioPlayer>(std::make_unique<Silent>());
         }));
-        auto *app = new CorvaneApp(container, ThemeMode::Light);
+        auto *app = new CorvaneApp(container, ThemeMode::light);
         auto *engine = new QQmlApplicationEngine;
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         app->attachTo(*engine);

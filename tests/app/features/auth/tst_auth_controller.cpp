@@ -65,7 +65,7 @@ Provider<Tracked> trackedProvider(const PerUserEntry &entry) {
             ref.onDispose([name] { g_events << QStringLiteral("invalidate ") + name; });
             return std::make_shared<Tracked>();
         },
-        Disposal::KeepAlive, {}, entry.mark);
+        Disposal::keepAlive, {}, entry.mark);
 }
 
 } // namespace
@@ -248,7 +248,7 @@ private Q_SLOTS:
         m_secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("tok"));
         m_prefs->setString(PreferencesStore::lastCalledNumberKey, QStringLiteral("5551234"));
         m_prefs->setBool(PreferencesStore::compactViewKey, true);
-        m_prefs->setThemeMode(ThemeMode::Dark);
+        m_prefs->setThemeMode(ThemeMode::dark);
 
         // Added out of order: the steps' own order decides.
         std::vector<SignOutSteps::Step> steps;
@@ -298,7 +298,7 @@ private Q_SLOTS:
         QVERIFY(m_secrets->values.isEmpty());
         QVERIFY(!m_prefs->contains(PreferencesStore::lastCalledNumberKey));
         QCOMPARE(m_prefs->getBool(PreferencesStore::compactViewKey), std::optional<bool>(true));
-        QCOMPARE(m_prefs->themeMode(), std::optional<ThemeMode>(ThemeMode::Dark));
+        QCOMPARE(m_prefs->themeMode(), std::optional<ThemeMode>(ThemeMode::dark));
     }
 
     void updateUserOnlyWhenSignedIn() {

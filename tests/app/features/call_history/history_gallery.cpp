@@ -112,7 +112,7 @@ int main(int argc, char **argv) {
     auto calls = makeQObject<ScriptedRecentCalls>(container.read(callsRepositoryProvider));
     container.overrideValue(recentCallsProvider, std::shared_ptr<RecentCallsNotifier>(calls));
 
-    CorvaneApp root(container, ThemeMode::Light);
+    CorvaneApp root(container, ThemeMode::light);
     root.theme()->setSwitchDuration(0);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

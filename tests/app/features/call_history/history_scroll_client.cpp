@@ -90,7 +90,7 @@ int main(int argc, char **argv) {
     secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("token"));
     container.overrideValue(secureStorageServiceProvider, std::make_shared<SecureStorageService>(secrets));
 
-    CorvaneApp root(container, ThemeMode::Light);
+    CorvaneApp root(container, ThemeMode::light);
     root.theme()->setSwitchDuration(0);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -73,7 +73,7 @@ int main(int argc, char **argv) {
     auto calls = std::make_shared<FakeCallOperations>();
     container.overrideValue(callOperationsProvider, std::shared_ptr<CallOperations>(calls));
 
-    CorvaneApp root(container, ThemeMode::Light);
+    CorvaneApp root(container, ThemeMode::light);
     root.theme()->setSwitchDuration(0);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -21,7 +21,7 @@ public:
     bool incoming = false;
     QString identity;
     QString displayName;
-    sip::SessionState state = sip::SessionState::Null;
+    sip::SessionState state = sip::SessionState::null;
     std::optional<sip::TransactionState> txState;
     sip::OpResult answerResult;
     sip::OpResult hangupResult;
@@ -142,7 +142,7 @@ public:
         c->identity = identity;
         return c;
     }
-    void event(FakeSipCall *call, sip::CallEventType type, sip::Originator originator = sip::Originator::Remote,
+    void event(FakeSipCall *call, sip::CallEventType type, sip::Originator originator = sip::Originator::remote,
                sip::MediaSession *stream = nullptr) {
         sip::CallEvent e;
         e.type = type;
@@ -173,7 +173,7 @@ public:
         QMetaObject::invokeMethod(
             this, [this, done] { done(reports); }, Qt::QueuedConnection);
     }
-    State state() const override { return State::Connected; }
+    State state() const override { return State::connected; }
     void close() override {}
 };
 

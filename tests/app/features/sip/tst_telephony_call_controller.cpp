@@ -95,22 +95,22 @@ struct Harness {
     void registered() { Q_EMIT agent()->registered(); }
     FakeSipCall *incoming(const QString &id) {
         FakeSipCall *c = agent()->addCall(id, true);
-        c->state = sip::SessionState::WaitingForAnswer;
-        agent()->event(c, T::Progress);
+        c->state = sip::SessionState::waitingForAnswer;
+        agent()->event(c, T::progress);
         return c;
     }
     FakeSipCall *outgoing(const QString &number = QStringLiteral("2002")) {
         registered();
         awaitSync(controller->makeCall(number));
         FakeSipCall *c = agent()->placedCalls.last();
-        agent()->event(c, T::CallInitiation);
-        agent()->event(c, T::Connecting);
+        agent()->event(c, T::callInitiation);
+        agent()->event(c, T::connecting);
         return c;
     }
     FakeSipCall *activeOutgoing(const QString &number = QStringLiteral("2002")) {
         FakeSipCall *c = outgoing(number);
-        c->state = sip::SessionState::Confirmed;
-        agent()->event(c, T::Confirmed);
+        c->state = sip::SessionState::confirmed;
+        agent()->event(c, T::confirmed);
         return c;
     }
     int played(const QString &asset) const { return player->calls.count(QStringLiteral("asset:assets/audio/") + asset); }
@@ -129,7 +129,7 @@ private Q_SLOTS:
         Harness h;
         h.registered();
         FakeSipCall *first = h.incoming("in1");
-        h.agent()->event(first, T::Progress);
+        h.agent()->event(first, T::progress);
         QCOMPARE(h.state().currentSession->id, QStringLiteral("in1"));
         QCOMPARE(h.currentStatus(), QStringLiteral("ringing"));
         QTRY_VERIFY(h.player->playing);
@@ -145,11 +145,11 @@ private Q_SLOTS:
         // waiting tone instead of the ringtone; the connected call stays the
         // current one.
         h.controller->answer();
-        first->state = sip::SessionState::Confirmed;
-        h.agent()->event(first, T::Confirmed);
+        first->state = sip::SessionState::confirmed;
+        h.agent()->event(first, T::confirmed);
         QTRY_VERIFY(!h.player->playing);
         FakeSipCall *second = h.incoming("in2");
-        h.agent()->event(second, T::Progress);
+        h.agent()->event(second, T::progress);
         QCOMPARE(h.state().currentSession->id, QStringLiteral("in1"));
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         QCOMPARE(h.state().waitingSession->id, QStringLiteral("in2"));
@@ -163,7 +163,7 @@ private Q_SLOTS:
         h.controller->declineWaiting();
         QCOMPARE(second->ops, QStringList{"hangup"});
         QCOMPARE(second->lastHangup.statusCode, 603);
-        h.agent()->event(second, T::Failed);
+        h.agent()->event(second, T::failed);
         QVERIFY(!h.state().waitingSession);
         QCOMPARE(h.state().currentSession->id, QStringLiteral("in1"));
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
@@ -187,9 +187,9 @@ private Q_SLOTS:
         QCOMPARE(h.state().currentSession->id, QStringLiteral("in2"));
         QCOMPARE(h.state().consultSession->id, QStringLiteral("out-1"));
         QTRY_VERIFY(!h.player->playing);
-        h.agent()->event(first, T::Hold, sip::Originator::Local);
-        second->state = sip::SessionState::Confirmed;
-        h.agent()->event(second, T::Confirmed);
+        h.agent()->event(first, T::hold, sip::Originator::local);
+        second->state = sip::SessionState::confirmed;
+        h.agent()->event(second, T::confirmed);
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         QVERIFY(!h.state().isAnswering);
         QCOMPARE(toString(h.state().consultSession->status), QStringLiteral("held"));
@@ -201,19 +201,19 @@ private Q_SLOTS:
         QCOMPARE(first->ops, QStringList{"unhold"});
         QCOMPARE(h.state().currentSession->id, QStringLiteral("out-1"));
         QCOMPARE(h.state().consultSession->id, QStringLiteral("in2"));
-        h.agent()->event(second, T::Hold, sip::Originator::Local);
-        h.agent()->event(first, T::Unhold, sip::Originator::Local);
+        h.agent()->event(second, T::hold, sip::Originator::local);
+        h.agent()->event(first, T::unhold, sip::Originator::local);
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         QCOMPARE(toString(h.state().consultSession->status), QStringLiteral("held"));
 
         // Back to the second call, and it is hung up: the first is shown again.
         h.controller->swapCalls();
-        h.agent()->event(first, T::Hold, sip::Originator::Local);
-        h.agent()->event(second, T::Unhold, sip::Originator::Local);
+        h.agent()->event(first, T::hold, sip::Originator::local);
+        h.agent()->event(second, T::unhold, sip::Originator::local);
         h.controller->hangup(QStringLiteral("active_call_button"));
         QCOMPARE(second->ops.last(), QStringLiteral("hangup"));
         QVERIFY(!first->ops.contains("hangup"));
-        h.agent()->event(second, T::Ended);
+        h.agent()->event(second, T::ended);
         QCOMPARE(h.state().currentSession->id, QStringLiteral("out-1"));
         QCOMPARE(h.currentStatus(), QStringLiteral("held"));
         QVERIFY(!h.state().consultSession);
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(first->ops.last(), QStringLiteral("unhold"));
         h.controller->hangup(QStringLiteral("active_call_button"));
         QCOMPARE(first->ops.last(), QStringLiteral("hangup"));
-        h.agent()->event(first, T::Ended);
+        h.agent()->event(first, T::ended);
         QVERIFY(!h.state().currentSession);
     }
 
@@ -232,18 +232,18 @@ private Q_SLOTS:
         FakeSipCall *first = h.activeOutgoing();
         FakeSipCall *second = h.incoming("in2");
         h.controller->answerWaiting();
-        second->state = sip::SessionState::Confirmed;
-        h.agent()->event(second, T::Confirmed);
+        second->state = sip::SessionState::confirmed;
+        h.agent()->event(second, T::confirmed);
         h.controller->hangupSecondCall();
         QCOMPARE(first->ops.last(), QStringLiteral("hangup"));
         QVERIFY(!second->ops.contains("hangup"));
-        h.agent()->event(first, T::Ended);
+        h.agent()->event(first, T::ended);
         QCOMPARE(h.state().currentSession->id, QStringLiteral("in2"));
         QVERIFY(!h.state().consultSession);
 
         FakeSipCall *third = h.incoming("in3");
         QCOMPARE(h.state().waitingSession->id, QStringLiteral("in3"));
-        h.agent()->event(second, T::Ended);
+        h.agent()->event(second, T::ended);
         QVERIFY(!h.state().waitingSession);
         QCOMPARE(h.state().currentSession->id, QStringLiteral("in3"));
         QCOMPARE(h.currentStatus(), QStringLiteral("ringing"));
@@ -286,8 +286,8 @@ private Q_SLOTS:
         if (before == QLatin1String("two")) {
             QTRY_COMPARE(h.played("waiting.mp3"), 1);
             h.controller->answerWaiting();
-            up.last()->state = sip::SessionState::Confirmed;
-            h.agent()->event(up.last(), T::Confirmed);
+            up.last()->state = sip::SessionState::confirmed;
+            h.agent()->event(up.last(), T::confirmed);
         }
         const SipState earlier = h.state();
         for (FakeSipCall *c : up)
@@ -307,7 +307,7 @@ private Q_SLOTS:
         // The busy call ends: the calls on screen and their tone stay as they were.
         if (declined) {
             const bool wasPlaying = h.player->playing;
-            h.agent()->event(fresh, T::Failed);
+            h.agent()->event(fresh, T::failed);
             QCOMPARE(h.state(), earlier);
             QCOMPARE(h.player->playing, wasPlaying);
         }
@@ -319,21 +319,21 @@ private Q_SLOTS:
         Harness h;
         FakeSipCall *c = h.activeOutgoing();
         c->ops.clear();
-        h.agent()->event(c, T::Hold, sip::Originator::Remote);
+        h.agent()->event(c, T::hold, sip::Originator::remote);
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         QVERIFY(h.state().currentSession->isHeldByRemote);
         QVERIFY(!h.state().currentSession->isOnHold);
         h.controller->sendDtmf(QStringLiteral("5"));
         h.controller->toggleHold();
         QCOMPARE(c->ops, (QStringList{"dtmf:5", "hold"}));
-        h.agent()->event(c, T::Hold, sip::Originator::Local);
+        h.agent()->event(c, T::hold, sip::Originator::local);
         QCOMPARE(h.currentStatus(), QStringLiteral("held"));
         h.controller->toggleHold();
         QCOMPARE(c->ops.last(), QStringLiteral("unhold"));
-        h.agent()->event(c, T::Unhold, sip::Originator::Local);
+        h.agent()->event(c, T::unhold, sip::Originator::local);
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         QVERIFY(h.state().currentSession->isHeldByRemote);
-        h.agent()->event(c, T::Unhold, sip::Originator::Remote);
+        h.agent()->event(c, T::unhold, sip::Originator::remote);
         QVERIFY(!h.state().currentSession->isHeldByRemote);
     }
 
@@ -346,8 +346,8 @@ private Q_SLOTS:
         QCOMPARE(c->ops, QStringList{"answer"});
         QVERIFY(h.state().isAnswering);
 
-        c->state = sip::SessionState::Confirmed;
-        h.agent()->event(c, T::Accepted);
+        c->state = sip::SessionState::confirmed;
+        h.agent()->event(c, T::accepted);
         QVERIFY(!h.state().isAnswering);
         QVERIFY(!h.controller->answerInFlight());
         h.controller->answer();  // active and SIP-confirmed: nothing to answer
@@ -386,17 +386,17 @@ private Q_SLOTS:
     void ringbackAndCallEnd() {
         Harness h;
         FakeSipCall *c = h.outgoing();
-        h.agent()->event(c, T::Progress);
-        h.agent()->event(c, T::Progress);
+        h.agent()->event(c, T::progress);
+        h.agent()->event(c, T::progress);
         QTRY_VERIFY(h.player->playing);
         QCOMPARE(h.played("ringback.mp3"), 1);  // not restarted by later ringing notifications
         QCOMPARE(h.ringtones->currentType(), std::optional(RingtoneType::outgoing));
 
-        h.agent()->event(c, T::Confirmed);
+        h.agent()->event(c, T::confirmed);
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         QTRY_VERIFY(!h.player->playing);
 
-        h.agent()->event(c, T::Ended);
+        h.agent()->event(c, T::ended);
         QVERIFY(!h.state().currentSession);
         QCOMPARE(h.speaker, QList<bool>{false});  // speakerphone reset
         QVERIFY(!h.state().hasActiveCall());
@@ -413,9 +413,9 @@ private Q_SLOTS:
         FakeSipCall *c = h.incoming("in1");
         c->media = &media;
         h.controller->answer();
-        c->state = sip::SessionState::Confirmed;
+        c->state = sip::SessionState::confirmed;
         QTest::ignoreMessage(QtWarningMsg, "Failed to fetch serverCallUuid (attempt 2): boom");
-        h.agent()->event(c, T::Confirmed);
+        h.agent()->event(c, T::confirmed);
 
         QTRY_COMPARE(h.state().currentSession->serverCallUuid, std::optional<QString>("uuid-42"));
         QCOMPARE(h.api->uuidLookups, 3);
@@ -426,7 +426,7 @@ private Q_SLOTS:
         QCOMPARE(h.monitor->callId(), std::optional<QString>("uuid-42"));
 
         // Later notifications of the call keep the uuid and look nothing up.
-        h.agent()->event(c, T::Muted);
+        h.agent()->event(c, T::muted);
         QCOMPARE(h.state().currentSession->serverCallUuid, std::optional<QString>("uuid-42"));
         QTest::qWait(20);
         QCOMPARE(h.api->uuidLookups, 3);
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(h.monitor->isMonitoring());
         // ...and the last one is reported when it ends.
         const int reports = h.api->quality.size();
-        h.agent()->event(c, T::Ended);
+        h.agent()->event(c, T::ended);
         QVERIFY(!h.monitor->isMonitoring());
         QCOMPARE(h.api->quality.size(), reports + 1);
         QCOMPARE(h.api->quality.last().first, QStringLiteral("uuid-42"));
@@ -447,7 +447,7 @@ private Q_SLOTS:
         Harness h;  // the server never knows the call; no device id
         FakeSipCall *c = h.activeOutgoing();
         QTRY_VERIFY(h.api->uuidLookups >= 1);
-        h.agent()->event(c, T::Ended);
+        h.agent()->event(c, T::ended);
         const int lookups = h.api->uuidLookups;
         QTest::qWait(60);
         QVERIFY(h.api->uuidLookups <= lookups + 1);
@@ -460,8 +460,8 @@ private Q_SLOTS:
         Harness h;
         h.registered();
         FakeSipCall *c = h.incoming("in1");
-        c->state = sip::SessionState::Confirmed;
-        h.agent()->event(c, T::Confirmed);
+        c->state = sip::SessionState::confirmed;
+        h.agent()->event(c, T::confirmed);
         QTest::qWait(30);
         QVERIFY(h.api->answered.isEmpty());
     }
@@ -554,7 +554,7 @@ private Q_SLOTS:
         Harness h;
         FakeSipCall *c = h.activeOutgoing();
         if (held)
-            h.agent()->event(c, T::Hold, sip::Originator::Local);
+            h.agent()->event(c, T::hold, sip::Originator::local);
         c->ops.clear();
         if (!rtpError.isEmpty())
             c->dtmfResult = sip::OpResult::failure(rtpError);
@@ -572,14 +572,14 @@ private Q_SLOTS:
         c->ops.clear();
         h.controller->toggleHold();
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));  // changes with the event only
-        h.agent()->event(c, T::Hold, sip::Originator::Local);
+        h.agent()->event(c, T::hold, sip::Originator::local);
         QCOMPARE(h.currentStatus(), QStringLiteral("held"));
         h.controller->toggleHold();
         QCOMPARE(c->ops, (QStringList{"hold", "unhold"}));
 
         h.controller->toggleMute();
         QVERIFY(h.state().currentSession->isMuted);  // at once
-        h.agent()->event(c, T::Muted);
+        h.agent()->event(c, T::muted);
         QVERIFY(h.state().currentSession->isMuted);
         h.controller->toggleMute();
         QVERIFY(!h.state().currentSession->isMuted);
@@ -622,12 +622,12 @@ private Q_SLOTS:
         QVERIFY(h.state().isTransferring);
         QVERIFY(!transfer.isReady());  // sent, but not yet taken on by the far end
 
-        c->referEvent(sip::ReferEventType::Trying);
+        c->referEvent(sip::ReferEventType::trying);
         QVERIFY(awaitSync(std::move(transfer)));  // the first NOTIFY: it went out
         QCOMPARE(h.currentStatus(), QStringLiteral("transferring"));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Trying..."));
         QTest::ignoreMessage(QtWarningMsg, "SIP: Transfer failed: Busy Here");
-        c->referEvent(sip::ReferEventType::Failed, QStringLiteral("Busy Here"));
+        c->referEvent(sip::ReferEventType::failed, QStringLiteral("Busy Here"));
         QElapsedTimer sinceFailure;
         sinceFailure.start();
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
@@ -643,17 +643,17 @@ private Q_SLOTS:
         Harness h;
         FakeSipCall *c = h.activeOutgoing();
         auto refused = h.controller->blindTransfer(QStringLiteral("2003"));
-        c->referEvent(sip::ReferEventType::Failed);  // the REFER itself refused: never went out
+        c->referEvent(sip::ReferEventType::failed);  // the REFER itself refused: never went out
         QVERIFY(!awaitSync(std::move(refused)));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Transfer failed"));
         auto second = h.controller->blindTransfer(QStringLiteral("2004"));
         QTest::qWait(int(kFailureShown.count() * 2));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Initiating transfer..."));
 
-        c->referEvent(sip::ReferEventType::Progress);
+        c->referEvent(sip::ReferEventType::progress);
         QVERIFY(awaitSync(std::move(second)));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("In progress..."));
-        c->referEvent(sip::ReferEventType::Accepted);
+        c->referEvent(sip::ReferEventType::accepted);
         QVERIFY(!h.state().isTransferring);
         QVERIFY(!h.state().transferStatus);
     }
@@ -669,7 +669,7 @@ private Q_SLOTS:
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Transfer timed out"));
         QVERIFY(!h.state().isTransferring);
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
-        c->referEvent(sip::ReferEventType::Trying);
+        c->referEvent(sip::ReferEventType::trying);
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));
         QTRY_VERIFY_WITH_TIMEOUT(!h.state().transferStatus, 2000);
     }
@@ -710,20 +710,20 @@ private Q_SLOTS:
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Holding call..."));
         QCOMPARE(held->ops.last(), QStringLiteral("hold"));
         QVERIFY(h.agent()->placed.size() == 1);  // nothing placed before the hold is confirmed
-        h.agent()->event(held, T::Hold, sip::Originator::Local);
+        h.agent()->event(held, T::hold, sip::Originator::local);
         QVERIFY(awaitSync(std::move(started)));
         QCOMPARE(h.agent()->placed.last(), QStringLiteral("sip:2003@pbx.test"));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Calling consultation..."));
         QVERIFY(h.state().isTransferring);
 
         FakeSipCall *consult = h.agent()->placedCalls.last();
-        h.agent()->event(consult, T::CallInitiation);
+        h.agent()->event(consult, T::callInitiation);
         QCOMPARE(h.state().consultSession->id, consult->callId);
         QCOMPARE(h.currentStatus(), QStringLiteral("held"));
 
         // Ending the consultation call clears the call state; the held call stays.
         h.speaker.clear();
-        h.agent()->event(consult, T::Ended);
+        h.agent()->event(consult, T::ended);
         QVERIFY(!h.state().consultSession);
         QCOMPARE(h.state().currentSession->id, held->callId);
         QCOMPARE(h.speaker, QList<bool>{false});
@@ -755,14 +755,14 @@ private Q_SLOTS:
         h.controller->setConferenceExtension(QStringLiteral("8001"));
         QVERIFY(awaitSync(h.controller->addToConference(QStringLiteral("2005"))));
         FakeSipCall *consult = h.agent()->placedCalls.last();
-        h.agent()->event(consult, T::CallInitiation);
+        h.agent()->event(consult, T::callInitiation);
         QVERIFY(h.state().consultSession);
 
         QVERIFY(awaitSync(h.controller->mergeCallsToConference()));
         QCOMPARE(c->ops.last(), QStringLiteral("refer:sip:8001@pbx.test"));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Sending to conference..."));
         QTest::ignoreMessage(QtWarningMsg, "SIP: Conference transfer failed: Not Found");
-        c->referEvent(sip::ReferEventType::Failed, QStringLiteral("Not Found"));
+        c->referEvent(sip::ReferEventType::failed, QStringLiteral("Not Found"));
         QCOMPARE(h.state().transferStatus, std::optional<QString>("Failed: Conference transfer failed"));
         QCOMPARE(h.currentStatus(), QStringLiteral("active"));  // untouched
 

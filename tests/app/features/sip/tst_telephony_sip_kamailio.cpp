@@ -164,7 +164,7 @@ private Q_SLOTS:
             // arrives; a re-INVITE (the hold) may not start before that.
             QTRY_VERIFY_WITH_TIMEOUT(m_service->currentSession()->status == CallStatus::active && peerCall
                                          && peerCall->isEstablished() && call
-                                         && call->sessionState() == sip::SessionState::Confirmed,
+                                         && call->sessionState() == sip::SessionState::confirmed,
                                      10000);
             QVERIFY(call->hold().ok);
             QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->currentSession()->status), QStringLiteral("held"), 10000);
@@ -176,7 +176,7 @@ private Q_SLOTS:
             QVERIFY(call->sendDtmf(QStringLiteral("1#")).ok);
             QCOMPARE(m_media.last()->dtmfSent, QStringLiteral("1#"));
         } else if (outgoing) {
-            QTRY_VERIFY_WITH_TIMEOUT(call && call->sessionState() == sip::SessionState::ProvisionalResponseReceived, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(call && call->sessionState() == sip::SessionState::provisionalResponseReceived, 10000);
         }
 
         const auto sent = m_service->hangupCurrentCall(603);
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(m_service->trackedCallIds().isEmpty());
         QVERIFY(!m_service->currentCallId() && !m_service->isSipConfirmed(id));
         QTRY_VERIFY_WITH_TIMEOUT(!peerCall, 10000);
-        QVERIFY(frank.lastOfType(sip::CallEventType::Ended) || frank.lastOfType(sip::CallEventType::Failed));
+        QVERIFY(frank.lastOfType(sip::CallEventType::ended) || frank.lastOfType(sip::CallEventType::failed));
         const auto peerEnd = frank.events.last();
         QTEST(peerEnd.text(), "peerEnd");
         if (!answered && !outgoing)
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(m_service->hangupCurrentCall(486), std::optional<SipHangupSignal>(SipHangupSignal::bye));
         QVERIFY(!m_changes.isEmpty() && m_changes.last().status == CallStatus::ended);
         QVERIFY(!m_service->currentCallId());
-        QVERIFY(!media || media->state() == sip::MediaSession::State::Closed);
+        QVERIFY(!media || media->state() == sip::MediaSession::State::closed);
         QVERIFY(frankCall && frankCall->isEstablished());
 
         // The network is back; the user starts the engine again: the BYE goes out.
@@ -243,9 +243,9 @@ private Q_SLOTS:
         awaitSync(m_service->initialize({}, erin, relayUrl));
         QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->status()), QStringLiteral("registered"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!frankCall, 10000);
-        QVERIFY(frank.lastOfType(sip::CallEventType::Ended));
-        QCOMPARE(sip::toString(frank.lastOfType(sip::CallEventType::Ended)->originator),
-                 sip::toString(sip::Originator::Remote));
+        QVERIFY(frank.lastOfType(sip::CallEventType::ended));
+        QCOMPARE(sip::toString(frank.lastOfType(sip::CallEventType::ended)->originator),
+                 sip::toString(sip::Originator::remote));
     }
 };
 

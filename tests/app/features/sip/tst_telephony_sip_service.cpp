@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(s.password, QStringLiteral("s3cret-pw"));
         QCOMPARE(s.userAgent, QStringLiteral("Corvane-Softphone/1.0.0"));
         QCOMPARE(s.iceGatheringTimeoutMs, 500);
-        QCOMPARE(s.dtmfMode, sip::DtmfMode::Rfc2833);
+        QCOMPARE(s.dtmfMode, sip::DtmfMode::rfc2833);
         QVERIFY(!s.autoReconnect);  // the engine's retry table is the only one
         QVERIFY(!s.followIncomingRefer);  // the client declines a far end's REFER
         QCOMPARE(s.iceServers.size(), 1);
@@ -301,7 +301,7 @@ private Q_SLOTS:
         Harness h;
         h.start();
         h.agent()->canReconnect = true;
-        h.call("out1", false, {T::CallInitiation, T::Connecting, T::Confirmed});
+        h.call("out1", false, {T::callInitiation, T::connecting, T::confirmed});
         const auto before = h.changes.size();
         for (int i = 0; i < kTable.size(); ++i) {
             Q_EMIT h.agent()->transportDisconnected();
@@ -326,8 +326,8 @@ private Q_SLOTS:
     void callsEndWithTheReplacedAgent() {
         Harness h;
         h.start();
-        h.call("out1", false, {T::CallInitiation, T::Connecting, T::Confirmed});
-        h.call("in2", true, {T::Progress});
+        h.call("out1", false, {T::callInitiation, T::connecting, T::confirmed});
+        h.call("in2", true, {T::progress});
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::ringing));
         const auto before = h.changes.size();
 
@@ -381,7 +381,7 @@ private Q_SLOTS:
         h.start();
         Q_EMIT h.agent()->transportDisconnected();
         QTRY_COMPARE(h.agents.size(), 2);
-        FakeSipCall *c = h.call("c1", true, {T::Progress});
+        FakeSipCall *c = h.call("c1", true, {T::progress});
         Q_UNUSED(c);
         Q_EMIT h.agent()->transportDisconnected();
         QPointer<FakeSipAgent> agent = h.agent();
@@ -403,11 +403,11 @@ private Q_SLOTS:
         h.start();
         FakeSipCall *c = h.agent()->addCall("in1", true, QString());
         c->displayName = QStringLiteral("Ada");
-        h.agent()->event(c, T::CallInitiation);
+        h.agent()->event(c, T::callInitiation);
         QVERIFY(!h.service->session("in1"));
         QVERIFY(h.changes.isEmpty());
-        h.agent()->event(c, T::Progress);
-        h.agent()->event(c, T::Progress);
+        h.agent()->event(c, T::progress);
+        h.agent()->event(c, T::progress);
         QCOMPARE(h.incoming.size(), 1);
         QCOMPARE(toString(h.incoming.first().direction), toString(CallDirection::inbound));
         QCOMPARE(h.incoming.first().remoteNumber, QStringLiteral("Unknown"));
@@ -419,45 +419,45 @@ private Q_SLOTS:
     void outgoingCallLifecycle() {
         Harness h;
         h.start();
-        FakeSipCall *c = h.call("out1", false, {T::CallInitiation, T::Connecting});
+        FakeSipCall *c = h.call("out1", false, {T::callInitiation, T::connecting});
         QCOMPARE(h.changes.size(), 2);
         QCOMPARE(toString(h.changes.first().direction), toString(CallDirection::outbound));
         QVERIFY(h.incoming.isEmpty());
 
         h.now = h.now.addSecs(3);
-        h.agent()->event(c, T::Accepted);
+        h.agent()->event(c, T::accepted);
         h.now = h.now.addSecs(1);
-        h.agent()->event(c, T::Confirmed);
+        h.agent()->event(c, T::confirmed);
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::active));
         QCOMPARE(h.changes.last().connectedTime, std::optional<QDateTime>(h.now));  // the later event's time
         QVERIFY(h.service->isSipConfirmed("out1"));
 
         int held = 0;
         h.service->setHoldCompleter([&held] { ++held; });
-        h.agent()->event(c, T::Muted);
-        h.agent()->event(c, T::Hold, sip::Originator::Local);
-        h.agent()->event(c, T::Hold, sip::Originator::Local);
+        h.agent()->event(c, T::muted);
+        h.agent()->event(c, T::hold, sip::Originator::local);
+        h.agent()->event(c, T::hold, sip::Originator::local);
         QCOMPARE(held, 1);
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::held));
         QVERIFY(h.changes.last().isOnHold && h.changes.last().isMuted);
-        h.agent()->event(c, T::Unhold, sip::Originator::Local);
+        h.agent()->event(c, T::unhold, sip::Originator::local);
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::active));
         QVERIFY(!h.changes.last().isOnHold && h.changes.last().isMuted);
 
         // Held by the far end: shown as such; our own hold is not touched and
         // the hold completer waits for ours.
         h.service->setHoldCompleter([&held] { ++held; });
-        h.agent()->event(c, T::Hold, sip::Originator::Remote);
+        h.agent()->event(c, T::hold, sip::Originator::remote);
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::active));
         QVERIFY(h.changes.last().isHeldByRemote && !h.changes.last().isOnHold);
         QCOMPARE(held, 1);
-        h.agent()->event(c, T::Hold, sip::Originator::Local);
+        h.agent()->event(c, T::hold, sip::Originator::local);
         QCOMPARE(held, 2);
         QVERIFY(h.changes.last().isHeldByRemote && h.changes.last().isOnHold);
-        h.agent()->event(c, T::Unhold, sip::Originator::Remote);
+        h.agent()->event(c, T::unhold, sip::Originator::remote);
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::held));
         QVERIFY(!h.changes.last().isHeldByRemote && h.changes.last().isOnHold);
-        h.agent()->event(c, T::Unhold, sip::Originator::Local);
+        h.agent()->event(c, T::unhold, sip::Originator::local);
         QCOMPARE(h.changes.last().connectedTime, std::optional<QDateTime>(h.now));
 
         h.service->_updateSessionStatus("out1", CallStatus::transferring);
@@ -465,14 +465,14 @@ private Q_SLOTS:
 
         h.now = h.now.addSecs(60);
         const auto before = h.changes.size();
-        h.agent()->event(c, T::Ended);
+        h.agent()->event(c, T::ended);
         QCOMPARE(h.changes.size(), before + 1);
         QCOMPARE(toString(h.changes.last().status), toString(CallStatus::ended));
         QCOMPARE(h.changes.last().endTime, std::optional<QDateTime>(h.now));
         QVERIFY(!h.service->session("out1"));
         QVERIFY(!h.service->isSipConfirmed("out1"));
         QVERIFY(!h.service->currentCallId());
-        h.agent()->event(c, T::Ended);  // never tracked any more: changes nothing
+        h.agent()->event(c, T::ended);  // never tracked any more: changes nothing
         QCOMPARE(h.changes.size(), before + 1);
     }
 
@@ -480,9 +480,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("incoming");
         QTest::addColumn<int>("originator");
         QTest::addColumn<CallStatus>("status");
-        QTest::newRow("outbound, remote stream") << false << int(sip::Originator::Remote) << CallStatus::active;
-        QTest::newRow("outbound, local stream") << false << int(sip::Originator::Local) << CallStatus::ringing;
-        QTest::newRow("inbound, remote stream") << true << int(sip::Originator::Remote) << CallStatus::ringing;
+        QTest::newRow("outbound, remote stream") << false << int(sip::Originator::remote) << CallStatus::active;
+        QTest::newRow("outbound, local stream") << false << int(sip::Originator::local) << CallStatus::ringing;
+        QTest::newRow("inbound, remote stream") << true << int(sip::Originator::remote) << CallStatus::ringing;
     }
     void remoteStreamMakesRingingOutboundActive() {
         QFETCH(bool, incoming);
@@ -490,7 +490,7 @@ private Q_SLOTS:
         QFETCH(CallStatus, status);
         Harness h;
         h.start();
-        FakeSipCall *c = h.call("c", incoming, {T::CallInitiation, T::Progress});
+        FakeSipCall *c = h.call("c", incoming, {T::callInitiation, T::progress});
         struct NullMedia : sip::MediaSession {
             void createOffer(sip::MediaDirection, sip::SdpCallback) override {}
             void createAnswer(const QString &, sip::MediaDirection, sip::SdpCallback) override {}
@@ -499,14 +499,14 @@ private Q_SLOTS:
             bool isMuted() const override { return false; }
             bool sendDtmf(const QString &, int, int) override { return false; }
             void getStats(sip::StatsCallback) override {}
-            State state() const override { return State::Connected; }
+            State state() const override { return State::connected; }
             void close() override {}
         } media;
-        h.agent()->event(c, T::Stream, sip::Originator(originator), nullptr);  // no stream: ignored
+        h.agent()->event(c, T::stream, sip::Originator(originator), nullptr);  // no stream: ignored
         QCOMPARE(toString(h.service->session("c")->status), toString(CallStatus::ringing));
-        h.agent()->event(c, T::Stream, sip::Originator(originator), &media);
+        h.agent()->event(c, T::stream, sip::Originator(originator), &media);
         QCOMPARE(toString(h.service->session("c")->status), toString(status));
-        const bool local = sip::Originator(originator) == sip::Originator::Local;
+        const bool local = sip::Originator(originator) == sip::Originator::local;
         QCOMPARE(h.service->localRenderer().source(), local ? &media : nullptr);
         QCOMPARE(h.service->remoteRenderer().source(), local ? nullptr : &media);
     }
@@ -527,10 +527,10 @@ private Q_SLOTS:
         h.start();
         QMap<QString, FakeSipCall *> calls;
         for (const QString id : {"A", "B", "C"})
-            calls[id] = h.call(id, false, {T::CallInitiation, T::Confirmed});
+            calls[id] = h.call(id, false, {T::callInitiation, T::confirmed});
         QCOMPARE(h.service->currentCallId(), std::optional<QString>("A"));
         QCOMPARE(h.service->consultCallId(), std::optional<QString>("B"));
-        h.agent()->event(calls[ending], T::Ended);
+        h.agent()->event(calls[ending], T::ended);
         // The ended session was notified while it was still the current/consultation call.
         QCOMPARE(h.changes.last().id, ending);
         QCOMPARE(h.service->currentCallId(), current);
@@ -540,7 +540,7 @@ private Q_SLOTS:
     void reinviteAcceptedAndFailureSwallowed() {
         Harness h;
         h.start();
-        FakeSipCall *c = h.call("c", false, {T::CallInitiation, T::Confirmed});
+        FakeSipCall *c = h.call("c", false, {T::callInitiation, T::confirmed});
         c->reinviteResult = sip::OpResult::failure(QStringLiteral("InvalidStateError: busy"));
         QTest::ignoreMessage(QtWarningMsg, "SIP: Re-INVITE accept failed: InvalidStateError: busy");
         Q_EMIT h.agent()->reinviteReceived(c);
@@ -559,8 +559,8 @@ private Q_SLOTS:
         Harness h;
         h.start();
         QMap<QString, FakeSipCall *> calls;
-        calls["out1"] = h.call("out1", false, {T::CallInitiation});
-        calls["in2"] = h.call("in2", true, {T::CallInitiation, T::Progress});
+        calls["out1"] = h.call("out1", false, {T::callInitiation});
+        calls["in2"] = h.call("in2", true, {T::callInitiation, T::progress});
         h.service->answer(requested);
         for (auto it = calls.cbegin(); it != calls.cend(); ++it)
             QCOMPARE(it.value()->ops, it.key() == answered ? QStringList{"answer"} : QStringList{});
@@ -588,36 +588,36 @@ private Q_SLOTS:
 
         using S = sip::SessionState;
         using X = sip::TransactionState;
-        const QList<int> ringingIn{int(T::CallInitiation), int(T::Progress)};
-        const QList<int> ringingOut{int(T::CallInitiation), int(T::Connecting)};
-        const QList<int> confirmed{int(T::CallInitiation), int(T::Connecting), int(T::Confirmed)};
-        const QList<int> earlyMedia{int(T::CallInitiation), int(T::Connecting), int(T::Stream)};
+        const QList<int> ringingIn{int(T::callInitiation), int(T::progress)};
+        const QList<int> ringingOut{int(T::callInitiation), int(T::connecting)};
+        const QList<int> confirmed{int(T::callInitiation), int(T::connecting), int(T::confirmed)};
+        const QList<int> earlyMedia{int(T::callInitiation), int(T::connecting), int(T::stream)};
         const std::optional<X> unknown;
 
-        QTest::newRow("ringing inbound, 603") << true << ringingIn << S::WaitingForAnswer << unknown << 603
+        QTest::newRow("ringing inbound, 603") << true << ringingIn << S::waitingForAnswer << unknown << 603
                                               << std::optional(SipHangupSignal::reject) << QStringList{"hangup"}
                                               << "Rejected" << sip::UserAgent::reasonPhrase(603);
-        QTest::newRow("ringing inbound, code not in table") << true << ringingIn << S::WaitingForAnswer << unknown << 699
+        QTest::newRow("ringing inbound, code not in table") << true << ringingIn << S::waitingForAnswer << unknown << 699
                                                             << std::optional(SipHangupSignal::reject)
                                                             << QStringList{"hangup"} << "Rejected" << "Busy Here";
         QTest::newRow("incoming answered, session not yet active")
-            << true << QList<int>{int(T::CallInitiation)} << S::Answered << unknown << 486
+            << true << QList<int>{int(T::callInitiation)} << S::answered << unknown << 486
             << std::optional(SipHangupSignal::reject) << QStringList{"hangup"} << "Rejected" << "Busy Here";
-        QTest::newRow("outgoing, invite sent") << false << ringingOut << S::InviteSent << std::optional(X::Calling) << 486
+        QTest::newRow("outgoing, invite sent") << false << ringingOut << S::inviteSent << std::optional(X::calling) << 486
                                                << std::optional(SipHangupSignal::cancel) << QStringList{"hangup"}
                                                << "Canceled" << "";
         QTest::newRow("outgoing, 1xx, transaction final, still ringing")
-            << false << ringingOut << S::ProvisionalResponseReceived << std::optional(X::Terminated) << 486
+            << false << ringingOut << S::provisionalResponseReceived << std::optional(X::terminated) << 486
             << std::optional(SipHangupSignal::cancel) << QStringList{"hangup"} << "Canceled" << "";
         QTest::newRow("outgoing, invite sent but confirmed: BYE first")
-            << false << confirmed << S::InviteSent << unknown << 486 << std::optional(SipHangupSignal::cancel)
+            << false << confirmed << S::inviteSent << unknown << 486 << std::optional(SipHangupSignal::cancel)
             << QStringList{"BYE", "hangup"} << "Canceled" << "";
         QTest::newRow("outgoing early media, transaction accepted: BYE first")
-            << false << earlyMedia << S::ProvisionalResponseReceived << std::optional(X::Accepted) << 486
+            << false << earlyMedia << S::provisionalResponseReceived << std::optional(X::accepted) << 486
             << std::optional(SipHangupSignal::cancel) << QStringList{"BYE", "hangup"} << "Canceled" << "";
-        QTest::newRow("established") << false << confirmed << S::Confirmed << std::optional(X::Terminated) << 486
+        QTest::newRow("established") << false << confirmed << S::confirmed << std::optional(X::terminated) << 486
                                      << std::optional(SipHangupSignal::bye) << QStringList{"hangup"} << "Terminated" << "";
-        QTest::newRow("inbound established") << true << QList<int>{int(T::Progress), int(T::Confirmed)} << S::Confirmed
+        QTest::newRow("inbound established") << true << QList<int>{int(T::progress), int(T::confirmed)} << S::confirmed
                                              << unknown << 486 << std::optional(SipHangupSignal::bye)
                                              << QStringList{"hangup"} << "Terminated" << "";
     }
@@ -641,12 +641,12 @@ private Q_SLOTS:
             bool isMuted() const override { return false; }
             bool sendDtmf(const QString &, int, int) override { return false; }
             void getStats(sip::StatsCallback) override {}
-            State state() const override { return State::Connected; }
+            State state() const override { return State::connected; }
             void close() override {}
         } media;
         FakeSipCall *c = h.agent()->addCall("c", incoming);
         for (int e : events)
-            h.agent()->event(c, T(e), sip::Originator::Remote, T(e) == T::Stream ? &media : nullptr);
+            h.agent()->event(c, T(e), sip::Originator::remote, T(e) == T::stream ? &media : nullptr);
         c->state = state;
         c->txState = tx;
 
@@ -666,8 +666,8 @@ private Q_SLOTS:
         Harness h;
         h.start();
         QCOMPARE(h.service->hangupCurrentCall(486), std::nullopt);
-        FakeSipCall *c = h.call("c", false, {T::CallInitiation, T::Confirmed});
-        c->state = sip::SessionState::Confirmed;
+        FakeSipCall *c = h.call("c", false, {T::callInitiation, T::confirmed});
+        c->state = sip::SessionState::confirmed;
         c->hangupResult = sip::OpResult::failure(QStringLiteral("InvalidStateError: gone"));
         QCOMPARE(h.service->hangupCurrentCall(486), std::nullopt);
     }
@@ -704,17 +704,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("statuses");   // of the session after each event
         QTest::addColumn<QStringList>("callbacks");
         using R = sip::ReferEventType;
-        QTest::newRow("transferred") << false << QList<int>{int(R::Trying), int(R::Progress), int(R::Accepted)} << ""
+        QTest::newRow("transferred") << false << QList<int>{int(R::trying), int(R::progress), int(R::accepted)} << ""
                                      << QStringList{"transferring", "transferring", "transferring"}
                                      << QStringList{"progress:Trying...", "progress:In progress...", "complete"};
-        QTest::newRow("refused") << false << QList<int>{int(R::Trying), int(R::Failed)} << "Busy Here"
+        QTest::newRow("refused") << false << QList<int>{int(R::trying), int(R::failed)} << "Busy Here"
                                  << QStringList{"transferring", "active"}
                                  << QStringList{"progress:Trying...", "failed:Busy Here"};
-        QTest::newRow("refused without a cause") << false << QList<int>{int(R::Failed)} << ""
+        QTest::newRow("refused without a cause") << false << QList<int>{int(R::failed)} << ""
                                                  << QStringList{"active"} << QStringList{"failed:Transfer failed"};
-        QTest::newRow("conference joined") << true << QList<int>{int(R::Trying), int(R::Accepted)} << ""
+        QTest::newRow("conference joined") << true << QList<int>{int(R::trying), int(R::accepted)} << ""
                                            << QStringList{"active", "active"} << QStringList{"complete"};
-        QTest::newRow("conference refused") << true << QList<int>{int(R::Trying), int(R::Failed)} << "Not Found"
+        QTest::newRow("conference refused") << true << QList<int>{int(R::trying), int(R::failed)} << "Not Found"
                                             << QStringList{"active", "active"}
                                             << QStringList{"failed:Conference transfer failed"};
     }
@@ -732,12 +732,12 @@ private Q_SLOTS:
         QObject::connect(service, &SipService::transferFailed, service, [&seen](const QString &t) { seen << "failed:" + t; });
         QVERIFY(!h.service->blindTransfer("2003"));  // no settings, no call
         h.start();
-        FakeSipCall *c = h.call("c", false, {T::CallInitiation, T::Confirmed});
+        FakeSipCall *c = h.call("c", false, {T::callInitiation, T::confirmed});
         QVERIFY(conference ? h.service->transferToConference("8000") : h.service->blindTransfer("2003"));
         QCOMPARE(c->ops.last(), conference ? QStringLiteral("refer:sip:8000@pbx.test") : QStringLiteral("refer:sip:2003@pbx.test"));
         QStringList after;
         for (int e : events) {
-            c->referEvent(sip::ReferEventType(e), sip::ReferEventType(e) == sip::ReferEventType::Failed ? cause : QString());
+            c->referEvent(sip::ReferEventType(e), sip::ReferEventType(e) == sip::ReferEventType::failed ? cause : QString());
             after << toString(h.service->currentSession()->status);
         }
         QCOMPARE(after, statuses);
@@ -754,7 +754,7 @@ private Q_SLOTS:
         Harness h;
         h.start();
         awaitSync(h.service->blindTransferDtmf("2003"));  // no call: nothing to send
-        FakeSipCall *c = h.call("c", false, {T::CallInitiation, T::Confirmed});
+        FakeSipCall *c = h.call("c", false, {T::callInitiation, T::confirmed});
         c->referRefused = true;
         QVERIFY(awaitSync(h.service->blindTransferWithFallback("2003")));
         QCOMPARE(c->ops, (QStringList{"refer:sip:2003@pbx.test", "dtmf:*1", "dtmf:2003", "dtmf:#"}));

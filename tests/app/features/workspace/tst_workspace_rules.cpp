@@ -75,13 +75,13 @@ private Q_SLOTS:
     }
 
     void paneWidthsAndEmptyStates() {
-        QCOMPARE(WorkspaceRules::listPaneWidth(WorkspaceSection::Contacts, 1199), 320);
-        QCOMPARE(WorkspaceRules::listPaneWidth(WorkspaceSection::Contacts, 1200), 380);
-        QCOMPARE(WorkspaceRules::listPaneWidth(WorkspaceSection::Phone, 1199), 340);
-        QCOMPARE(WorkspaceRules::listPaneWidth(WorkspaceSection::Phone, 1600), 340);
-        QCOMPARE(WorkspaceRules::emptyState(WorkspaceSection::Recents)->title, QStringLiteral("Select a call"));
-        QVERIFY(!WorkspaceRules::emptyState(WorkspaceSection::Phone));
-        QVERIFY(!WorkspaceRules::emptyState(WorkspaceSection::Settings));
+        QCOMPARE(WorkspaceRules::listPaneWidth(WorkspaceSection::contacts, 1199), 320);
+        QCOMPARE(WorkspaceRules::listPaneWidth(WorkspaceSection::contacts, 1200), 380);
+        QCOMPARE(WorkspaceRules::listPaneWidth(WorkspaceSection::phone, 1199), 340);
+        QCOMPARE(WorkspaceRules::listPaneWidth(WorkspaceSection::phone, 1600), 340);
+        QCOMPARE(WorkspaceRules::emptyState(WorkspaceSection::recents)->title, QStringLiteral("Select a call"));
+        QVERIFY(!WorkspaceRules::emptyState(WorkspaceSection::phone));
+        QVERIFY(!WorkspaceRules::emptyState(WorkspaceSection::settings));
     }
 
     void topBarTexts_data() {

@@ -23,7 +23,7 @@ inline const Family<ContactsListQuery, ContactsListParams> contactsListProvider{
         return makeQObject<ContactsListQuery>(
             [repository, params] { return repository->getContacts(params.perPage, params.search); });
     },
-    PerUser{5}, Disposal::AutoDispose};
+    PerUser{5}, Disposal::autoDispose};
 
 inline const Provider<QuickAccessContactsQuery> quickAccessContactsProvider{
     QStringLiteral("quickAccessContactsProvider"),
@@ -31,7 +31,7 @@ inline const Provider<QuickAccessContactsQuery> quickAccessContactsProvider{
         auto repository = ref.watch(contactsRepositoryProvider);
         return makeQObject<QuickAccessContactsQuery>([repository] { return repository->getQuickAccessContacts(); });
     },
-    PerUser{6}, Disposal::AutoDispose};
+    PerUser{6}, Disposal::autoDispose};
 
 inline const Family<ContactQuery, qint64> contactByIdProvider{
     QStringLiteral("contactByIdProvider"),
@@ -39,7 +39,7 @@ inline const Family<ContactQuery, qint64> contactByIdProvider{
         auto repository = ref.watch(contactsRepositoryProvider);
         return makeQObject<ContactQuery>([repository, id] { return repository->getContact(id); });
     },
-    Disposal::AutoDispose};
+    Disposal::autoDispose};
 
 inline const Provider<TeamPresenceQuery> teamPresenceProvider{
     QStringLiteral("teamPresenceProvider"),
@@ -47,6 +47,6 @@ inline const Provider<TeamPresenceQuery> teamPresenceProvider{
         auto repository = ref.watch(contactsRepositoryProvider);
         return makeQObject<TeamPresenceQuery>([repository] { return repository->getTeamPresence(); });
     },
-    Disposal::AutoDispose};
+    Disposal::autoDispose};
 
 } // namespace corvane

@@ -23,11 +23,11 @@ using pusher::ConnectionState;
 
 WebSocketState fromClientState(ConnectionState state) {
     switch (state) {
-    case ConnectionState::Disconnected: return WebSocketState::disconnected;
-    case ConnectionState::Connecting: return WebSocketState::connecting;
-    case ConnectionState::Connected: return WebSocketState::connected;
-    case ConnectionState::Reconnecting: return WebSocketState::reconnecting;
-    case ConnectionState::Error: return WebSocketState::error;
+    case ConnectionState::disconnected: return WebSocketState::disconnected;
+    case ConnectionState::connecting: return WebSocketState::connecting;
+    case ConnectionState::connected: return WebSocketState::connected;
+    case ConnectionState::reconnecting: return WebSocketState::reconnecting;
+    case ConnectionState::error: return WebSocketState::error;
     }
     return WebSocketState::error;
 }
@@ -270,7 +270,7 @@ void MessagingWebSocketService::subscribe(const QString &channelName) {
 
 bool MessagingWebSocketService::isChannelSubscribed(const QString &channelName) const {
     const auto channel = m_channels.value(channelName);
-    return channel && channel->state() == pusher::PusherChannel::State::Subscribed;
+    return channel && channel->state() == pusher::PusherChannel::State::subscribed;
 }
 
 void MessagingWebSocketService::disconnect() {

@@ -10,7 +10,7 @@ public:
     explicit UserAgentCall(sip::Call *call) : SipAgentCall(call), m_call(call) {}
 
     QString id() const override { return m_call->id(); }
-    bool isIncoming() const override { return m_call->direction() == sip::CallDirection::Incoming; }
+    bool isIncoming() const override { return m_call->direction() == sip::CallDirection::inbound; }
     QString remoteIdentity() const override { return m_call->remoteIdentity(); }
     QString remoteDisplayName() const override { return m_call->remoteDisplayName(); }
     sip::SessionState sessionState() const override { return m_call->state(); }

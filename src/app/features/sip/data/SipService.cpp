@@ -31,8 +31,8 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 
 bool isFinal(std::optional<sip::TransactionState> state) {
     using TS = sip::TransactionState;
-    return state && (*state == TS::Accepted || *state == TS::Confirmed || *state == TS::Completed
-                     || *state == TS::Terminated);
+    return state && (*state == TS::accepted || *state == TS::confirmed || *state == TS::completed
+                     || *state == TS::terminated);
 }
 
 } // namespace
@@ -125,7 +125,7 @@ void SipService::_connect() {
         settings.contactUriParams = {{QStringLiteral("transport"), QStringLiteral("ws")}};
         settings.iceServers = _buildIceServers();
         settings.iceGatheringTimeoutMs = 500;
-        settings.dtmfMode = sip::DtmfMode::Rfc2833;
+        settings.dtmfMode = sip::DtmfMode::rfc2833;
         // A far end transferring us gets 603: a call placed on its behalf would
         // be up without being on screen.
         settings.followIncomingRefer = false;
@@ -404,12 +404,12 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
     const QDateTime now = m_options.clock();
     using T = sip::CallEventType;
     switch (event.type) {
-    case T::CallInitiation:
+    case T::callInitiation:
         if (!incoming && !stored)
             storeAndNotify(newSession(call, id, CallDirection::outbound));
         break;
-    case T::Connecting:
-    case T::Progress:
+    case T::connecting:
+    case T::progress:
         if (!stored) {
             const CallSession created = newSession(call, id, incoming ? CallDirection::inbound : CallDirection::outbound);
             m_sessions.insert(id, created);
@@ -418,8 +418,8 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
         }
         Q_EMIT sessionChanged(m_sessions.value(id));
         break;
-    case T::Accepted:
-    case T::Confirmed:
+    case T::accepted:
+    case T::confirmed:
         m_confirmedCallIds.insert(id);
         if (stored) {
             storeAndNotify(stored->with([&now](CallSession &s) {
@@ -428,13 +428,13 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
             }));
         }
         break;
-    case T::Hold:
-    case T::Unhold: {
+    case T::hold:
+    case T::unhold: {
         if (!stored)
             break;
-        const bool on = event.type == T::Hold;
+        const bool on = event.type == T::hold;
         // Held by the far end: shown as such, our own hold stays as it is.
-        if (event.originator == sip::Originator::Remote) {
+        if (event.originator == sip::Originator::remote) {
             storeAndNotify(stored->with([on](CallSession &s) { s.isHeldByRemote = on; }));
             break;
         }
@@ -448,18 +448,18 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
         }
         break;
     }
-    case T::Muted:
-    case T::Unmuted:
+    case T::muted:
+    case T::unmuted:
         if (stored) {
-            const bool muted = event.type == T::Muted;
+            const bool muted = event.type == T::muted;
             storeAndNotify(stored->with([muted](CallSession &s) { s.isMuted = muted; }));
         }
         break;
-    case T::Stream:
+    case T::stream:
         _handleMediaStream(id, event);
         break;
-    case T::Ended:
-    case T::Failed:
+    case T::ended:
+    case T::failed:
         m_confirmedCallIds.remove(id);
         if (stored)
             notifyEnded(*stored, now);
@@ -475,7 +475,7 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
             m_consultCallId.reset();
         }
         break;
-    case T::Refer:
+    case T::refer:
         break;
     }
 }
@@ -483,7 +483,7 @@ void SipService::callStateChanged(SipAgentCall *call, const sip::CallEvent &even
 void SipService::_handleMediaStream(const QString &callId, const sip::CallEvent &event) {
     if (!event.stream)
         return;
-    if (event.originator == sip::Originator::Local) {
+    if (event.originator == sip::Originator::local) {
         m_localRenderer.setSource(event.stream);
         return;
     }
@@ -576,13 +576,13 @@ std::optional<SipHangupSignal> SipService::hangupCall(const QString &callId, int
     SipHangupSignal signal;
     sip::HangupOptions options;
     if ((current && current->direction == CallDirection::inbound && current->status == CallStatus::ringing)
-        || (incoming && (state == S::WaitingForAnswer || state == S::Answered))) {
+        || (incoming && (state == S::waitingForAnswer || state == S::answered))) {
         signal = SipHangupSignal::reject;
         options.cause = QStringLiteral("Rejected");
         options.statusCode = incomingRejectStatusCode;
         const QString phrase = sip::UserAgent::reasonPhrase(incomingRejectStatusCode);
         options.reasonPhrase = phrase.isEmpty() ? QStringLiteral("Busy Here") : phrase;
-    } else if (state == S::Null || state == S::InviteSent || state == S::ProvisionalResponseReceived) {
+    } else if (state == S::null || state == S::inviteSent || state == S::provisionalResponseReceived) {
         signal = SipHangupSignal::cancel;
         options.cause = QStringLiteral("Canceled");
     } else {
@@ -842,17 +842,17 @@ ReferOutcome *SipService::sendBlindRefer(const QString &destination) {
         const auto onEvent = [this, callId](ReferOutcome *outcome, sip::ReferEventType type, const QString &cause) {
             using R = sip::ReferEventType;
             switch (type) {
-            case R::Trying:
+            case R::trying:
                 _updateSessionStatus(callId, CallStatus::transferring);
                 Q_EMIT transferProgress(QStringLiteral("Trying..."));
                 break;
-            case R::Progress:
+            case R::progress:
                 Q_EMIT transferProgress(QStringLiteral("In progress..."));
                 break;
-            case R::Accepted:
+            case R::accepted:
                 Q_EMIT transferCompleted();
                 break;
-            case R::Failed:
+            case R::failed:
                 sipWarn(QStringLiteral("Transfer failed: ") + cause);
                 _updateSessionStatus(callId, CallStatus::active);
                 notifyTransferFailed(cause.isEmpty() ? QStringLiteral("Transfer failed") : cause);
@@ -1005,9 +1005,9 @@ bool SipService::transferToConference(const QString &extension) {
             return false;
         }
         const auto onEvent = [this](ReferOutcome *outcome, sip::ReferEventType type, const QString &cause) {
-            if (type == sip::ReferEventType::Accepted) {
+            if (type == sip::ReferEventType::accepted) {
                 Q_EMIT transferCompleted();
-            } else if (type == sip::ReferEventType::Failed) {
+            } else if (type == sip::ReferEventType::failed) {
                 sipWarn(QStringLiteral("Conference transfer failed: ") + cause);
                 notifyTransferFailed(QStringLiteral("Conference transfer failed"));
                 outcome->settle(false);

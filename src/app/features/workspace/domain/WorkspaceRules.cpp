@@ -11,12 +11,12 @@ namespace corvane {
 
 QString toString(WorkspaceSection section) {
     switch (section) {
-    case WorkspaceSection::Phone: return QStringLiteral("phone");
-    case WorkspaceSection::Messages: return QStringLiteral("messages");
-    case WorkspaceSection::Contacts: return QStringLiteral("contacts");
-    case WorkspaceSection::Recents: return QStringLiteral("recents");
-    case WorkspaceSection::Voicemail: return QStringLiteral("voicemail");
-    case WorkspaceSection::Settings: return QStringLiteral("settings");
+    case WorkspaceSection::phone: return QStringLiteral("phone");
+    case WorkspaceSection::messages: return QStringLiteral("messages");
+    case WorkspaceSection::contacts: return QStringLiteral("contacts");
+    case WorkspaceSection::recents: return QStringLiteral("recents");
+    case WorkspaceSection::voicemail: return QStringLiteral("voicemail");
+    case WorkspaceSection::settings: return QStringLiteral("settings");
     }
     return {};
 }
@@ -49,17 +49,17 @@ std::optional<qint64> selectedId(const QString &path, const QVariantMap &params,
 
 WorkspaceSection sectionOf(const QString &path) {
     static const std::pair<QLatin1String, WorkspaceSection> prefixes[] = {
-        {QLatin1String("/messages"), WorkspaceSection::Messages},
-        {QLatin1String("/contacts"), WorkspaceSection::Contacts},
-        {QLatin1String("/recents"), WorkspaceSection::Recents},
-        {QLatin1String("/voicemail"), WorkspaceSection::Voicemail},
-        {QLatin1String("/settings"), WorkspaceSection::Settings},
+        {QLatin1String("/messages"), WorkspaceSection::messages},
+        {QLatin1String("/contacts"), WorkspaceSection::contacts},
+        {QLatin1String("/recents"), WorkspaceSection::recents},
+        {QLatin1String("/voicemail"), WorkspaceSection::voicemail},
+        {QLatin1String("/settings"), WorkspaceSection::settings},
     };
     for (const auto &[prefix, section] : prefixes) {
         if (path.startsWith(prefix))
             return section;
     }
-    return WorkspaceSection::Phone;
+    return WorkspaceSection::phone;
 }
 
 WorkspaceSelection selectionOf(const QString &path, const QVariantMap &params) {
@@ -83,15 +83,15 @@ QString detailPaneIdentity(WorkspaceSection section, const WorkspaceSelection &s
 }
 
 int listPaneWidth(WorkspaceSection section, qreal workspaceWidth) {
-    if (section == WorkspaceSection::Phone)
+    if (section == WorkspaceSection::phone)
         return 340;
     return workspaceWidth >= 1200 ? 380 : 320;
 }
 
 bool detailShowsRouterScreen(WorkspaceSection section, const QString &path) {
     switch (section) {
-    case WorkspaceSection::Settings: return true;
-    case WorkspaceSection::Messages:
+    case WorkspaceSection::settings: return true;
+    case WorkspaceSection::messages:
         return path.contains(QLatin1String("/timeline/")) || path.endsWith(QLatin1String("/new"));
     default: return false;
     }
@@ -99,20 +99,20 @@ bool detailShowsRouterScreen(WorkspaceSection section, const QString &path) {
 
 std::optional<WorkspaceEmptyState> emptyState(WorkspaceSection section) {
     switch (section) {
-    case WorkspaceSection::Messages:
+    case WorkspaceSection::messages:
         return WorkspaceEmptyState{QStringLiteral("Select a conversation"),
                                    QStringLiteral("Pick a thread from the list to view your messages.")};
-    case WorkspaceSection::Contacts:
+    case WorkspaceSection::contacts:
         return WorkspaceEmptyState{QStringLiteral("Select a contact"),
                                    QStringLiteral("Contact details and recent activity will appear here.")};
-    case WorkspaceSection::Recents:
+    case WorkspaceSection::recents:
         return WorkspaceEmptyState{QStringLiteral("Select a call"),
                                    QStringLiteral("Call details and recording transcript will appear here.")};
-    case WorkspaceSection::Voicemail:
+    case WorkspaceSection::voicemail:
         return WorkspaceEmptyState{QStringLiteral("Select a voicemail"),
                                    QStringLiteral("Voicemail playback and automatic transcript appear here.")};
-    case WorkspaceSection::Phone:
-    case WorkspaceSection::Settings: break;
+    case WorkspaceSection::phone:
+    case WorkspaceSection::settings: break;
     }
     return std::nullopt;
 }

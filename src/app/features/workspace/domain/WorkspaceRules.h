@@ -15,7 +15,7 @@ struct CallRecord;
 struct Conversation;
 struct User;
 
-enum class WorkspaceSection { Phone, Messages, Contacts, Recents, Voicemail, Settings };
+enum class WorkspaceSection { phone, messages, contacts, recents, voicemail, settings };
 
 /// "phone", "messages", ... as the section appears in pane identities.
 QString toString(WorkspaceSection section);

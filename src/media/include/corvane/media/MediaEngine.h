@@ -23,17 +23,17 @@ class MediaRenderer;
 
 /// Where a call's outgoing audio comes from.
 enum class AudioSource {
-    Device,  ///< the chosen microphone (MediaEngineOptions::inputDeviceId), else the default
-    Tone,    ///< a generated sine tone
-    File,    ///< an audio file, played in a loop
-    Echo,    ///< the peer's own audio, sent back
+    device,  ///< the chosen microphone (MediaEngineOptions::inputDeviceId), else the default
+    tone,    ///< a generated sine tone
+    file,    ///< an audio file, played in a loop
+    echo,    ///< the peer's own audio, sent back
 };
 QString toString(AudioSource source);
 
 /// Where a call's incoming audio goes.
 enum class AudioOutput {
-    Device,   ///< the chosen speakers (MediaEngineOptions::outputDeviceId), else the default
-    Discard,  ///< nowhere
+    device,   ///< the chosen speakers (MediaEngineOptions::outputDeviceId), else the default
+    discard,  ///< nowhere
 };
 QString toString(AudioOutput output);
 
@@ -43,11 +43,11 @@ struct MediaEngineOptions {
     /// tone and the speakers by a sink that drops the audio (a file or echo
     /// source stays as chosen). CORVANE_MEDIA_TEST_MODE=1 sets it.
     bool testMode = false;
-    AudioSource source = AudioSource::Device;
-    AudioOutput output = AudioOutput::Device;
-    /// Frequency of the generated tone (test mode and AudioSource::Tone).
+    AudioSource source = AudioSource::device;
+    AudioOutput output = AudioOutput::device;
+    /// Frequency of the generated tone (test mode and AudioSource::tone).
     double testToneFrequencyHz = 440.0;
-    /// The file AudioSource::File plays.
+    /// The file AudioSource::file plays.
     QString audioFile;
     /// When not empty, ICE gathers host candidates on these local addresses
     /// only (and never over TCP). CORVANE_ICE_ADDRESSES (comma separated) adds to it.

@@ -15,7 +15,7 @@ class MediaStream;
 class MediaStreamTrack : public QObject {
     Q_OBJECT
 public:
-    enum class ReadyState { Live, Ended };
+    enum class ReadyState { live, ended };
     Q_ENUM(ReadyState)
 
     QString id() const;
@@ -34,7 +34,7 @@ private:
     MediaStreamTrack(MediaStream *stream, const QString &label);
     QString m_id;
     QString m_label;
-    ReadyState m_state = ReadyState::Live;
+    ReadyState m_state = ReadyState::live;
 };
 
 QString toString(MediaStreamTrack::ReadyState state);

@@ -7,11 +7,11 @@ namespace corvane::pusher {
 
 // Where a PusherClient's connection stands.
 enum class ConnectionState {
-    Disconnected, // initial, and after disconnectFromServer() or an unexpected close
-    Connecting,   // socket opening, waiting for "pusher:connection_established"
-    Connected,    // the server has given a socket id
-    Reconnecting, // waiting out the back-off before the next attempt
-    Error,        // the connection failed and will not be retried by itself
+    disconnected, // initial, and after disconnectFromServer() or an unexpected close
+    connecting,   // socket opening, waiting for "pusher:connection_established"
+    connected,    // the server has given a socket id
+    reconnecting, // waiting out the back-off before the next attempt
+    error,        // the connection failed and will not be retried by itself
 };
 
 // "disconnected", "connecting", "connected", "reconnecting", "error".

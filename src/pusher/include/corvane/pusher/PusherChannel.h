@@ -19,12 +19,12 @@ class PusherChannel : public QObject
 
 public:
     enum class State {
-        Pending,      // waiting for a connection (after a reconnect starts)
-        Authorising,  // private channel: authorisation request in flight
-        Subscribing,  // "pusher:subscribe" sent
-        Subscribed,   // "pusher_internal:subscription_succeeded" received
-        Refused,      // authorisation or subscription refused
-        Unsubscribed, // final
+        pending,      // waiting for a connection (after a reconnect starts)
+        authorising,  // private channel: authorisation request in flight
+        subscribing,  // "pusher:subscribe" sent
+        subscribed,   // "pusher_internal:subscription_succeeded" received
+        refused,      // authorisation or subscription refused
+        unsubscribed, // final
     };
     Q_ENUM(State)
 
@@ -64,7 +64,7 @@ private:
 
     PusherClient *m_client;
     QString m_name;
-    State m_state = State::Pending;
+    State m_state = State::pending;
     quint64 m_attempt = 0; // tags the authorisation in flight
 };
 

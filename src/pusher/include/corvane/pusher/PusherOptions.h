@@ -25,7 +25,7 @@ using Authoriser = std::function<void(const QString &channel, const QString &soc
 
 // How the authorisation POST carries "socket_id" and "channel_name".
 enum class AuthBodyFormat {
-    Json, // {"socket_id": ..., "channel_name": ...} as application/json
+    json, // {"socket_id": ..., "channel_name": ...} as application/json
     Form, // socket_id=...&channel_name=... as application/x-www-form-urlencoded
 };
 
@@ -40,7 +40,7 @@ struct PusherOptions
     // Certificate errors are never ignored.
     std::optional<QSslConfiguration> sslConfiguration;
 
-    AuthBodyFormat authBodyFormat = AuthBodyFormat::Json;
+    AuthBodyFormat authBodyFormat = AuthBodyFormat::json;
 
     // Appends "?protocol=7&client={clientName}&version={clientVersion}" to the
     // path, for servers that insist on knowing the protocol version.

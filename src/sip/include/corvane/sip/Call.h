@@ -15,49 +15,49 @@
 
 namespace corvane::sip {
 
-enum class CallDirection { Incoming, Outgoing };
+enum class CallDirection { inbound, outbound };
 QString toString(CallDirection direction);
 
 /// Session state; text forms are "null", "invite sent", "provisional response
 /// received", "invite received", "waiting for answer", "answered",
 /// "waiting for ack", "canceled", "terminated", "confirmed".
 enum class SessionState {
-    Null,
-    InviteSent,
-    ProvisionalResponseReceived,
-    InviteReceived,
-    WaitingForAnswer,
-    Answered,
-    WaitingForAck,
-    Canceled,
-    Terminated,
-    Confirmed,
+    null,
+    inviteSent,
+    provisionalResponseReceived,
+    inviteReceived,
+    waitingForAnswer,
+    answered,
+    waitingForAck,
+    canceled,
+    terminated,
+    confirmed,
 };
 QString toString(SessionState state);
 
-enum class Originator { Local, Remote, System };
+enum class Originator { local, remote, system };
 QString toString(Originator originator);
 
 enum class CallEventType {
-    Connecting,
-    Progress,
-    Accepted,
-    Confirmed,
-    Ended,
-    Failed,
-    Hold,
-    Unhold,
-    Muted,
-    Unmuted,
-    Stream,
-    Refer,
-    CallInitiation,
+    connecting,
+    progress,
+    accepted,
+    confirmed,
+    ended,
+    failed,
+    hold,
+    unhold,
+    muted,
+    unmuted,
+    stream,
+    refer,
+    callInitiation,
 };
 QString toString(CallEventType type);
 
 struct CallEvent {
-    CallEventType type = CallEventType::CallInitiation;
-    Originator originator = Originator::System;
+    CallEventType type = CallEventType::callInitiation;
+    Originator originator = Originator::system;
     QString cause;                 ///< ended/failed: "Terminated", "Canceled", "Rejected", "Busy", ...
     int statusCode = 0;            ///< the SIP status behind progress/accepted/failed, when any
     QString reasonPhrase;
@@ -94,7 +94,7 @@ struct OpResult {
     static OpResult failure(const QString &error) { return OpResult{false, error}; }
 };
 
-enum class ReferEventType { Trying, Progress, Accepted, Failed };
+enum class ReferEventType { trying, progress, accepted, failed };
 QString toString(ReferEventType type);
 
 /// The implicit subscription of a REFER we sent (RFC 3515): progress from the

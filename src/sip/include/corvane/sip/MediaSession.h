@@ -21,7 +21,7 @@
 namespace corvane::sip {
 
 /// Direction of the audio stream as written in SDP (a=sendrecv etc.).
-enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
+enum class MediaDirection { sendRecv, sendOnly, recvOnly, inactive };
 
 QString toString(MediaDirection direction);
 
@@ -62,7 +62,7 @@ using StatsCallback = std::function<void(const QList<StatsReport> &)>;
 class MediaSession : public QObject {
     Q_OBJECT
 public:
-    enum class State { New, Connecting, Connected, Failed, Closed };
+    enum class State { initial, connecting, connected, failed, closed };
     Q_ENUM(State)
 
     using QObject::QObject;

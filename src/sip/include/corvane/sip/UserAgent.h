@@ -39,7 +39,7 @@
 
 namespace corvane::sip {
 
-enum class DtmfMode { Rfc2833, Info };
+enum class DtmfMode { rfc2833, info };
 
 struct UserAgentSettings {
     QUrl webSocketUrl;                    ///< ws:// or wss://
@@ -56,7 +56,7 @@ struct UserAgentSettings {
     ParamList contactUriParams = {{QStringLiteral("transport"), QStringLiteral("ws")}};
     QList<IceServer> iceServers;
     int iceGatheringTimeoutMs = 500;
-    DtmfMode dtmfMode = DtmfMode::Rfc2833;
+    DtmfMode dtmfMode = DtmfMode::rfc2833;
     int reconnectMinIntervalMs = 2000;
     int reconnectMaxIntervalMs = 30000;
     /// false: the transport does not reconnect by itself after a loss; the
