@@ -105,6 +105,12 @@ CallScreens *CorvaneApp::callScreens() {
     return m_callScreens;
 }
 
+CallHistoryViews *CorvaneApp::callHistory() {
+    if (!m_callHistory)
+        m_callHistory = new CallHistoryViews(m_container, [this] { return router(); }, this);
+    return m_callHistory;
+}
+
 AppRouter *CorvaneApp::router() {
     if (!m_router) {
         m_routerSubscription = m_container.listen(routerProvider, [this](const std::shared_ptr<AppRouter> &router) {

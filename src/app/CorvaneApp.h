@@ -9,6 +9,7 @@
 #include "features/app_shell/router/AppRouter.h"
 #include "features/auth/presentation/AuthController.h"
 #include "features/auth/presentation/PasswordResetController.h"
+#include "features/call_history/presentation/CallHistoryViews.h"
 #include "features/call_screens/presentation/CallScreens.h"
 #include "features/workspace/presentation/WorkspaceController.h"
 #include "core/storage/Preferences.h"
@@ -47,6 +48,8 @@ class CorvaneApp : public QObject {
     Q_PROPERTY(corvane::AppShellController *shell READ shell NOTIFY shellChanged)
     /// Builds the state objects of the call screens and the dialer.
     Q_PROPERTY(corvane::CallScreens *callScreens READ callScreens CONSTANT)
+    /// Builds the state objects of the call history views.
+    Q_PROPERTY(corvane::CallHistoryViews *callHistory READ callHistory CONSTANT)
 
 public:
     CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent = nullptr);
@@ -80,6 +83,7 @@ public:
     AppRouter *router();
     AppShellController *shell() const { return m_shell.get(); }
     CallScreens *callScreens();
+    CallHistoryViews *callHistory();
     /// The top-level window, for the frame's window sizes.
     void setWindow(QWindow *window) { m_window = window; }
 
@@ -109,6 +113,7 @@ private:
     Subscription m_callReports;       ///< keeps the server reports of calls following the calls
     QPointer<QWindow> m_window;
     CallScreens *m_callScreens = nullptr;
+    CallHistoryViews *m_callHistory = nullptr;
 
     void setRouter(std::shared_ptr<AppRouter> router);
     void updateShell(bool routerReplaced);

@@ -320,6 +320,22 @@ class AppTheme : public QObject {
     /// Between decline and answer.
     Q_PROPERTY(qreal incomingActionsSpacing READ incomingActionsSpacing NOTIFY compactChanged)
 
+    // Call history (the full screen's rows, the desktop column and their sheets).
+    /// A row of the full history list.
+    Q_PROPERTY(qreal historyRowHeight READ historyRowHeight NOTIFY compactChanged)
+    /// The direction mark's circle in a full-list row.
+    Q_PROPERTY(qreal historyMarkSize READ historyMarkSize NOTIFY compactChanged)
+    /// A row of the narrow recent-calls column.
+    Q_PROPERTY(qreal historyCompactRowHeight READ historyCompactRowHeight NOTIFY compactChanged)
+    /// The direction mark's circle in a column row.
+    Q_PROPERTY(qreal historyCompactMarkSize READ historyCompactMarkSize NOTIFY compactChanged)
+    /// The round call button at a row's end.
+    Q_PROPERTY(qreal historyCallButtonSize READ historyCallButtonSize NOTIFY compactChanged)
+    /// The avatar of the detail and options sheets.
+    Q_PROPERTY(qreal historyAvatarSize READ historyAvatarSize NOTIFY compactChanged)
+    /// The detail sheet's round quick actions.
+    Q_PROPERTY(qreal historyQuickActionSize READ historyQuickActionSize NOTIFY compactChanged)
+
     // Frosted-panel settings per use (padding, borderRadius, blur, opacity).
     /// Sign-in, forgot-password and reset-password forms.
     Q_PROPERTY(corvane::GlassPanelSettings glassForm READ glassForm CONSTANT)
@@ -406,6 +422,13 @@ public:
     qreal incomingBottomGap() const { return sized(32, 12); }
     qreal incomingActionsMargin() const { return sized(24, 8); }
     qreal incomingActionsSpacing() const { return sized(112, 64); }
+    qreal historyRowHeight() const { return sized(72, 60); }
+    qreal historyMarkSize() const { return sized(44, 36); }
+    qreal historyCompactRowHeight() const { return sized(60, 52); }
+    qreal historyCompactMarkSize() const { return sized(36, 30); }
+    qreal historyCallButtonSize() const { return sized(40, 34); }
+    qreal historyAvatarSize() const { return sized(88, 64); }
+    qreal historyQuickActionSize() const { return sized(56, 48); }
 
     /// The colours in effect (a blend while switching).
     const ThemePalette &colors() const { return m_colors; }

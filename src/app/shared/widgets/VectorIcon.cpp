@@ -224,6 +224,13 @@ const QHash<QString, QList<IconPart>> &iconTable() {
         add("cloud_sync", {{cloud, Kind::stroke},
                            {QStringLiteral("M9 11.6 H15 M13.3 9.9 L15 11.6 M15 14.6 H9 M10.7 16.3 L9 14.6"), Kind::stroke}});
         // The navigation rail's sections.
+        add("call_received", {{QStringLiteral("M18.5 5.5 L6.5 17.5 M6.5 9 V17.5 H15"), Kind::stroke}});
+        add("call_made", {{QStringLiteral("M5.5 18.5 L17.5 6.5 M9 6.5 H17.5 V15"), Kind::stroke}});
+        add("call_missed", {{QStringLiteral("M20 8 L12.5 15.5 L5.5 8.5 M5.5 14 V8.5 H11"), Kind::stroke}});
+        add("south_west", {{QStringLiteral("M17 7 L7 17 M7 10 V17 H14"), Kind::stroke}});
+        add("north_east", {{QStringLiteral("M7 17 L17 7 M10 7 H17 V14"), Kind::stroke}});
+        add("videocam", {{QStringLiteral("M3.5 6.5 H14.5 Q16 6.5 16 8 V16 Q16 17.5 14.5 17.5 H3.5 Q2 17.5 2 16 V8 "
+                                         "Q2 6.5 3.5 6.5 Z M17 10.2 L22 7 V17 L17 13.8 Z"), Kind::fill}});
         add("history", {{QStringLiteral("O12 12 8.5"), Kind::stroke}, {QStringLiteral("M12 7 V12 L15.5 14.2"), Kind::stroke}});
         add("message", {{QStringLiteral("M4.5 4.5 H19.5 Q21 4.5 21 6 V15.5 Q21 17 19.5 17 H9.5 L5.5 20.5 V17 H4.5 "
                                         "Q3 17 3 15.5 V6 Q3 4.5 4.5 4.5 Z"),

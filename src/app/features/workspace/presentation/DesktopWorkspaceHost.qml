@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Shared
 import Corvane.Workspace
+import Corvane.CallHistory
 
 // The workspace card's two panes: the section's list on the left, the selected
 // item on the right. The right pane is built afresh whenever its identity
@@ -68,13 +69,12 @@ FocusScope {
 
     Component {
         id: recentCallsColumn
-        Item {
-            // The recent-calls column goes here; its rows seed the dialer.
-            Loader {
-                id: recentCallsSlot
-                objectName: "recentCallsSlot"
-                anchors.fill: parent
-            }
+        // The recent-calls column: a row's call button seeds the dialer card.
+        CallHistoryPanel {
+            objectName: "recentCallsColumn"
+            app: host.app
+            messageBar: host.messageBar
+            onCallRequested: (number) => { host.workspace.seedNumber = number }
         }
     }
     Component {
