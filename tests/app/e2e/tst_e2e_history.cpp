@@ -80,7 +80,7 @@ private Q_SLOTS:
     // The column lists the first page of Alice's history as the server has
     // it, newest first; "Missed" keeps only her missed calls.
     void columnListsAndFilters() {
-        m_run->app->router()->go(QStringLiteral("/recents"));
+        m_run->app->router()->go(QStringLiteral("/phone"));
         QTRY_VERIFY_WITH_TIMEOUT(panel() && panelController()->listView() == QLatin1String("rows"), kWaitMs);
         const QJsonArray page = m_dev->get(ApiEndpoints::recentCalls + QStringLiteral("?page=1&per_page=50"))
                                     [QStringLiteral("data")].toArray();
@@ -113,13 +113,14 @@ private Q_SLOTS:
     }
 
     // The bot's declined call heads the column after a refresh; clicking the
-    // row calls the bot, and the call reaches it.
+    // row puts its number in the dialer card beside it, and the card's call
+    // reaches the bot.
     void clickCallsTheBot() {
         const qint64 declined = botCallsAlice();
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/incoming-call"), kWaitMs);
         click("declineButton");
         QTRY_VERIFY_WITH_TIMEOUT(botHasCall(declined, QStringLiteral("failed")), kWaitMs);
-        m_run->app->router()->go(QStringLiteral("/recents"));
+        m_run->app->router()->go(QStringLiteral("/phone"));
         QTRY_VERIFY_WITH_TIMEOUT(panel(), kWaitMs);
         // Each time the column is shown it loads page 1 again.
         QTRY_COMPARE_WITH_TIMEOUT(rowValue(0, CallHistoryListModel::PhoneNumberRole).toString(), kBot,
@@ -129,6 +130,13 @@ private Q_SLOTS:
 
         const qint64 after = lastSeq();
         clickIn(panel(), "compactCallRow_0");
+        QQuickItem *dialer = item("phoneScreen");
+        QVERIFY(dialer);
+        QObject *phone = dialer->property("controller").value<QObject *>();
+        QVERIFY(phone);
+        QTRY_COMPARE(phone->property("text").toString(), kBot);
+        QTRY_VERIFY_WITH_TIMEOUT(phone->property("canCall").toBool(), kWaitMs);
+        clickIn(dialer, "callButton");
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/call"), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(botHasCall(after, QStringLiteral("confirmed")), kWaitMs);
         click("hangupButton");
@@ -138,7 +146,7 @@ private Q_SLOTS:
     // The options of the bot's row, "Add to Contacts", the form: devpbx
     // lists the saved contact and the row takes its name.
     void addContactFromARow() {
-        m_run->app->router()->go(QStringLiteral("/recents"));
+        m_run->app->router()->go(QStringLiteral("/phone"));
         QTRY_VERIFY_WITH_TIMEOUT(panel() && panelController()->listView() == QLatin1String("rows"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(rowValue(0, CallHistoryListModel::PhoneNumberRole).toString(), kBot,
                                   kWaitMs);

@@ -250,6 +250,21 @@ private Q_SLOTS:
         QVERIFY(!h.service->pendingRetrySeconds());
     }
 
+    // A socket lost to a certificate that does not verify shows as an error
+    // naming the host and why; the retries go on as for any loss.
+    void certificateFailureNamesTheHost() {
+        Harness h;
+        h.start();
+        Q_EMIT h.agent()->transportDisconnected(
+            QStringLiteral("secure connection to pbx.example.com failed: The certificate is self-signed, and untrusted"));
+        QCOMPARE(show(h.last()), show(Status{SipConnectionStatus::error,
+                                             "Secure connection to pbx.example.com failed: The certificate is "
+                                             "self-signed, and untrusted"}));
+        QCOMPARE(h.service->pendingRetrySeconds(), std::optional<int>(kTable[0]));
+        Q_EMIT h.agent()->transportDisconnected(QStringLiteral("Connection refused"));
+        QCOMPARE(toString(h.last().first), toString(SipConnectionStatus::disconnected));
+    }
+
     void registrationRestartsTheTable() {
         Harness h;
         h.start();

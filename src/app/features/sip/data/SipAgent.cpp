@@ -45,7 +45,8 @@ UserAgentSipAgent::UserAgentSipAgent(sip::MediaSessionFactory *media, QObject *p
     m_agent->setMediaSessionFactory(media);
     connect(m_agent, &sip::UserAgent::transportConnecting, this, &SipAgent::transportConnecting);
     connect(m_agent, &sip::UserAgent::transportConnected, this, &SipAgent::transportConnected);
-    connect(m_agent, &sip::UserAgent::transportDisconnected, this, [this] { Q_EMIT transportDisconnected(); });
+    connect(m_agent, &sip::UserAgent::transportDisconnected, this,
+            [this](const QString &reason) { Q_EMIT transportDisconnected(reason); });
     connect(m_agent, &sip::UserAgent::registered, this, &SipAgent::registered);
     connect(m_agent, &sip::UserAgent::unregistered, this, &SipAgent::unregistered);
     connect(m_agent, &sip::UserAgent::registrationFailed, this,

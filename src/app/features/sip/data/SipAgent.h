@@ -66,7 +66,8 @@ public:
 Q_SIGNALS:
     void transportConnecting();
     void transportConnected();
-    void transportDisconnected();
+    /// The socket is gone; `reason` says why when known.
+    void transportDisconnected(const QString &reason = {});
     void registered();
     void unregistered();
     void registrationFailed(const QString &cause);

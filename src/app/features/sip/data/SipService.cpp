@@ -224,9 +224,17 @@ void SipService::listenTo(SipAgent *agent) {
         _setStatus(SipConnectionStatus::connected);
         retryRetiredAgents();
     });
-    connect(agent, &SipAgent::transportDisconnected, this, [this] {
+    connect(agent, &SipAgent::transportDisconnected, this, [this](const QString &reason) {
         sipLog(QStringLiteral("Transport state: disconnected"));
-        _setStatus(SipConnectionStatus::disconnected);
+        if (reason.startsWith(QLatin1String("secure connection to "))) {
+            // A certificate that does not verify: the banner names the host
+            // and why, rather than a bare "disconnected".
+            QString text = reason;
+            text[0] = text[0].toUpper();
+            _setStatus(SipConnectionStatus::error, text);
+        } else {
+            _setStatus(SipConnectionStatus::disconnected);
+        }
         _scheduleRetry();
     });
     connect(agent, &SipAgent::callEvent, this, &SipService::callStateChanged);

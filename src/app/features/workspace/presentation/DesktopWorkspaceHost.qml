@@ -71,7 +71,6 @@ FocusScope {
         id: recentCallsColumn
         // The recent-calls column: a row's call button seeds the dialer card.
         CallHistoryPanel {
-            objectName: "recentCallsColumn"
             app: host.app
             messageBar: host.messageBar
             onCallRequested: (number) => { host.workspace.seedNumber = number }
