@@ -134,7 +134,8 @@ private Q_SLOTS:
         QVERIFY(dialer);
         QObject *phone = dialer->property("controller").value<QObject *>();
         QVERIFY(phone);
-        QTRY_COMPARE(phone->property("text").toString(), kBot);
+        // The card shows the seed formatted as a phone number.
+        QTRY_COMPARE(phone->property("text").toString().remove(QRegularExpression(QStringLiteral("\\D"))), kBot);
         QTRY_VERIFY_WITH_TIMEOUT(phone->property("canCall").toBool(), kWaitMs);
         clickIn(dialer, "callButton");
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/call"), kWaitMs);
