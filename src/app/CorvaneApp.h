@@ -17,14 +17,13 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlEngine>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
+class QQmlEngine;
+
 namespace corvane {
-
-
 
 class CorvaneApp : public QObject {
     Q_OBJECT

@@ -7,9 +7,7 @@
 // being held by the other side. The client runs offscreen with generated
 // audio on loopback; the bot tells what it heard.
 
-#include "ClientRun.h"
-#include "DevPbxProcess.h"
-#include "DevPbxClient.h"
+#include "SignedInRun.h"
 #include "SipAgentProcess.h"
 
 #include "features/call_screens/presentation/ActiveCallController.h"
@@ -19,8 +17,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 using namespace corvane;
 using ::test::ClientRun;
@@ -30,46 +26,23 @@ namespace {
 constexpr int kWaitMs = 20000;
 const QString kBot = QStringLiteral("1999");
 
-using corvane::test::DevPbxProcess;
-
 } // namespace
 
 class TestE2eCalls : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    DevPbxProcess m_devpbx;
-    std::unique_ptr<DevPbxClient> m_dev;
-    std::unique_ptr<ClientRun> m_run;
+    ::test::SignedInRun m_e2e;
+    corvane::test::DevPbxProcess &m_devpbx = m_e2e.devpbx;
+    std::unique_ptr<DevPbxClient> &m_dev = m_e2e.dev;
+    std::unique_ptr<ClientRun> &m_run = m_e2e.run;
     MessageBarController *m_bar = nullptr;
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty(),
-                 "kamailio is needed (scripts/packages.txt)");
         QVERIFY2(!SipAgentProcess::program().isEmpty(), "corvane-sipcli is needed");
         if (!SipAgentProcess::hasMedia())
             QSKIP("corvane-sipcli was built without the media engine");
-        QString error;
-        QVERIFY2(m_devpbx.start(&error), qPrintable(error));
-        QVERIFY2(m_devpbx.ready.value(QStringLiteral("sip")).toBool(), "devpbx runs without its SIP proxy");
-        m_dev = std::make_unique<DevPbxClient>(QUrl(m_devpbx.ready.value(QStringLiteral("base_url")).toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(botStatus().value(QStringLiteral("registered")).toBool(), kWaitMs);
-
-        // Sign in as Alice (1001) through the form.
-        {
-            SecureStorageService store(std::make_shared<KeychainSecretBackend>());
-            auto task = store.clearAll();
-            QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 10000);
-        }
-        const QString baseUrl = m_devpbx.ready.value(QStringLiteral("base_url")).toString();
-        const QString prefs = m_dir.filePath(QStringLiteral("prefs.ini"));
-        m_run = std::make_unique<ClientRun>(baseUrl, prefs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), 10000);
-        QTRY_VERIFY(m_run->item("signInButton"));
-        m_run->type("emailField", QStringLiteral("alice@northwind.test"));
-        m_run->type("passwordField", QStringLiteral("corvane-demo"));
-        m_run->click("signInButton");
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), 10000);
+        QString why;
+        QVERIFY2(m_e2e.start(&why), qPrintable(why));
         // The call screens are looked at in a larger window than the form.
         m_run->window()->resize(1100, 780);
         m_bar = m_run->window()->property("messageBar").value<MessageBarController *>();
@@ -467,7 +440,6 @@ private:
             qWarning() << "bot call refused:" << r.status << r.body;
         return qint64(r[QStringLiteral("after_seq")].toDouble());
     }
-    QJsonObject botStatus() { return m_dev->get(QStringLiteral("/dev/state"))[QStringLiteral("bot")].toObject(); }
     QJsonArray botEvents(qint64 after, const QString &event) {
         return m_dev->get(QStringLiteral("/dev/bot/events?after_seq=%1&event=%2").arg(after).arg(event))
             [QStringLiteral("data")].toArray();

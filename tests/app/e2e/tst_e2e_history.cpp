@@ -4,9 +4,7 @@
 // at the top, and a click on it calls the bot back; the add-contact sheet
 // saves a contact that devpbx then lists, and the history shows that name.
 
-#include "ClientRun.h"
-#include "DevPbxClient.h"
-#include "DevPbxProcess.h"
+#include "SignedInRun.h"
 #include "SipAgentProcess.h"
 
 #include "core/network/ApiEndpoints.h"
@@ -15,8 +13,6 @@
 
 #include <QDir>
 #include <QJsonArray>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 using namespace corvane;
 using ::test::ClientRun;
@@ -26,49 +22,25 @@ namespace {
 constexpr int kWaitMs = 20000;
 const QString kBot = QStringLiteral("1999");
 
-using corvane::test::DevPbxProcess;
 
 } // namespace
 
 class TestE2eHistory : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    DevPbxProcess m_devpbx;
-    std::unique_ptr<DevPbxClient> m_dev;
-    std::unique_ptr<ClientRun> m_run;
+    ::test::SignedInRun m_e2e;
+    corvane::test::DevPbxProcess &m_devpbx = m_e2e.devpbx;
+    std::unique_ptr<DevPbxClient> &m_dev = m_e2e.dev;
+    std::unique_ptr<ClientRun> &m_run = m_e2e.run;
     MessageBarController *m_bar = nullptr;
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty(),
-                 "kamailio is needed (scripts/packages.txt)");
         QVERIFY2(!SipAgentProcess::program().isEmpty(), "corvane-sipcli is needed");
         if (!SipAgentProcess::hasMedia())
             QSKIP("corvane-sipcli was built without the media engine");
-        QString error;
-        QVERIFY2(m_devpbx.start(&error), qPrintable(error));
-        QVERIFY2(m_devpbx.ready.value(QStringLiteral("sip")).toBool(), "devpbx runs without its SIP proxy");
-        const QString baseUrl = m_devpbx.ready.value(QStringLiteral("base_url")).toString();
-        m_dev = std::make_unique<DevPbxClient>(QUrl(baseUrl));
-        QTRY_VERIFY_WITH_TIMEOUT(botStatus().value(QStringLiteral("registered")).toBool(), kWaitMs);
-        const ApiReply login = m_dev->post(ApiEndpoints::login, {{"email", "alice@northwind.test"},
-                                                                 {"password", "corvane-demo"},
-                                                                 {"device_name", "e2e history check"}});
-        QCOMPARE(login.status, 200);
-        m_dev->setToken(login[QStringLiteral("token")].toString());
-
-        {
-            SecureStorageService store(std::make_shared<KeychainSecretBackend>());
-            auto task = store.clearAll();
-            QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 10000);
-        }
-        m_run = std::make_unique<ClientRun>(baseUrl, m_dir.filePath(QStringLiteral("prefs.ini")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), 10000);
-        QTRY_VERIFY(m_run->item("signInButton"));
-        m_run->type("emailField", QStringLiteral("alice@northwind.test"));
-        m_run->type("passwordField", QStringLiteral("corvane-demo"));
-        m_run->click("signInButton");
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), 10000);
+        QString why;
+        QVERIFY2(m_e2e.start(&why), qPrintable(why));
+        QVERIFY2(m_e2e.signInRest(&why), qPrintable(why));
         m_run->window()->resize(1280, 800);
         m_bar = m_run->window()->property("messageBar").value<MessageBarController *>();
         QVERIFY(m_bar);
@@ -248,7 +220,6 @@ private:
             qWarning() << "bot call refused:" << r.status << r.body;
         return qint64(r[QStringLiteral("after_seq")].toDouble());
     }
-    QJsonObject botStatus() { return m_dev->get(QStringLiteral("/dev/state"))[QStringLiteral("bot")].toObject(); }
     qint64 lastSeq() {
         const QJsonArray all = m_dev->get(QStringLiteral("/dev/bot/events"))[QStringLiteral("data")].toArray();
         return all.isEmpty() ? 0 : qint64(all.last().toObject().value(QStringLiteral("seq")).toDouble());

@@ -5,32 +5,27 @@
 // global search finding a contact, a call and a message and opening each.
 // CORVANE_SCREENSHOT_DIR=dir keeps pictures of each step in both themes.
 
-#include "ClientRun.h"
-#include "DevPbxClient.h"
-#include "DevPbxProcess.h"
+#include "SignedInRun.h"
 
 #include "features/workspace/presentation/WorkspaceController.h"
 #include "shared/widgets/MessageBarController.h"
 
 #include <QDir>
 #include <QPointer>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 using namespace corvane;
 using ::test::ClientRun;
 
 namespace {
 constexpr int kWaitMs = 20000;
-using corvane::test::DevPbxProcess;
 } // namespace
 
 class TestE2eWorkspace : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    DevPbxProcess m_devpbx;
-    std::unique_ptr<DevPbxClient> m_dev;
-    std::unique_ptr<ClientRun> m_run;
+    ::test::SignedInRun m_e2e;
+    corvane::test::DevPbxProcess &m_devpbx = m_e2e.devpbx;
+    std::unique_ptr<DevPbxClient> &m_dev = m_e2e.dev;
+    std::unique_ptr<ClientRun> &m_run = m_e2e.run;
 
     QQuickItem *item(const QString &name) { return ::test::findVisible(m_run->window()->contentItem(), name); }
     QQuickItem *waitFor(const QString &name) {
@@ -68,7 +63,6 @@ class TestE2eWorkspace : public QObject {
         m_run->app->setThemeMode(QStringLiteral("light"));
         QTest::qWait(400);
     }
-    QJsonObject botStatus() { return m_dev->get(QStringLiteral("/dev/state"))[QStringLiteral("bot")].toObject(); }
     /// Dials the bot on the pad in view, calls, sees the call screen and hangs up.
     void callTheBot() {
         for (const char *key : {"dialKey_1", "dialKey_9", "dialKey_9", "dialKey_9"})
@@ -81,27 +75,8 @@ class TestE2eWorkspace : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty(),
-                 "kamailio is needed (scripts/packages.txt)");
-        QString error;
-        QVERIFY2(m_devpbx.start(&error), qPrintable(error));
-        QVERIFY2(m_devpbx.ready.value(QStringLiteral("sip")).toBool(), "devpbx runs without its SIP proxy");
-        m_dev = std::make_unique<DevPbxClient>(QUrl(m_devpbx.ready.value(QStringLiteral("base_url")).toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(botStatus().value(QStringLiteral("registered")).toBool(), kWaitMs);
-
-        {
-            SecureStorageService store(std::make_shared<KeychainSecretBackend>());
-            auto task = store.clearAll();
-            QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 10000);
-        }
-        m_run = std::make_unique<ClientRun>(m_devpbx.ready.value(QStringLiteral("base_url")).toString(),
-                                            m_dir.filePath(QStringLiteral("prefs.ini")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), 10000);
-        QTRY_VERIFY(m_run->item("signInButton"));
-        m_run->type("emailField", QStringLiteral("alice@northwind.test"));
-        m_run->type("passwordField", QStringLiteral("corvane-demo"));
-        m_run->click("signInButton");
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), 10000);
+        QString why;
+        QVERIFY2(m_e2e.start(&why), qPrintable(why));
         // The full layout opens at its own size once the compact flag is read.
         QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->size(), QSize(1100, 780), kWaitMs);
         QVERIFY(workspace());
@@ -260,7 +235,7 @@ private Q_SLOTS:
         click(QStringLiteral("expandButton"));
         QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->size(), QSize(1100, 780), kWaitMs);
         QCOMPARE(m_run->window()->minimumSize(), QSize(800, 600));
-        QCOMPARE(PreferencesStore(m_dir.filePath(QStringLiteral("prefs.ini"))).getBool(PreferencesStore::compactViewKey),
+        QCOMPARE(PreferencesStore(m_e2e.dir.filePath(QStringLiteral("prefs.ini"))).getBool(PreferencesStore::compactViewKey),
                  std::optional<bool>(false));
     }
 

@@ -12,26 +12,10 @@ const ContactsListParams kAllContacts{std::nullopt, 200};
 } // namespace
 
 CallHistoryListModel::CallHistoryListModel(Container &container, Mode mode, QObject *parent)
-    : QAbstractListModel(parent), m_mode(mode), m_clock(container.read(clockProvider)) {
-    m_callsSubscription = container.listen(recentCallsProvider, [this](const std::shared_ptr<RecentCallsNotifier> &calls) {
-        m_calls = calls;
-        update();
-    });
-    m_calls = container.read(recentCallsProvider);
-    if (mode == Mode::screen) {
-        m_filterSubscription =
-            container.listen(mobileCallFilterProvider, [this](const std::shared_ptr<MobileCallFilterNotifier> &holder) {
-                m_filter = holder->state();
-                update();
-            });
-        m_filter = container.read(mobileCallFilterProvider)->state();
-    } else {
-        m_filterSubscription = container.listen(callFilterProvider, [this](const std::shared_ptr<CallFilterNotifier> &holder) {
-            m_filter = toMobileCallFilter(holder->state());
-            update();
-        });
-        m_filter = toMobileCallFilter(container.read(callFilterProvider)->state());
-    }
+    : QAbstractListModel(parent), m_mode(mode), m_clock(container.read(clockProvider)),
+      m_follower(container, mode == Mode::screen ? RecentCallsFollower::FilterSource::historyScreen
+                                                 : RecentCallsFollower::FilterSource::desktopPanel) {
+    connect(&m_follower, &RecentCallsFollower::changed, this, &CallHistoryListModel::update);
     // The contacts query is fetched while a view shows history, and again
     // after a contact is saved (saving invalidates it).
     const auto contactsKey = contactsListProvider(kAllContacts);
@@ -48,16 +32,11 @@ CallHistoryListModel::CallHistoryListModel(Container &container, Mode mode, QObj
 
 CallHistoryListModel::~CallHistoryListModel() = default;
 
-const RecentCallsState &CallHistoryListModel::callsState() const {
-    static const RecentCallsState none;
-    return m_calls ? m_calls->state() : none;
-}
-
 void CallHistoryListModel::update() {
     const RecentCallsState &state = callsState();
     QList<Row> next;
     for (const CallRecord &record : state.calls) {
-        if (!matchesFilter(record, m_filter))
+        if (!matchesFilter(record, m_follower.filter()))
             continue;
         const std::optional<HistoryRules::MatchedContact> match = m_contacts.match(CallRecordX::effectivePhoneNumber(record));
         next.append({record, m_mode == Mode::panel ? HistoryRules::compactTitle(record, match)

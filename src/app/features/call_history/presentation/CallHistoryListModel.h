@@ -8,6 +8,7 @@
 #include "core/platform/Container.h"
 #include "core/utils/Clock.h"
 #include "features/call_history/domain/HistoryRules.h"
+#include "features/calls/domain/RecentCallsFollower.h"
 
 #include <QAbstractListModel>
 
@@ -49,9 +50,9 @@ public:
     HistoryRules::RowTitle titleAt(int row) const;
     /// The number of records the filter keeps (without the load-more row).
     int filteredCount() const { return int(m_rows.size()); }
-    MobileCallFilter filter() const { return m_filter; }
-    const RecentCallsState &callsState() const;
-    std::shared_ptr<RecentCallsNotifier> calls() const { return m_calls; }
+    MobileCallFilter filter() const { return m_follower.filter(); }
+    const RecentCallsState &callsState() const { return m_follower.state(); }
+    std::shared_ptr<RecentCallsNotifier> calls() const { return m_follower.calls(); }
 
 Q_SIGNALS:
     /// The calls state, the filter or the contacts changed.
@@ -67,13 +68,10 @@ private:
 
     Mode m_mode;
     std::shared_ptr<Clock> m_clock;
-    std::shared_ptr<RecentCallsNotifier> m_calls;
-    MobileCallFilter m_filter = MobileCallFilter::all;
+    RecentCallsFollower m_follower;
     HistoryRules::ContactDirectory m_contacts;
     QList<Row> m_rows;
     bool m_loadMoreRow = false;
-    Subscription m_callsSubscription;
-    Subscription m_filterSubscription;
     Subscription m_contactsSubscription;
 };
 

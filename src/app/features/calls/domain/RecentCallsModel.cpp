@@ -2,42 +2,14 @@
 
 namespace corvane {
 
-QString toString(RecentCallsModel::FilterSource source) {
-    switch (source) {
-    case RecentCallsModel::FilterSource::historyScreen:
-        return QStringLiteral("historyScreen");
-    case RecentCallsModel::FilterSource::desktopPanel:
-        return QStringLiteral("desktopPanel");
-    }
-    return {};
-}
-
 RecentCallsModel::RecentCallsModel(Container &container, FilterSource source, QObject *parent)
-    : QAbstractListModel(parent), m_clock(container.read(clockProvider)) {
-    m_callsSubscription = container.listen(recentCallsProvider, [this](const std::shared_ptr<RecentCallsNotifier> &calls) {
-        m_calls = calls;
-        update();
-    });
-    m_calls = container.read(recentCallsProvider);
-    if (source == FilterSource::historyScreen) {
-        m_filterSubscription =
-            container.listen(mobileCallFilterProvider, [this](const std::shared_ptr<MobileCallFilterNotifier> &holder) {
-                m_filter = holder->state();
-                update();
-            });
-        m_filter = container.read(mobileCallFilterProvider)->state();
-    } else {
-        m_filterSubscription = container.listen(callFilterProvider, [this](const std::shared_ptr<CallFilterNotifier> &holder) {
-            m_filter = toMobileCallFilter(holder->state());
-            update();
-        });
-        m_filter = toMobileCallFilter(container.read(callFilterProvider)->state());
-    }
+    : QAbstractListModel(parent), m_clock(container.read(clockProvider)), m_follower(container, source) {
+    connect(&m_follower, &RecentCallsFollower::changed, this, &RecentCallsModel::update);
     update();
 }
 
 void RecentCallsModel::update() {
-    QList<CallRecord> next = m_calls ? applyFilter(m_calls->state().calls, m_filter) : QList<CallRecord>();
+    QList<CallRecord> next = m_follower.filteredCalls();
     if (next == m_rows)
         return;
     const bool appended = next.size() > m_rows.size() && std::equal(m_rows.cbegin(), m_rows.cend(), next.cbegin());

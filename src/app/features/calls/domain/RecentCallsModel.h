@@ -6,8 +6,7 @@
 
 #include "core/platform/Container.h"
 #include "core/utils/Clock.h"
-#include "features/calls/domain/CallFilter.h"
-#include "features/calls/domain/RecentCallsNotifier.h"
+#include "features/calls/domain/RecentCallsFollower.h"
 
 #include <QAbstractListModel>
 
@@ -19,7 +18,7 @@ class RecentCallsModel : public QAbstractListModel {
     Q_OBJECT
 public:
     /// Which screen's filter holder the model follows.
-    enum class FilterSource { historyScreen, desktopPanel };
+    using FilterSource = RecentCallsFollower::FilterSource;
 
     enum Role {
         IdRole = Qt::UserRole + 1,
@@ -43,19 +42,14 @@ public:
 
     /// The record of a row (for detail sheets); a default record out of range.
     CallRecord recordAt(int row) const;
-    MobileCallFilter filter() const { return m_filter; }
+    MobileCallFilter filter() const { return m_follower.filter(); }
 
 private:
     void update();
 
     std::shared_ptr<Clock> m_clock;
-    std::shared_ptr<RecentCallsNotifier> m_calls;
-    MobileCallFilter m_filter = MobileCallFilter::all;
+    RecentCallsFollower m_follower;
     QList<CallRecord> m_rows;
-    Subscription m_callsSubscription;
-    Subscription m_filterSubscription;
 };
-
-QString toString(RecentCallsModel::FilterSource source);
 
 } // namespace corvane
