@@ -27,24 +27,29 @@ ChannelAuthorisationResult readAnswer(QNetworkReply *reply)
         result.error = reply->errorString();
         return result;
     }
-    if (status != 200) {
-        result.error = QStringLiteral("authoriser answered HTTP %1").arg(status);
+    const QJsonDocument document = QJsonDocument::fromJson(reply->read(kMaxAnswerBytes));
+    return readChannelAuthorisation(status, document.isObject() ? QJsonValue(document.object()) : QJsonValue());
+}
+
+} // namespace
+
+ChannelAuthorisationResult readChannelAuthorisation(int httpStatus, const QJsonValue &answer)
+{
+    ChannelAuthorisationResult result;
+    if (httpStatus != 200) {
+        result.error = QStringLiteral("authoriser answered HTTP %1").arg(httpStatus);
         return result;
     }
-    const QByteArray body = reply->read(kMaxAnswerBytes);
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonValue auth = document.object().value(QLatin1String("auth"));
-    if (!document.isObject() || !auth.isString() || auth.toString().isEmpty()) {
+    const QJsonValue auth = answer.toObject().value(QLatin1String("auth"));
+    if (!answer.isObject() || !auth.isString() || auth.toString().isEmpty()) {
         result.error = QStringLiteral("authoriser answer holds no \"auth\"");
         return result;
     }
     result.ok = true;
     result.auth = auth.toString();
-    result.channelData = document.object().value(QLatin1String("channel_data")).toString();
+    result.channelData = answer.toObject().value(QLatin1String("channel_data")).toString();
     return result;
 }
-
-} // namespace
 
 void requestChannelAuthorisation(QNetworkAccessManager *network, const PusherOptions &options,
                                  const QString &channel, const QString &socketId, const AuthHeaders &headers,

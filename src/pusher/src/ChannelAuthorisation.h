@@ -11,14 +11,6 @@ class QObject;
 
 namespace corvane::pusher {
 
-struct ChannelAuthorisationResult
-{
-    bool ok = false;
-    QString auth;        // "key:signature", never logged
-    QString channelData; // presence channels only
-    QString error;       // why it failed, safe to log
-};
-
 // POSTs socket_id and channel_name to the authoriser endpoint and reads "auth"
 // from its JSON answer. Only a 200 with a non-empty "auth" text succeeds;
 // redirects are not followed. `done` runs only while `context` lives.

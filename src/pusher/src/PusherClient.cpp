@@ -62,6 +62,7 @@ struct PusherClient::Private
     PusherClient *q;
     PusherOptions options;
     Authoriser authoriser;
+    AuthorisationRequester requester;
     QNetworkAccessManager network;
 
     ConnectionState state = ConnectionState::disconnected;
@@ -79,8 +80,10 @@ struct PusherClient::Private
     bool hadConnection = false; // established at least once since connectToServer()
     int failedAttempts = 0;     // consecutive reconnection attempts
     QString fatalError;         // set by a 4000-4099 "pusher:error"
-    QString tlsFailure;         // why the current socket's TLS handshake failed
+    QString tlsFailure;         // why the current socket's TLS handshake failed, for the log
+    std::optional<TlsFailure> handshakeFailure;  // the same, as host and reasons
     QString errorText;          // the detail of the error state
+    std::optional<TlsFailure> errorTlsFailure;  // the handshake failure behind the error state
     quint64 lastAttemptTag = 0;
 };
 
@@ -90,6 +93,7 @@ bool PusherClient::Private::changeState(ConnectionState next, const QString &det
         return false;
     state = next;
     errorText = next == ConnectionState::error ? detail : QString();
+    errorTlsFailure = next == ConnectionState::error ? handshakeFailure : std::nullopt;
     emit q->stateChanged(next);
     switch (next) {
     case ConnectionState::connecting:
@@ -144,6 +148,7 @@ void PusherClient::Private::openSocket()
             dropSocket(tlsFailure.isEmpty() ? s->errorString() : tlsFailure);
     });
     tlsFailure.clear();
+    handshakeFailure.reset();
     QObject::connect(s, &QWebSocket::sslErrors, q, [this, s](const QList<QSslError> &errors) {
         // Never ignored: the handshake fails, and the loss names the host and why.
         QStringList reasons;
@@ -153,6 +158,7 @@ void PusherClient::Private::openSocket()
         if (s != socket)
             return;
         tlsFailure = QStringLiteral("secure connection to %1 failed: %2").arg(options.host, reasons.join(QStringLiteral("; ")));
+        handshakeFailure = TlsFailure{options.host, reasons};
         qCWarning(lcPusher).noquote() << tlsFailure;
     });
     if (options.sslConfiguration)
@@ -332,19 +338,24 @@ void PusherClient::Private::startSubscription(PusherChannel *channel)
         return guard && guard->m_attempt == tag && guard->state() == PusherChannel::State::authorising
                && socketId == forSocket;
     };
-    auto withHeaders = [this, guard, forSocket, stillWanted](const AuthHeaders &headers) {
+    auto answered = [this, guard, stillWanted](const ChannelAuthorisationResult &result) {
+        if (!stillWanted())
+            return;
+        if (!result.ok)
+            guard->refuse(result.error);
+        else
+            sendSubscribe(guard, result.auth, result.channelData);
+    };
+    if (requester) {
+        qCDebug(lcPusher) << "Authorising" << channel->name() << "for socket" << forSocket;
+        requester(channel->name(), forSocket, answered);
+        return;
+    }
+    auto withHeaders = [this, guard, forSocket, stillWanted, answered](const AuthHeaders &headers) {
         if (!stillWanted())
             return;
         qCDebug(lcPusher) << "Authorising" << guard->name() << "for socket" << forSocket;
-        requestChannelAuthorisation(&network, options, guard->name(), forSocket, headers, guard,
-                                    [this, guard, stillWanted](const ChannelAuthorisationResult &result) {
-                                        if (!stillWanted())
-                                            return;
-                                        if (!result.ok)
-                                            guard->refuse(result.error);
-                                        else
-                                            sendSubscribe(guard, result.auth, result.channelData);
-                                    });
+        requestChannelAuthorisation(&network, options, guard->name(), forSocket, headers, guard, answered);
     };
     if (authoriser)
         authoriser(channel->name(), socketId, withHeaders);
@@ -417,6 +428,11 @@ const PusherOptions &PusherClient::options() const
     return d->options;
 }
 
+void PusherClient::setAuthorisationRequester(AuthorisationRequester requester)
+{
+    d->requester = std::move(requester);
+}
+
 QUrl PusherClient::url() const
 {
     QUrl url;
@@ -437,6 +453,11 @@ QUrl PusherClient::url() const
 QString PusherClient::errorText() const
 {
     return d->errorText;
+}
+
+std::optional<TlsFailure> PusherClient::tlsFailure() const
+{
+    return d->errorTlsFailure;
 }
 
 ConnectionState PusherClient::state() const

@@ -144,6 +144,7 @@ void WsTransport::connectSocket()
             return;
         m_tlsFailure = QStringLiteral("secure connection to %1 failed: %2").arg(m_options.url.host(), reasons.join(QStringLiteral("; ")));
         qCWarning(lcSipTransport).noquote() << m_tlsFailure;
+        Q_EMIT tlsFailed(m_options.url.host(), reasons);
     });
     if (m_options.sslConfiguration)
         m_socket->setSslConfiguration(*m_options.sslConfiguration);

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QSslConfiguration>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -61,6 +62,9 @@ public:
 Q_SIGNALS:
     void stateChanged(corvane::sip::WsTransport::State state, const QString &reason);
     void messageReceived(const corvane::sip::Message &message);
+    /// The TLS handshake of the current attempt failed: the host and the
+    /// certificate errors. The loss follows as a state change.
+    void tlsFailed(const QString &host, const QStringList &reasons);
 
 private:
     void connectSocket();

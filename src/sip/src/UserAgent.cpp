@@ -425,6 +425,7 @@ OpResult UserAgent::start(const UserAgentSettings &settings)
     connect(d->registration, &Registration::failed, this, &UserAgent::registrationFailed);
     connect(d->transport, &WsTransport::stateChanged, this,
             [this](WsTransport::State s, const QString &reason) { d->onTransportState(s, reason); });
+    connect(d->transport, &WsTransport::tlsFailed, this, &UserAgent::secureConnectionFailed);
     connect(d->transactions, &TransactionLayer::requestReceived, this,
             [this](ServerTransaction *tx) { d->onRequest(tx); });
     connect(d->transactions, &TransactionLayer::ackReceived, this, [this](const Message &ack) { d->onAck(ack); });

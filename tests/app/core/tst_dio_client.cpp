@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
@@ -28,6 +29,7 @@ const QString kProtected = QStringLiteral("/api/v1/mobile/contacts");
 
 struct Recorded {
     QString path;
+    QByteArray rawQuery;  ///< as it came on the wire
     QByteArray authorization;
     QByteArray contentType;
     QByteArray body;
@@ -54,7 +56,7 @@ class TestDioClient : public QObject {
     QByteArray m_acceptedToken = "Bearer fresh";
     int m_refreshStatus = 200;
     QJsonObject m_refreshBody{{"token", "fresh"}, {"refresh_token", "refresh-2"}};
-    bool m_retryAlwaysFails = false;
+    int m_retryStatus = 0;  // 0: a retry with the accepted token succeeds
 
     std::shared_ptr<MemorySecretBackend> m_secrets;
     std::shared_ptr<SecureStorageService> m_storage;
@@ -80,12 +82,15 @@ private Q_SLOTS:
     void initTestCase() {
         m_server = std::make_unique<QHttpServer>();
         auto record = [this](const QHttpServerRequest &request) {
-            m_requests.append({request.url().path(), request.value("Authorization"), request.value("Content-Type"), request.body()});
+            m_requests.append({request.url().path(), request.url().query(QUrl::FullyEncoded).toLatin1(),
+                               request.value("Authorization"), request.value("Content-Type"), request.body()});
         };
         m_server->route(kProtected, [this, record](const QHttpServerRequest &request) {
             record(request);
             const bool retried = count(kProtected) > 1;
-            if (request.value("Authorization") == m_acceptedToken && !(m_retryAlwaysFails && retried))
+            if (retried && m_retryStatus != 0)
+                return QHttpServerResponse(QJsonObject{{"message", "No."}}, QHttpServerResponder::StatusCode(m_retryStatus));
+            if (request.value("Authorization") == m_acceptedToken)
                 return QHttpServerResponse(QJsonObject{{"data", QJsonArray{}}});
             return QHttpServerResponse(QJsonObject{{"message", "Unauthenticated."}}, QHttpServerResponder::StatusCode::Unauthorized);
         });
@@ -108,7 +113,7 @@ private Q_SLOTS:
     void init() {
         m_requests.clear();
         m_refreshStatus = 200;
-        m_retryAlwaysFails = false;
+        m_retryStatus = 0;
         m_secrets = std::make_shared<MemorySecretBackend>();
         m_storage = std::make_shared<SecureStorageService>(m_secrets);
         m_client = std::make_unique<DioClient>(DioClientOptions{QStringLiteral("http://127.0.0.1:%1").arg(m_port)}, m_storage);
@@ -143,12 +148,14 @@ private Q_SLOTS:
     void unauthorizedWithoutRefreshTokenReachesCaller() {
         m_secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("stale"));
         const auto before = m_secrets->values;
+        QSignalSpy sessionOver(m_client.get(), &DioClient::sessionRefused);
         const NetworkException error = failureOf(m_client->get(kProtected));
         QCOMPARE(error.message(), QStringLiteral("Unauthorized access"));
         QCOMPARE(error.code(), QStringLiteral("UNAUTHORIZED"));
         QCOMPARE(error.statusCode(), 401);
         QCOMPARE(m_secrets->values, before);
         QCOMPARE(count(ApiEndpoints::refresh), 0);
+        QCOMPARE(sessionOver.size(), 1);
     }
 
     void refreshThenRetryOnce() {
@@ -167,16 +174,22 @@ private Q_SLOTS:
         QVERIFY(!m_client->authInterceptor().isRefreshing());
     }
 
+    // A refresh the server answers without a new token ends the session; one
+    // it cannot answer (a server error) leaves the session for a later try.
     void refreshFailuresPassTheFirstFailureOn_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QJsonObject>("body");
-        QTest::newRow("201 is not success") << 201 << QJsonObject{{"token", "fresh"}};
-        QTest::newRow("200 without token") << 200 << QJsonObject{{"refresh_token", "x"}};
-        QTest::newRow("refresh rejected") << 401 << QJsonObject{{"message", "expired"}};
+        QTest::addColumn<bool>("sessionOver");
+        QTest::newRow("201 is not success") << 201 << QJsonObject{{"token", "fresh"}} << true;
+        QTest::newRow("200 without token") << 200 << QJsonObject{{"refresh_token", "x"}} << true;
+        QTest::newRow("refresh rejected") << 401 << QJsonObject{{"message", "expired"}} << true;
+        QTest::newRow("server error") << 503 << QJsonObject{{"message", "maintenance"}} << false;
     }
     void refreshFailuresPassTheFirstFailureOn() {
         QFETCH(int, status);
         QFETCH(QJsonObject, body);
+        QFETCH(bool, sessionOver);
+        QSignalSpy refused(m_client.get(), &DioClient::sessionRefused);
         m_refreshStatus = status;
         m_refreshBody = body;
         m_secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("stale"));
@@ -187,6 +200,7 @@ private Q_SLOTS:
         QCOMPARE(count(kProtected), 1);
         QCOMPARE(m_secrets->values, before);
         QVERIFY(!m_client->authInterceptor().isRefreshing());
+        QCOMPARE(refused.size(), sessionOver ? 1 : 0);
         m_refreshStatus = 200;
         m_refreshBody = QJsonObject{{"token", "fresh"}, {"refresh_token", "refresh-2"}};
     }
@@ -214,15 +228,29 @@ private Q_SLOTS:
         QCOMPARE(count(kProtected), 3);
     }
 
-    void failedRetryClearsTheStore() {
-        m_retryAlwaysFails = true;
+    // The retry after a refresh refused again ends the session and clears
+    // the store; a retry that fails any other way keeps both.
+    void failedRetry_data() {
+        QTest::addColumn<int>("retryStatus");
+        QTest::addColumn<int>("reported");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("refused again") << 401 << 401 << true;
+        QTest::newRow("server error") << 500 << 500 << false;
+    }
+    void failedRetry() {
+        QFETCH(int, retryStatus);
+        QFETCH(int, reported);
+        QFETCH(bool, cleared);
+        m_retryStatus = retryStatus;
         m_secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("stale"));
         m_secrets->values.insert(SecureStorageService::refreshTokenKey, QStringLiteral("refresh-1"));
         m_secrets->values.insert(SecureStorageService::deviceIdKey, QStringLiteral("corvane-x"));
+        QSignalSpy refused(m_client.get(), &DioClient::sessionRefused);
         const NetworkException error = failureOf(m_client->get(kProtected));
-        QCOMPARE(error.statusCode(), 401);
+        QCOMPARE(error.statusCode(), reported);
         QCOMPARE(count(kProtected), 2);
-        QVERIFY(m_secrets->values.isEmpty());
+        QCOMPARE(m_secrets->values.isEmpty(), cleared);
+        QCOMPARE(refused.size(), cleared ? 1 : 0);
         QVERIFY(!m_client->authInterceptor().isRefreshing());
     }
 
@@ -255,6 +283,32 @@ private Q_SLOTS:
         QVERIFY(m_requests.last().contentType.startsWith("multipart/form-data; boundary="));
         QVERIFY(m_requests.last().body.contains("filename=\"me.png\""));
         QVERIFY(m_requests.last().body.contains("Content-Type: image/png"));
+    }
+
+    // A query value reaches the server as typed, read the way servers read
+    // a query ("+" is a space, then percent-decoding).
+    void queryValuesArriveAsTyped_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plus") << QStringLiteral("+1555");
+        QTest::newRow("space") << QStringLiteral("Ann Lee");
+        QTest::newRow("delimiters") << QStringLiteral("a&b=c#d?");
+        QTest::newRow("percent") << QStringLiteral("100%25 sure");
+        QTest::newRow("non-ASCII") << QStringLiteral("Zoë ☎");
+    }
+    void queryValuesArriveAsTyped() {
+        QFETCH(QString, value);
+        m_secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("fresh"));
+        const QueryParams query{{QStringLiteral("search"), value}, {QStringLiteral("per_page"), QStringLiteral("50")}};
+        await(m_client->get(kProtected + QStringLiteral("?page=2"), query));
+        QMap<QString, QString> received;
+        for (const QByteArray &pair : m_requests.last().rawQuery.split('&')) {
+            const qsizetype eq = pair.indexOf('=');
+            auto formDecode = [](QByteArray part) { return QUrl::fromPercentEncoding(part.replace('+', ' ')); };
+            received.insert(formDecode(pair.left(eq)), formDecode(pair.mid(eq + 1)));
+        }
+        QCOMPARE(received, (QMap<QString, QString>{{QStringLiteral("page"), QStringLiteral("2")},
+                                                   {QStringLiteral("search"), value},
+                                                   {QStringLiteral("per_page"), QStringLiteral("50")}}));
     }
 
     void absoluteUrlAccepted() {

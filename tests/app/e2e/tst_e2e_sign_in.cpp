@@ -1,16 +1,23 @@
 // The real client's views against devpbx: type the demo credentials into the
 // sign-in form, fail once with a wrong password, sign in, and start again
-// into the restored session. Runs on the offscreen platform with the private
-// test keyring as the secure store.
+// into the restored session; a session the server stops accepting ends on
+// the sign-in form with its message. Runs on the offscreen platform with the
+// private test keyring as the secure store.
 
 #include "ClientRun.h"
+#include "core/network/ApiEndpoints.h"
+#include "features/auth/presentation/AuthController.h"
 #include "shared/widgets/MessageBarController.h"
 
+#include "AwaitSync.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 using namespace corvane;
-using test::ClientRun;
-using test::devpbxBaseUrl;
+using ::test::ClientRun;
+using ::test::devpbxBaseUrl;
 
 class TestE2eSignIn : public QObject {
     Q_OBJECT
@@ -67,7 +74,48 @@ private Q_SLOTS:
             run.clickItem(run.control(QStringLiteral("Sign Out")));
             QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/login"), 10000);
             QTRY_VERIFY(run.item("emailField"));
+            // The form shows at once; the sign-out finishes after the server answered.
+            QTRY_COMPARE_WITH_TIMEOUT(run.app->auth()->status(), QStringLiteral("unauthenticated"), 10000);
         }
+    }
+
+    // The server stops accepting the session's token (devpbx expires it; the
+    // sign-in handed out no refresh token): the next request ends the
+    // session, the sign-in form says why, and the stored token is gone.
+    void expiredSessionReturnsToTheSignInForm() {
+        const QString baseUrl = devpbxBaseUrl();
+        QVERIFY2(!baseUrl.isEmpty(), "devpbx fixture not running");
+        QTemporaryDir dir;
+        ClientRun run(baseUrl, dir.filePath(QStringLiteral("prefs.ini")));
+        QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/login"), 10000);
+        QTRY_VERIFY(run.item("emailField"));
+        auto *bar = run.window()->property("messageBar").value<MessageBarController *>();
+        QVERIFY(bar);
+        run.type("emailField", QStringLiteral("chloe@northwind.test"));
+        run.type("passwordField", QStringLiteral("corvane-demo"));
+        run.click("signInButton");
+        QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/phone"), 10000);
+
+        QNetworkAccessManager network;
+        QNetworkRequest expire(QUrl(baseUrl + QStringLiteral("/dev/tokens/expire")));
+        expire.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        std::unique_ptr<QNetworkReply> reply(network.post(expire, QByteArray(R"({"email":"chloe@northwind.test"})")));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+
+        const int before = bar->serial();
+        try {
+            corvane::test::awaitSync(run.container.read(dioClientProvider)->get(ApiEndpoints::me));
+            QFAIL("an expired token was accepted");
+        } catch (const std::exception &) {
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/login"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->serial() > before, 10000);
+        QCOMPARE(bar->text(), AuthController::sessionExpiredMessage());
+        QVERIFY(bar->isError());
+        QVERIFY(run.item("emailField"));
+        const auto token = corvane::test::awaitSync(run.container.read(secureStorageServiceProvider)->getToken());
+        QVERIFY(!token || token->isEmpty());
     }
 };
 

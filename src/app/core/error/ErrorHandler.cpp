@@ -1,6 +1,7 @@
 #include "core/error/ErrorHandler.h"
 
 #include "core/network/HttpTypes.h"
+#include "core/network/TlsTrust.h"
 
 #include <QJsonObject>
 
@@ -31,7 +32,7 @@ static NetworkException fromTransport(const TransportError &error) {
         return NetworkException(QStringLiteral("Request timed out"), QStringLiteral("TIMEOUT"));
     case Kind::badCertificate:
         if (!error.host().isEmpty())
-            return NetworkException(QStringLiteral("Secure connection to %1 failed: invalid SSL certificate").arg(error.host()),
+            return NetworkException(TlsTrust::screenText(error.host(), {QStringLiteral("invalid SSL certificate")}),
                                     QStringLiteral("BAD_CERTIFICATE"));
         return NetworkException(QStringLiteral("Invalid SSL certificate"), QStringLiteral("BAD_CERTIFICATE"));
     case Kind::cancelled:

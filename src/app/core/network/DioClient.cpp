@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+#include <QUrlQuery>
 
 namespace corvane {
 
@@ -70,7 +71,7 @@ DioClient::DioClient(DioClientOptions options, std::shared_ptr<SecureStorageServ
 
 DioClient::~DioClient() = default;
 
-QUrl DioClient::resolve(const QString &path, const QUrlQuery &query) const {
+QUrl DioClient::resolve(const QString &path, const QueryParams &query) const {
     QUrl url;
     if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))
         url = QUrl(path);
@@ -81,15 +82,19 @@ QUrl DioClient::resolve(const QString &path, const QUrlQuery &query) const {
         url = QUrl(base + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path));
     }
     if (!query.isEmpty()) {
-        QUrlQuery merged(url);
-        for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded))
-            merged.addQueryItem(key, value);
-        url.setQuery(merged);
+        // Each key and value is percent-encoded here, once, "+", "&" and
+        // "%" included (a search for "+1555" must not arrive as " 1555").
+        QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        items += query.items();
+        QStringList encoded;
+        for (const auto &[key, value] : std::as_const(items))
+            encoded << QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value));
+        url.setQuery(encoded.join(QLatin1Char('&')), QUrl::StrictMode);
     }
     return url;
 }
 
-QCoro::Task<HttpResponse> DioClient::get(QString path, QUrlQuery query) {
+QCoro::Task<HttpResponse> DioClient::get(QString path, QueryParams query) {
     HttpRequest request{"GET", std::move(path), std::move(query), {}, {}, {}};
     co_return co_await fetch(std::move(request));
 }

@@ -35,7 +35,7 @@ public:
     DioClient(DioClientOptions options, std::shared_ptr<SecureStorageService> storage, QObject *parent = nullptr);
     ~DioClient() override;
 
-    QCoro::Task<HttpResponse> get(QString path, QUrlQuery query = {});
+    QCoro::Task<HttpResponse> get(QString path, QueryParams query = {});
     QCoro::Task<HttpResponse> post(QString path, RequestBody body = {}, RequestOptions options = {});
     QCoro::Task<HttpResponse> put(QString path, RequestBody body = {});
     QCoro::Task<HttpResponse> patch(QString path, RequestBody body = {});
@@ -47,8 +47,14 @@ public:
 
     const QString &baseUrl() const { return m_options.baseUrl; }
     const QSslConfiguration &sslConfiguration() const { return m_options.sslConfiguration; }
-    QUrl resolve(const QString &path, const QUrlQuery &query = {}) const;
+    QUrl resolve(const QString &path, const QueryParams &query = {}) const;
     AuthInterceptor &authInterceptor() { return *m_auth; }
+
+Q_SIGNALS:
+    /// A request that carried the session's token was refused with 401 and
+    /// no token refresh could fix it: the session is over. Never emitted for
+    /// a time-out or a network failure.
+    void sessionRefused();
 
 private:
     QCoro::Task<HttpResponse> perform(HttpRequest request);

@@ -7,7 +7,6 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
-#include <QUrlQuery>
 
 #include <exception>
 #include <optional>
@@ -49,10 +48,26 @@ struct RequestOptions {
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
+/// The query of a request as keys and values in plain text; DioClient
+/// percent-encodes each of them once (QUrlQuery would take "%41" in a value
+/// as already encoded, and leaves "+" for servers to read as a space).
+class QueryParams {
+public:
+    QueryParams() = default;
+    QueryParams(std::initializer_list<std::pair<QString, QString>> items) : m_items(items) {}
+
+    void add(const QString &key, const QString &value) { m_items.append({key, value}); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    const QList<std::pair<QString, QString>> &items() const { return m_items; }
+
+private:
+    QList<std::pair<QString, QString>> m_items;
+};
+
 struct HttpRequest {
     QByteArray method;
     QString path;  ///< relative to the base address, or an absolute URL
-    QUrlQuery query;
+    QueryParams query;
     RequestBody body;
     RequestOptions options;
     QList<QPair<QByteArray, QByteArray>> headers;  ///< set by interceptors (e.g. "Authorization")

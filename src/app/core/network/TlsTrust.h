@@ -57,6 +57,14 @@ public:
     /// Why the named extra CA file adds nothing; empty when it is in use or none is named.
     const QString &problem() const { return m_problem; }
 
+    /// "Secure connection to HOST failed: <why>", the one text the screens
+    /// show for a TLS handshake that failed (sign-in, the connection banner,
+    /// the messages section).
+    static QString screenText(const QString &host, const QStringList &reasons) {
+        const QString why = reasons.isEmpty() ? QStringLiteral("TLS handshake failed") : reasons.join(QStringLiteral("; "));
+        return QStringLiteral("Secure connection to %1 failed: %2").arg(host, why);
+    }
+
     /// "secure connection to HOST failed: <why>" for the log.
     static QString failureText(const QString &host, const QList<QSslError> &errors, const QString &fallback = {}) {
         QStringList reasons;

@@ -19,8 +19,12 @@ inline const Provider<AuthRepository> authRepositoryProvider{
 
 inline const Provider<AuthController> authControllerProvider{
     QStringLiteral("authControllerProvider"), [](Ref &ref) {
-        return makeQObject<AuthController>(ref.watch(authRepositoryProvider), ref.container(),
-                                           ref.read(preferencesProvider), ref.read(signOutStepsProvider));
+        auto controller = makeQObject<AuthController>(ref.watch(authRepositoryProvider), ref.container(),
+                                                      ref.read(preferencesProvider), ref.read(signOutStepsProvider));
+        // Queued: the refusal is reported from inside the failing request.
+        QObject::connect(ref.read(dioClientProvider).get(), &DioClient::sessionRefused, controller.get(),
+                         &AuthController::sessionRefused, Qt::QueuedConnection);
+        return controller;
     }};
 
 inline const Provider<PasswordResetController> passwordResetControllerProvider{

@@ -60,7 +60,7 @@ private Q_SLOTS:
         auto storage = std::make_shared<SecureStorageService>(env.secrets);
         DioClient client(DioClientOptions{m_baseUrl}, storage);
         const HttpResponse missed = awaitSync(
-            client.get(ApiEndpoints::recentCalls, QUrlQuery{{"status", "missed"}, {"per_page", "1"}}));
+            client.get(ApiEndpoints::recentCalls, QueryParams{{"status", "missed"}, {"per_page", "1"}}));
         env.container->read(mobileCallFilterProvider)->setFilter(MobileCallFilter::missed);
         QCOMPARE(model.rowCount(), missed.body.toObject().value("meta").toObject().value("total").toInt());
         QVERIFY(model.rowCount() > 0);

@@ -98,6 +98,25 @@ private Q_SLOTS:
         QCOMPARE(fetches(), 3);
     }
 
+    // A call made between two page loads shifts the server's pages by one:
+    // the row that moves onto the next page is not listed twice.
+    void newCallBetweenPagesIsNotRepeated() {
+        setPage(1, 50, QJsonObject{{"has_more", true}, {"current_page", 1}});
+        auto calls = notifier();
+        awaitSync(calls->load());
+        QJsonArray shifted{m_pages.value(1).second.value("data").toArray().last()};  // id 50 moved down
+        for (const QJsonValue &v : ::calls(2, 49))
+            shifted.append(v);
+        m_pages.insert(2, {200, QJsonObject{{"data", shifted}, {"meta", QJsonObject{{"has_more", false}, {"current_page", 2}}}}});
+        awaitSync(calls->loadMore());
+        QList<qint64> ids;
+        for (const CallRecord &call : calls->state().calls)
+            ids << call.id;
+        QCOMPARE(ids.size(), 99);
+        QCOMPARE(QSet<qint64>(ids.cbegin(), ids.cend()).size(), 99);
+        QCOMPARE(ids.last(), 99);
+    }
+
     void pagesWithoutMeta() {
         setPage(1, 50);
         setPage(2, 49);

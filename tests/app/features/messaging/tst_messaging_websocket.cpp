@@ -4,6 +4,7 @@
 // authorise, subscribe, reconnect after a dropped socket, disconnect, a
 // server that never confirms the connection).
 
+#include "core/network/ApiEndpoints.h"
 #include "core/network/DioClient.h"
 #include "core/storage/SecureStorageService.h"
 #include "features/messaging/data/MessagingWebSocketService.h"
@@ -114,6 +115,8 @@ private Q_SLOTS:
         serveConfig(m_pusher->port());
         // The auth endpoint signs only for the stored bearer token.
         m_backend->on("POST", kAuthPath, [this](const RecordedRequest &request) {
+            if (request.authorization == "Bearer expired")
+                return FakeBackend::Answer{401, R"({"message":"Unauthenticated."})"};
             if (request.authorization != "Bearer user-token")
                 return FakeBackend::Answer{403, R"({"message":"Forbidden"})"};
             const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -124,8 +127,7 @@ private Q_SLOTS:
         m_secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("user-token"));
         m_storage = std::make_shared<SecureStorageService>(m_secrets);
         m_dio = std::make_shared<DioClient>(DioClientOptions{m_backend->baseUrl()}, m_storage);
-        m_service = std::make_unique<MessagingWebSocketService>(m_dio, m_storage,
-                                                                MessagingWebSocketOptions{m_backend->baseUrl()});
+        m_service = std::make_unique<MessagingWebSocketService>(m_dio, MessagingWebSocketOptions{m_backend->baseUrl()});
     }
 
     void cleanup() {
@@ -294,6 +296,49 @@ private Q_SLOTS:
         QCOMPARE(subscribed.size(), 0);
         QCOMPARE(m_service->subscribedChannels(), QStringList{kConversationChannel});
         QCOMPARE(toString(m_service->state()), QStringLiteral("connected"));
+    }
+
+    // The channel is authorised through the REST client: an expired token
+    // is refreshed and the authorisation sent again with the new one.
+    void authorisationRefreshesAnExpiredToken() {
+        m_secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("expired"));
+        m_secrets->values.insert(SecureStorageService::refreshTokenKey, QStringLiteral("refresh-1"));
+        m_backend->on("POST", ApiEndpoints::refresh, [](const RecordedRequest &) {
+            return FakeBackend::Answer{200, R"({"token":"user-token"})"};
+        });
+        connectService();
+        QSignalSpy subscribed(m_pusher.get(), &devpbx::PusherServer::subscribed);
+        m_service->subscribeToConversation(7);
+        QTRY_COMPARE(subscribed.size(), 1);
+        const auto auth = m_backend->requestsTo("POST", kAuthPath);
+        QCOMPARE(auth.size(), 2);
+        QCOMPARE(auth.at(0).authorization, "Bearer expired");
+        QCOMPARE(auth.at(1).authorization, "Bearer user-token");
+        QCOMPARE(m_secrets->values.value(SecureStorageService::authTokenKey), QStringLiteral("user-token"));
+    }
+
+    // A live server that is not up at sign-in is tried again with a growing
+    // back-off until it answers; disconnect() stops the retries.
+    void firstConnectIsRetriedUntilTheServerIsUp() {
+        MessagingWebSocketOptions options{m_backend->baseUrl()};
+        options.connectWait = std::chrono::milliseconds(2000);
+        options.retryMin = std::chrono::milliseconds(50);
+        options.retryMax = std::chrono::milliseconds(400);
+        m_service = std::make_unique<MessagingWebSocketService>(m_dio, options);
+        const quint16 port = m_pusher->port();
+        m_pusher->close();
+        test::awaitSync(m_service->connect());
+        QCOMPARE(toString(m_service->state()), QStringLiteral("error"));
+        QTRY_VERIFY(m_backend->count("GET", kConfigPath) >= 3);  // retried, more than once
+        QVERIFY(m_pusher->listen(QHostAddress::LocalHost, port));
+        QTRY_COMPARE_WITH_TIMEOUT(toString(m_service->state()), QStringLiteral("connected"), 10000);
+
+        m_service->disconnect();
+        const int fetched = m_backend->count("GET", kConfigPath);
+        m_pusher->close();
+        QTest::qWait(600);
+        QCOMPARE(toString(m_service->state()), QStringLiteral("disconnected"));
+        QCOMPARE(m_backend->count("GET", kConfigPath), fetched);
     }
 
     void reconnectsAfterDroppedSocket() {

@@ -255,6 +255,8 @@ private Q_SLOTS:
     void certificateFailureNamesTheHost() {
         Harness h;
         h.start();
+        Q_EMIT h.agent()->secureConnectionFailed(QStringLiteral("pbx.example.com"),
+                                                 {QStringLiteral("The certificate is self-signed, and untrusted")});
         Q_EMIT h.agent()->transportDisconnected(
             QStringLiteral("secure connection to pbx.example.com failed: The certificate is self-signed, and untrusted"));
         QCOMPARE(show(h.last()), show(Status{SipConnectionStatus::error,

@@ -24,7 +24,7 @@ QCoro::Task<LoginResponse> AuthApi::login(LoginRequest request) {
 }
 
 QCoro::Task<User> AuthApi::getCurrentUser() {
-    const HttpResponse response = co_await m_client->get(ApiEndpoints::me, QUrlQuery{});
+    const HttpResponse response = co_await m_client->get(ApiEndpoints::me, QueryParams{});
     co_return readCurrentUser(objectBody(response, "current user"));
 }
 

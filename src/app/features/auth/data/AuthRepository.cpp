@@ -70,6 +70,8 @@ QCoro::Task<> AuthRepository::logout() {
     co_await m_storage->clearAll();
 }
 
+QCoro::Task<> AuthRepository::forgetSession() { co_await m_storage->clearAll(); }
+
 QCoro::Task<> AuthRepository::forgotPassword(QString email) {
     std::exception_ptr failure;
     try {

@@ -23,6 +23,9 @@ public:
     QCoro::Task<bool> hasStoredToken();
     /// Server sign-out (failure only logged), then the store is always cleared.
     QCoro::Task<> logout();
+    /// Forgets the stored session without telling the server (it has
+    /// already refused it).
+    QCoro::Task<> forgetSession();
     QCoro::Task<> forgotPassword(QString email);
     /// Any failure answers false.
     QCoro::Task<bool> validateResetToken(QString token, QString email);

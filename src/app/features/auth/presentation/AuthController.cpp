@@ -40,6 +40,10 @@ QString AuthController::userEmail() const { return user() ? user()->email : QStr
 QString AuthController::extensionNumber() const {
     return user() && user()->extension ? user()->extension->extensionNumber.value_or(QString()) : QString();
 }
+QString AuthController::errorMessage() const {
+    const auto *error = std::get_if<AuthStateError>(&state());
+    return error ? error->message : QString();
+}
 QString AuthController::tenantName() const {
     return user() && user()->tenant ? user()->tenant->name : QString();
 }
@@ -96,6 +100,28 @@ QCoro::Task<> AuthController::login(QString email, QString password) {
 
 QCoro::Task<> AuthController::logout() {
     QPointer<AuthController> self(this);
+    std::exception_ptr serverFailure;
+    co_await endSession(true, &serverFailure);
+    if (!self)
+        co_return;
+    publish(AuthStateUnauthenticated{});
+    if (serverFailure)
+        std::rethrow_exception(serverFailure);
+}
+
+void AuthController::sessionRefused() {
+    if (!isAuthenticated())
+        return;
+    qCWarning(lcAuth) << "The server refused the session; signing out";
+    [](QPointer<AuthController> self) -> QCoro::Task<> {
+        co_await self->endSession(false);
+        if (self)
+            self->publish(AuthStateError{sessionExpiredMessage()});
+    }(this);
+}
+
+QCoro::Task<> AuthController::endSession(bool tellServer, std::exception_ptr *serverFailure) {
+    QPointer<AuthController> self(this);
     publish(AuthStateLoading{});
 
     // The services' own steps (the real-time channel, telephony, push), each
@@ -114,11 +140,17 @@ QCoro::Task<> AuthController::logout() {
     if (!self)
         co_return;
 
-    std::exception_ptr serverFailure;
+    // The repository is kept by this frame: the window may close (and the
+    // controller go) while the server's answer is awaited.
+    const std::shared_ptr<AuthRepository> repository = m_repository;
     try {
-        co_await m_repository->logout();
+        if (tellServer)
+            co_await repository->logout();
+        else
+            co_await repository->forgetSession();
     } catch (...) {
-        serverFailure = std::current_exception();
+        if (serverFailure)
+            *serverFailure = std::current_exception();
     }
     if (!self)
         co_return;
@@ -132,10 +164,6 @@ QCoro::Task<> AuthController::logout() {
     m_preferences->remove(PreferencesStore::lastCalledNumberKey);
     if (!m_preferences->sync())
         qCWarning(lcAuth).noquote() << QStringLiteral("SharedPreferences clear on logout failed: ") + QStringLiteral("the preferences store could not be written");
-
-    publish(AuthStateUnauthenticated{});
-    if (serverFailure)
-        std::rethrow_exception(serverFailure);
 }
 
 void AuthController::updateUser(const User &user) {

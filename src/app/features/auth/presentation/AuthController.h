@@ -32,6 +32,9 @@ class AuthController : public StateNotifier<AuthState> {
     Q_PROPERTY(QString userEmail READ userEmail NOTIFY stateChanged)
     Q_PROPERTY(QString extensionNumber READ extensionNumber NOTIFY stateChanged)
     Q_PROPERTY(QString tenantName READ tenantName NOTIFY stateChanged)
+    /// The error state's text ("" in any other state), for a screen that
+    /// opens after the error was announced.
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
 
 public:
     AuthController(std::shared_ptr<AuthRepository> repository, Container &container,
@@ -46,6 +49,10 @@ public:
     QString userEmail() const;
     QString extensionNumber() const;
     QString tenantName() const;
+    QString errorMessage() const;
+
+    /// Shown on the sign-in screen when the server refuses the session.
+    static QString sessionExpiredMessage() { return QStringLiteral("Your session has expired. Please sign in again."); }
 
     /// Never throws; every failure ends in AuthStateError.
     QCoro::Task<> login(QString email, QString password);
@@ -53,6 +60,10 @@ public:
     /// after that state is set.
     QCoro::Task<> logout();
     void updateUser(const User &user);
+    /// The server refused the session for good (a 401 no refresh could fix):
+    /// the per-user services stop, the stored session is forgotten and the
+    /// sign-in screen says the session expired. Nothing while signed out.
+    void sessionRefused();
 
     Q_INVOKABLE void signIn(const QString &email, const QString &password);
     /// The sign-in form's submit: validates both fields as typed and, when both
@@ -72,6 +83,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> restoreSession();
+    /// Stops the per-user services, forgets the stored session (signing out
+    /// on the server first when `tellServer`, its failure kept in
+    /// `serverFailure`) and discards the user's data.
+    QCoro::Task<> endSession(bool tellServer, std::exception_ptr *serverFailure = nullptr);
     void publish(AuthState next);
 
     std::shared_ptr<AuthRepository> m_repository;

@@ -27,6 +27,14 @@ Item {
             screen.app.auth.clearError()
         }
     }
+    // An error announced before this screen opened (the session expired
+    // while another screen was showing).
+    Component.onCompleted: {
+        if (app.auth.errorMessage !== "") {
+            messageBar.show(app.auth.errorMessage, true)
+            app.auth.clearError()
+        }
+    }
 
     // A click outside the fields takes the keyboard focus away.
     MouseArea {

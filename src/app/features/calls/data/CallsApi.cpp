@@ -7,9 +7,9 @@ namespace corvane {
 CallsApi::CallsApi(std::shared_ptr<DioClient> dio) : m_dio(std::move(dio)) {}
 
 QCoro::Task<PaginatedCallsResponse> CallsApi::getRecentCalls(int page) {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("page"), QString::number(page));
-    query.addQueryItem(QStringLiteral("per_page"), QString::number(perPage));
+    QueryParams query;
+    query.add(QStringLiteral("page"), QString::number(page));
+    query.add(QStringLiteral("per_page"), QString::number(perPage));
     // Only locals are used after the wait: the client is kept alive by the copy.
     const auto dio = m_dio;
     const HttpResponse response = co_await dio->get(ApiEndpoints::recentCalls, query);

@@ -4,6 +4,7 @@
 #include "core/error/ErrorHandler.h"
 
 #include <QPointer>
+#include <QSet>
 
 namespace corvane {
 
@@ -35,7 +36,9 @@ void startLoading(RecentCallsState &s) {
 }
 
 // A fetched page replaces the list or is appended to it; a failure keeps the
-// list and shows its text.
+// list and shows its text. An appended page adds only calls not listed yet:
+// a call made since the last page pushes the server's pages down by one, so
+// the next page repeats the last row.
 void applyPage(RecentCallsState &s, const PageResult &result, bool append) {
     s.isLoading = false;
     if (!result.page) {
@@ -43,7 +46,17 @@ void applyPage(RecentCallsState &s, const PageResult &result, bool append) {
         return;
     }
     s.error.reset();
-    s.calls = append ? s.calls + result.page->calls : result.page->calls;
+    if (append) {
+        QSet<qint64> listed;
+        for (const CallRecord &call : std::as_const(s.calls))
+            listed.insert(call.id);
+        for (const CallRecord &call : result.page->calls) {
+            if (!listed.contains(call.id))
+                s.calls.append(call);
+        }
+    } else {
+        s.calls = result.page->calls;
+    }
     s.hasMore = result.page->hasMore;
     s.currentPage = result.page->currentPage;
     s.total = result.page->total;

@@ -20,10 +20,10 @@ QJsonObject objectBody(const HttpResponse &response, const QString &what) {
 ContactsApi::ContactsApi(std::shared_ptr<DioClient> dio) : m_dio(std::move(dio)) {}
 
 QCoro::Task<PaginatedContacts> ContactsApi::getContacts(int perPage, std::optional<QString> search) {
-    QUrlQuery query;
+    QueryParams query;
     if (search)
-        query.addQueryItem(QStringLiteral("search"), *search);
-    query.addQueryItem(QStringLiteral("per_page"), QString::number(perPage));
+        query.add(QStringLiteral("search"), *search);
+    query.add(QStringLiteral("per_page"), QString::number(perPage));
     const auto dio = m_dio;
     const HttpResponse response = co_await dio->get(ApiEndpoints::contacts, query);
     co_return PaginatedContacts::fromJson(objectBody(response, QStringLiteral("contacts")));

@@ -56,9 +56,9 @@ QCoro::Task<QList<Conversation>> MessagingApi::getConversations(qint64 phoneNumb
 
 QCoro::Task<MessagesResponse> MessagingApi::getMessages(qint64 conversationId, std::optional<qint64> beforeId) {
     auto dio = m_dio;
-    QUrlQuery query;
+    QueryParams query;
     if (beforeId)
-        query.addQueryItem(QStringLiteral("before_id"), QString::number(*beforeId));
+        query.add(QStringLiteral("before_id"), QString::number(*beforeId));
     const HttpResponse response = co_await dio->get(ApiEndpoints::smsConversationMessages(conversationId), query);
     const QJsonObject body = bodyObject(response);
     MessagesResponse page;
@@ -118,11 +118,11 @@ QCoro::Task<TimelineMessage> MessagingApi::sendMessage(qint64 conversationId, QS
 QCoro::Task<SmsContactsResponse> MessagingApi::getContacts(std::optional<bool> favorites,
                                                            std::optional<QString> search) {
     auto dio = m_dio;
-    QUrlQuery query;
+    QueryParams query;
     if (search && !search->isEmpty())
-        query.addQueryItem(QStringLiteral("search"), *search);
+        query.add(QStringLiteral("search"), *search);
     if (favorites.value_or(false))
-        query.addQueryItem(QStringLiteral("favorites"), QStringLiteral("true"));
+        query.add(QStringLiteral("favorites"), QStringLiteral("true"));
     const HttpResponse response = co_await dio->get(ApiEndpoints::smsContacts, query);
     co_return SmsContactsResponse::fromJson(bodyObject(response));
 }

@@ -1,8 +1,9 @@
 #include "features/messaging/data/MessagingWebSocketService.h"
 
+#include "core/error/ErrorHandler.h"
 #include "core/network/ApiEndpoints.h"
 #include "core/network/DioClient.h"
-#include "core/storage/SecureStorageService.h"
+#include "core/network/TlsTrust.h"
 #include "core/utils/JsonNumbers.h"
 #include "core/utils/JsonReader.h"
 #include "core/utils/Logging.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -75,21 +77,22 @@ QString textForm(const QJsonValue &value) {
     }
 }
 
-// Reads the stored access token for one channel authorisation.
-QCoro::Task<> replyWithToken(std::shared_ptr<SecureStorageService> storage,
-                             std::function<void(const pusher::AuthHeaders &)> reply) {
-    pusher::AuthHeaders headers;
+// One channel authorisation through the REST client, which adds the current
+// token and refreshes it on a 401 as for every other request.
+QCoro::Task<> postChannelAuthorisation(std::shared_ptr<DioClient> dio, QString endpoint, QString channel, QString socketId,
+                                       std::function<void(const pusher::ChannelAuthorisationResult &)> done) {
+    pusher::ChannelAuthorisationResult result;
     try {
-        const auto token = co_await storage->getToken();
-        if (token && !token->isEmpty())
-            headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
-        else
-            qCWarning(lcMessaging) << "No access token stored for channel authorisation";
-    } catch (const std::exception &e) {
-        qCWarning(lcMessaging) << "Could not read the access token for channel authorisation:" << e.what();
+        const QJsonObject body{{QStringLiteral("socket_id"), socketId}, {QStringLiteral("channel_name"), channel}};
+        const HttpResponse response = co_await dio->post(endpoint, body);
+        result = pusher::readChannelAuthorisation(response.statusCode, response.body);
+    } catch (const TransportError &e) {
+        result.error = e.response() ? QStringLiteral("authoriser answered HTTP %1").arg(e.response()->statusCode)
+                                    : ErrorHandler::handle(std::current_exception()).message();
+    } catch (...) {
+        result.error = ErrorHandler::handle(std::current_exception()).message();
     }
-    headers.append(std::pair<QByteArray, QByteArray>("Accept", "application/json"));
-    reply(headers);
+    done(result);
 }
 
 } // namespace
@@ -106,12 +109,16 @@ QString toString(WebSocketState state) {
 }
 
 MessagingWebSocketService::MessagingWebSocketService(std::shared_ptr<DioClient> dio,
-                                                     std::shared_ptr<SecureStorageService> storage,
                                                      MessagingWebSocketOptions options, QObject *parent)
-    : QObject(parent), m_dio(std::move(dio)), m_storage(std::move(storage)), m_options(std::move(options)) {
+    : QObject(parent), m_dio(std::move(dio)), m_options(std::move(options)) {
     qRegisterMetaType<TimelineMessage>();
     qRegisterMetaType<MessageStatusUpdate>();
     qRegisterMetaType<WebSocketState>();
+    m_retryTimer.setSingleShot(true);
+    QObject::connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (m_wanted && m_state == WebSocketState::error)
+            connect();
+    });
 }
 
 MessagingWebSocketService::~MessagingWebSocketService() {
@@ -125,12 +132,23 @@ void MessagingWebSocketService::setState(WebSocketState state) {
     if (state == m_state)
         return;
     m_state = state;
+    if (state == WebSocketState::connected) {
+        m_failedConnects = 0;
+        m_retryTimer.stop();
+    } else if (state == WebSocketState::error && m_wanted && !m_retryTimer.isActive()) {
+        qint64 delay = m_options.retryMin.count();
+        for (int i = 0; i < m_failedConnects && delay < m_options.retryMax.count(); ++i)
+            delay *= 2;
+        delay = std::min<qint64>(delay, m_options.retryMax.count());
+        ++m_failedConnects;
+        qCInfo(lcMessaging) << "WebSocket connect failed; trying again in" << delay << "ms";
+        m_retryTimer.start(int(delay));
+    }
     if (state != WebSocketState::error) {
         m_errorText.clear();
     } else if (m_client) {
-        m_errorText = m_client->errorText();
-        if (!m_errorText.isEmpty())
-            m_errorText[0] = m_errorText[0].toUpper();
+        const std::optional<pusher::TlsFailure> tls = m_client->tlsFailure();
+        m_errorText = tls ? TlsTrust::screenText(tls->host, tls->reasons) : m_client->errorText();
     }
     Q_EMIT stateChanged(state);
 }
@@ -138,6 +156,8 @@ void MessagingWebSocketService::setState(WebSocketState state) {
 QCoro::Task<> MessagingWebSocketService::connect() {
     if (m_state == WebSocketState::connecting || m_state == WebSocketState::connected)
         co_return;
+    m_wanted = true;
+    m_retryTimer.stop();
     setState(WebSocketState::connecting);
 
     QPointer<MessagingWebSocketService> self(this);
@@ -219,13 +239,13 @@ void MessagingWebSocketService::createClient(const BroadcastConfig &config, cons
     // The same trust as the REST client.
     options.sslConfiguration = m_dio->sslConfiguration();
 
-    auto storage = m_storage;
-    pusher::Authoriser authoriser = [storage](const QString &channel, const QString &socketId,
-                                              std::function<void(const pusher::AuthHeaders &)> reply) {
-        qCDebug(lcMessaging).noquote() << "Authorising channel" << channel << "for socket" << socketId;
-        replyWithToken(storage, std::move(reply));
-    };
-    m_client = std::make_unique<pusher::PusherClient>(options, authoriser);
+    m_client = std::make_unique<pusher::PusherClient>(options);
+    m_client->setAuthorisationRequester(
+        [dio = m_dio, authEndpoint](const QString &channel, const QString &socketId,
+                                    std::function<void(const pusher::ChannelAuthorisationResult &)> done) {
+            qCDebug(lcMessaging).noquote() << "Authorising channel" << channel << "for socket" << socketId;
+            postChannelAuthorisation(dio, authEndpoint, channel, socketId, std::move(done));
+        });
 
     auto *client = m_client.get();
     QObject::connect(client, &pusher::PusherClient::connecting, this,
@@ -282,6 +302,9 @@ bool MessagingWebSocketService::isChannelSubscribed(const QString &channelName) 
 
 void MessagingWebSocketService::disconnect() {
     ++m_session;
+    m_wanted = false;
+    m_retryTimer.stop();
+    m_failedConnects = 0;
     try {
         for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
             if (it.value())

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -36,6 +37,11 @@ struct MessagingWebSocketOptions {
     /// How long connect() waits for the server to confirm the connection.
     std::chrono::milliseconds connectWait{10000};
     std::chrono::milliseconds pollInterval{100};
+    /// After a failed connect (server unreachable, the connection refused,
+    /// a 4000-4099 close) the service tries again after retryMin, doubling
+    /// up to retryMax, until it connects or disconnect() is called.
+    std::chrono::milliseconds retryMin{1000};
+    std::chrono::milliseconds retryMax{30000};
 };
 
 class MessagingWebSocketService : public QObject {
@@ -44,8 +50,8 @@ public:
     static inline const QString phoneNumberChannelPrefix = QStringLiteral("private-phone-number.");
     static inline const QString conversationChannelPrefix = QStringLiteral("private-conversation.");
 
-    MessagingWebSocketService(std::shared_ptr<DioClient> dio, std::shared_ptr<SecureStorageService> storage,
-                              MessagingWebSocketOptions options, QObject *parent = nullptr);
+    MessagingWebSocketService(std::shared_ptr<DioClient> dio, MessagingWebSocketOptions options,
+                              QObject *parent = nullptr);
     ~MessagingWebSocketService() override;
 
     WebSocketState state() const { return m_state; }
@@ -103,7 +109,6 @@ private:
     void publishByDirection(const TimelineMessage &message);
 
     std::shared_ptr<DioClient> m_dio;
-    std::shared_ptr<SecureStorageService> m_storage;
     MessagingWebSocketOptions m_options;
     std::unique_ptr<pusher::PusherClient> m_client;
     std::optional<BroadcastConfig> m_config;
@@ -113,6 +118,11 @@ private:
     QHash<QString, QPointer<pusher::PusherChannel>> m_channels;
     /// Bumped by disconnect(): a connect() still waiting then ends quietly.
     quint64 m_session = 0;
+    /// connect() was asked for and disconnect() not since: an error is
+    /// followed by another connect after the back-off.
+    bool m_wanted = false;
+    int m_failedConnects = 0;
+    QTimer m_retryTimer;
 };
 
 /// The sign-out step of the channel: disconnects it if it is still there.
@@ -122,8 +132,7 @@ inline const Provider<MessagingWebSocketService> messagingWebSocketProvider{
     QStringLiteral("messagingWebSocketProvider"), [](Ref &ref) {
         MessagingWebSocketOptions options;
         options.apiBaseUrl = ref.read(envConfigProvider)->apiBaseUrl();
-        auto service = makeQObject<MessagingWebSocketService>(ref.read(dioClientProvider),
-                                                              ref.read(secureStorageServiceProvider), options);
+        auto service = makeQObject<MessagingWebSocketService>(ref.read(dioClientProvider), options);
         // Sign-out closes the channel first, without waiting for it.
         addSignOutStep(ref, {1, QStringLiteral("WebSocket disconnect on logout failed: "),
                              [weak = std::weak_ptr<MessagingWebSocketService>(service)] {

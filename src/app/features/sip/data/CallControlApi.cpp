@@ -25,7 +25,7 @@ QCoro::Task<std::optional<QString>> CallControlApi::getActiveCallUuid() {
     std::shared_ptr<DioClient> client = m_client;
     std::optional<QString> uuid;
     try {
-        const HttpResponse response = co_await client->get(ApiEndpoints::activeCall, QUrlQuery{});
+        const HttpResponse response = co_await client->get(ApiEndpoints::activeCall, QueryParams{});
         const QJsonValue value = response.body.toObject().value(QStringLiteral("uuid"));
         if (value.isString() && !value.toString().isEmpty())
             uuid = value.toString();

@@ -47,6 +47,7 @@ UserAgentSipAgent::UserAgentSipAgent(sip::MediaSessionFactory *media, QObject *p
     connect(m_agent, &sip::UserAgent::transportConnected, this, &SipAgent::transportConnected);
     connect(m_agent, &sip::UserAgent::transportDisconnected, this,
             [this](const QString &reason) { Q_EMIT transportDisconnected(reason); });
+    connect(m_agent, &sip::UserAgent::secureConnectionFailed, this, &SipAgent::secureConnectionFailed);
     connect(m_agent, &sip::UserAgent::registered, this, &SipAgent::registered);
     connect(m_agent, &sip::UserAgent::unregistered, this, &SipAgent::unregistered);
     connect(m_agent, &sip::UserAgent::registrationFailed, this,

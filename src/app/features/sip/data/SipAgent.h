@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,9 @@ Q_SIGNALS:
     void transportConnected();
     /// The socket is gone; `reason` says why when known.
     void transportDisconnected(const QString &reason = {});
+    /// The TLS handshake failed (the host and the certificate errors);
+    /// transportDisconnected follows.
+    void secureConnectionFailed(const QString &host, const QStringList &reasons);
     void registered();
     void unregistered();
     void registrationFailed(const QString &cause);

@@ -2,6 +2,7 @@
 
 #include "core/error/AppException.h"
 #include "core/error/ErrorHandler.h"
+#include "core/network/TlsTrust.h"
 #include "core/utils/Logging.h"
 
 #include <QCoroSignal>
@@ -217,6 +218,7 @@ void SipService::listenTo(SipAgent *agent) {
     });
     connect(agent, &SipAgent::transportConnecting, this, [this] {
         sipLog(QStringLiteral("Transport state: connecting"));
+        m_secureConnectionFailure.reset();
         _setStatus(SipConnectionStatus::connecting);
     });
     connect(agent, &SipAgent::transportConnected, this, [this] {
@@ -224,17 +226,17 @@ void SipService::listenTo(SipAgent *agent) {
         _setStatus(SipConnectionStatus::connected);
         retryRetiredAgents();
     });
-    connect(agent, &SipAgent::transportDisconnected, this, [this](const QString &reason) {
+    connect(agent, &SipAgent::secureConnectionFailed, this, [this](const QString &host, const QStringList &reasons) {
+        m_secureConnectionFailure = TlsTrust::screenText(host, reasons);
+    });
+    connect(agent, &SipAgent::transportDisconnected, this, [this](const QString &) {
         sipLog(QStringLiteral("Transport state: disconnected"));
-        if (reason.startsWith(QLatin1String("secure connection to "))) {
-            // A certificate that does not verify: the banner names the host
-            // and why, rather than a bare "disconnected".
-            QString text = reason;
-            text[0] = text[0].toUpper();
-            _setStatus(SipConnectionStatus::error, text);
-        } else {
+        // A certificate that does not verify: the banner names the host and
+        // why, rather than a bare "disconnected".
+        if (const std::optional<QString> failure = std::exchange(m_secureConnectionFailure, std::nullopt))
+            _setStatus(SipConnectionStatus::error, *failure);
+        else
             _setStatus(SipConnectionStatus::disconnected);
-        }
         _scheduleRetry();
     });
     connect(agent, &SipAgent::callEvent, this, &SipService::callStateChanged);

@@ -245,6 +245,8 @@ private:
     std::vector<std::unique_ptr<SipAgent, AgentDeleter>> m_retiredAgents;
     SipConnectionStatus m_status = SipConnectionStatus::disconnected;
     std::optional<QString> m_errorMessage;
+    /// The screen text of the current attempt's failed TLS handshake.
+    std::optional<QString> m_secureConnectionFailure;
     int m_retryCount = 0;
     QTimer m_retryTimer;
     int m_pendingRetrySeconds = 0;

@@ -13,10 +13,10 @@ VoicemailApi::VoicemailApi(std::shared_ptr<DioClient> dio, std::shared_ptr<Secur
 // `this` afterwards.
 
 QCoro::Task<VoicemailsResponse> VoicemailApi::getVoicemails(int page, QString status) {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("page"), QString::number(page));
-    query.addQueryItem(QStringLiteral("per_page"), QString::number(perPage));
-    query.addQueryItem(QStringLiteral("status"), status);
+    QueryParams query;
+    query.add(QStringLiteral("page"), QString::number(page));
+    query.add(QStringLiteral("per_page"), QString::number(perPage));
+    query.add(QStringLiteral("status"), status);
     const auto dio = m_dio;
     const HttpResponse response = co_await dio->get(ApiEndpoints::voicemails, query);
     co_return VoicemailsResponse::fromJson(response.body);

@@ -6,9 +6,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace corvane::pusher {
 
@@ -39,6 +41,13 @@ namespace corvane::pusher {
 //
 // disconnectFromServer() unsubscribes and drops every channel, closes the
 // socket and stops reconnection.
+/// A TLS handshake that failed: the host and the certificate errors.
+struct TlsFailure
+{
+    QString host;
+    QStringList reasons;
+};
+
 class PusherClient : public QObject
 {
     Q_OBJECT
@@ -48,11 +57,16 @@ public:
     ~PusherClient() override;
 
     const PusherOptions &options() const;
+    // Private channels are authorised through `requester` from now on (the
+    // Authoriser's headers and the built-in POST are then not used).
+    void setAuthorisationRequester(AuthorisationRequester requester);
     QUrl url() const;
     ConnectionState state() const;
     /// Why the client is in the error state ("secure connection to HOST
     /// failed: ..." for a certificate that does not verify); empty otherwise.
     QString errorText() const;
+    /// Set while the error state comes from a TLS handshake that failed.
+    std::optional<TlsFailure> tlsFailure() const;
     QString socketId() const; // empty unless connected
 
     // Does nothing while connecting or connected; while reconnecting it makes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QList>
 #include <QSslConfiguration>
 #include <QString>
@@ -22,6 +23,25 @@ using AuthHeaders = QList<std::pair<QByteArray, QByteArray>>;
 // channel stays unauthorised.
 using Authoriser = std::function<void(const QString &channel, const QString &socketId,
                                       std::function<void(const AuthHeaders &headers)> reply)>;
+
+// The outcome of one private-channel authorisation.
+struct ChannelAuthorisationResult
+{
+    bool ok = false;
+    QString auth;        // "key:signature", never logged
+    QString channelData; // presence channels only
+    QString error;       // why it failed, safe to log
+};
+
+// Reads an authoriser's answer: only a 200 with a non-empty "auth" text
+// succeeds.
+ChannelAuthorisationResult readChannelAuthorisation(int httpStatus, const QJsonValue &answer);
+
+// Sends a private-channel authorisation itself (through the application's
+// own HTTP client, with its token handling) instead of the client's built-in
+// POST, and calls `done` once with the outcome.
+using AuthorisationRequester = std::function<void(const QString &channel, const QString &socketId,
+                                                  std::function<void(const ChannelAuthorisationResult &)> done)>;
 
 // How the authorisation POST carries "socket_id" and "channel_name".
 enum class AuthBodyFormat {

@@ -136,6 +136,9 @@ Q_SIGNALS:
     void transportConnecting();
     void transportConnected();
     void transportDisconnected(const QString &reason);
+    /// A secure WebSocket's TLS handshake failed (a certificate that does not
+    /// verify): the host and why. transportDisconnected follows.
+    void secureConnectionFailed(const QString &host, const QStringList &reasons);
     void registered();
     void unregistered();
     void registrationFailed(const QString &cause, int statusCode);
