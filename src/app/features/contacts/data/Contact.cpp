@@ -246,7 +246,8 @@ FavoriteToggle FavoriteToggle::fromJson(const QJsonObject &json) {
 
 QString ContactsListParams::familyKey() const {
     // Absent and empty searches are different keys.
-    return QString::number(perPage) + (search ? QStringLiteral("|=") + *search : QStringLiteral("|~"));
+    const QString key = QString::number(perPage) + (search ? QStringLiteral("|=") + *search : QStringLiteral("|~"));
+    return page == 1 ? key : QStringLiteral("p%1|").arg(page) + key;
 }
 
 } // namespace corvane

@@ -19,11 +19,13 @@ QJsonObject objectBody(const HttpResponse &response, const QString &what) {
 
 ContactsApi::ContactsApi(std::shared_ptr<DioClient> dio) : m_dio(std::move(dio)) {}
 
-QCoro::Task<PaginatedContacts> ContactsApi::getContacts(int perPage, std::optional<QString> search) {
+QCoro::Task<PaginatedContacts> ContactsApi::getContacts(int perPage, std::optional<QString> search, int page) {
     QUrlQuery query;
     if (search)
         query.addQueryItem(QStringLiteral("search"), *search);
     query.addQueryItem(QStringLiteral("per_page"), QString::number(perPage));
+    if (page > 1)
+        query.addQueryItem(QStringLiteral("page"), QString::number(page));
     const auto dio = m_dio;
     const HttpResponse response = co_await dio->get(ApiEndpoints::contacts, query);
     co_return PaginatedContacts::fromJson(objectBody(response, QStringLiteral("contacts")));
