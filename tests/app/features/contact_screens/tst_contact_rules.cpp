@@ -145,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(fields.firstName, first);
         QCOMPARE(fields.lastName, last);
         QCOMPARE(fields.phoneNumber, QStringLiteral("+1 555 0100"));
-        QCOMPARE(fields.type, ContactType::personal);
+        QVERIFY(fields.type == ContactType::personal);
         QVERIFY(!fields.isFavorite);
     }
 
@@ -208,7 +208,7 @@ private Q_SLOTS:
                                           {"is_favorite", true}, {"notes", "VIP"}});
         FormFields fields = fieldsOf(original);
         QCOMPARE(fields.email, QStringLiteral("ann@example.test"));
-        QCOMPARE(fields.type, ContactType::shared);
+        QVERIFY(fields.type == ContactType::shared);
         QVERIFY(fields.isFavorite);
         fields.email.clear();
         const QJsonObject body = updateInput(fields).toJson();
@@ -266,14 +266,16 @@ private Q_SLOTS:
         QCOMPARE(model.data(row, ContactRowsModel::InitialsRole).toString(), initials);
     }
 
-    // An emoji name: the initial is the first character as the reader takes
-    // it; the row keeps the whole name.
-    void emojiName() {
-        const Contact c = contact({{"first_name", "😀 Smile"}});
+    // Emoji: the initial is the whole character, never half of its pair of
+    // surrogates (which draws as a broken glyph); the row keeps the name.
+    void emojiNames() {
         ContactRowsModel model;
-        model.setContacts({c});
-        QCOMPARE(model.data(model.index(0), ContactRowsModel::TitleRole).toString(), QStringLiteral("😀 Smile"));
-        QVERIFY(!model.data(model.index(0), ContactRowsModel::InitialsRole).toString().isEmpty());
+        model.setContacts({contact({{"first_name", "😀 Smile"}, {"last_name", "🎉x"}})});
+        QCOMPARE(model.data(model.index(0), ContactRowsModel::TitleRole).toString(), QStringLiteral("😀 Smile 🎉x"));
+        QCOMPARE(model.data(model.index(0), ContactRowsModel::InitialsRole).toString(), QStringLiteral("😀🎉"));
+        TeamMember m;
+        m.name = QStringLiteral("😀");
+        QCOMPARE(m.initials(), QStringLiteral("😀"));
     }
 
     // A further page adds rows at the end; anything else resets the list;

@@ -43,7 +43,6 @@ class TestContactScreens : public QObject {
     std::unique_ptr<ContactsController> controller(int presenceRefreshMs = 60000) {
         ContactsController::Options options;
         options.presenceRefreshMs = presenceRefreshMs;
-        options.searchDebounceMs = 0;
         auto c = std::make_unique<ContactsController>(*m_env.container, [] { return nullptr; }, nullptr, options);
         c->setMessageBar(m_bar.get());
         return c;
@@ -195,6 +194,7 @@ private Q_SLOTS:
     // keeps every field and shows the server's message; the next save goes.
     void formSaveAndFailure() {
         auto c = controller();
+        QTRY_COMPARE(c->contacts()->rowCount(), 50);
         ContactFormController *form = c->form(c.get(), -1);
         QCOMPARE(form->mode(), QStringLiteral("create"));
         QCOMPARE(form->saveLabel(), QStringLiteral("Create Contact"));
@@ -270,7 +270,7 @@ private Q_SLOTS:
         auto c = controller();
         QTRY_COMPARE(c->contacts()->rowCount(), 50);
         QSignalSpy deleted(c.get(), &ContactsController::deleted);
-        m_deleteStatus = 403;
+        m_deleteStatus = 422;
         QVERIFY(!awaitSync(c->removeContact(7)));
         QCOMPARE(m_bar->text(), QStringLiteral("Contact is locked"));
         QVERIFY(m_bar->isError());

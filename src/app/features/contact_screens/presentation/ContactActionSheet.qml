@@ -14,7 +14,7 @@ Item {
 
     /// The read-only sheet of a contact.
     function showContactDetail(contactId) {
-        const sheet = detailComponent.createObject(Overlay.overlay)
+        const sheet = detailComponent.createObject(actions)
         sheet.detail = app.contactScreens.contact(sheet, contactId)
         sheet.closed.connect(() => sheet.destroy())
         sheet.open()
@@ -22,7 +22,7 @@ Item {
     /// The quick form, pre-filled from the name (may be empty) and the
     /// number; `onSaved` runs after a successful save.
     function showCreateForm(name, number, onSaved) {
-        const sheet = formComponent.createObject(Overlay.overlay)
+        const sheet = formComponent.createObject(actions)
         sheet.saved.connect((contactId) => { if (onSaved) onSaved(contactId) })
         sheet.closed.connect(() => sheet.destroy())
         sheet.openWith(app.contactScreens.quickForm(sheet, name || "", number || "", actions.messageBar))
@@ -30,10 +30,10 @@ Item {
 
     Component {
         id: detailComponent
-        ContactDetailSheet {}
+        ContactDetailSheet { parent: Overlay.overlay }
     }
     Component {
         id: formComponent
-        ContactFormSheet {}
+        ContactFormSheet { parent: Overlay.overlay }
     }
 }

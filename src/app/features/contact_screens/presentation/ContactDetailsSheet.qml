@@ -32,7 +32,7 @@ CallSheet {
         function onDeleted(id) { if (id === sheet.contact.id) sheet.close() }
         // A change saved meanwhile (the star) shows once the lists have it.
         function onChanged() {
-            if (!sheet.opened || sheet.contact.id === undefined)
+            if (!sheet.visible || sheet.contact.id === undefined)
                 return
             const fresh = sheet.controller.contactById(sheet.contact.id)
             if (fresh.id !== undefined)
@@ -80,7 +80,8 @@ CallSheet {
             objectName: "detailsFavorite"
             iconName: sheet.contact.isFavorite ? "star" : "star_outline"
             iconColor: AppTheme.favorite
-            label: sheet.contact.isFavorite ? qsTr("Unfavorite") : qsTr("Favorite")
+            label: qsTr("Favorite")
+            Accessible.description: sheet.contact.isFavorite ? qsTr("In favorites") : qsTr("Not in favorites")
             enabled: !sheet.controller.busy
             onClicked: sheet.controller.toggleFavorite(sheet.contact.id)
         }

@@ -41,6 +41,15 @@ CallSheet {
             sheet.saved(contactId)
         }
     }
+    // A failed save: its reason, above the buttons, comes into view.
+    onBusyChanged: {
+        if (busy || !form || form.errorText.length === 0)
+            return
+        Qt.callLater(() => {
+            const view = sheet.contentItem
+            view.contentY = Math.max(0, view.contentHeight - view.height)
+        })
+    }
 
     // The contact type.
     Row {

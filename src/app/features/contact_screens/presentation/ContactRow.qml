@@ -56,15 +56,20 @@ ItemDelegate {
             gradient: row.selected
         }
         ColumnLayout {
+            // Takes what the buttons leave, however long the texts are.
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            Layout.minimumWidth: 0
             spacing: 2
-            RowLayout {
+            // The name, as wide as it is (elided when space is short), and
+            // the star right after it.
+            Item {
                 Layout.fillWidth: true
-                spacing: AppTheme.spacingXs
+                implicitHeight: nameLabel.implicitHeight
                 Label {
-                    Layout.fillWidth: implicitWidth > width
-                    Layout.maximumWidth: implicitWidth
-                    Layout.minimumWidth: 0
+                    id: nameLabel
+                    width: Math.min(implicitWidth, parent.width - (star.visible ? star.width + AppTheme.spacingXs : 0))
+                    horizontalAlignment: Text.AlignLeft
                     text: row.title.length > 0 ? row.title : qsTr("Unnamed contact")
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -74,17 +79,22 @@ ItemDelegate {
                     font.weight: AppTheme.listTileTitleWeight
                 }
                 VectorIcon {
+                    id: star
                     objectName: "favoriteStar"
                     visible: row.favorite
-                    Layout.preferredWidth: 16
-                    Layout.preferredHeight: 16
+                    anchors.left: nameLabel.right
+                    anchors.leftMargin: AppTheme.spacingXs
+                    anchors.verticalCenter: nameLabel.verticalCenter
+                    width: 16
+                    height: 16
                     name: "star"
                     color: AppTheme.favorite
                 }
-                Item { Layout.fillWidth: true }
             }
             Label {
                 Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                horizontalAlignment: Text.AlignLeft
                 visible: text.length > 0
                 text: row.subtitle
                 elide: Text.ElideRight

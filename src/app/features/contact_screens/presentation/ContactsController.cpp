@@ -62,9 +62,6 @@ ContactsController::ContactsController(Container &container, std::function<Route
         if (m_teamSubscription.isActive() && !m_presence.isLoading())
             m_container.invalidate(teamPresenceProvider);
     });
-    m_searchTimer.setSingleShot(true);
-    m_searchTimer.setInterval(m_options.searchDebounceMs);
-    connect(&m_searchTimer, &QTimer::timeout, this, [this] { applySearch(m_pendingQuery); });
     watchQuickAccess();
     watchTeam();
 }
@@ -171,12 +168,6 @@ void ContactsController::submitSearch(const QString &typed, const QString &how) 
                                                                               : ContactRules::SearchSubmit::button;
     applySearch(ContactRules::submittedSearch(typed, submit));
     setTab(toString(ContactsTab::all));
-}
-
-void ContactsController::setQuery(const QString &typed) {
-    // A blank query lists everyone; anything else goes out as typed.
-    m_pendingQuery = typed.trimmed().isEmpty() ? QString() : typed;
-    m_searchTimer.start();
 }
 
 void ContactsController::applySearch(const QString &search) {

@@ -57,8 +57,6 @@ public:
         int perPage = 50;
         /// How often the team's presence is fetched while it is shown.
         int presenceRefreshMs = 1500;
-        /// The pane's search waits this long after the last keystroke.
-        int searchDebounceMs = 300;
     };
 
     ContactsController(Container &container, std::function<Router *()> router, AuthController *auth, Options options,
@@ -84,9 +82,6 @@ public:
 
     /// The search sheet: how is "button", "enter" or "clear". The "All" tab is selected.
     Q_INVOKABLE void submitSearch(const QString &typed, const QString &how);
-    /// The pane's search field: each keystroke, sent once typing pauses;
-    /// a blank text lists everyone.
-    Q_INVOKABLE void setQuery(const QString &typed);
     /// "Retry" and pull-to-refresh of a tab.
     Q_INVOKABLE void refresh(const QString &tab);
     /// A row of the "All" list was built: near the end the next page loads.
@@ -152,7 +147,6 @@ private:
     QPointer<MessageBarController> m_messages;
     ContactsTab m_tab = ContactsTab::all;
     QString m_searchText;
-    QString m_pendingQuery;
     bool m_visible = false;
     PagedContacts *m_pages;
     ContactRowsModel *m_contacts;
@@ -165,7 +159,6 @@ private:
     Subscription m_teamSubscription;
     Subscription m_formSubscription;
     QTimer m_presenceTimer;
-    QTimer m_searchTimer;
 };
 
 } // namespace corvane

@@ -29,9 +29,14 @@ Item {
 
         Label {
             anchors.centerIn: parent
+            width: parent.width * 0.8
+            horizontalAlignment: Text.AlignHCenter
             visible: avatar.initials.length > 0 && photo.status !== Image.Ready
-            // Initials from any script: at most two characters shown.
-            text: avatar.initials.length > 2 ? avatar.initials.substring(0, 2) : avatar.initials
+            // Longer initials from the server shrink to fit the circle.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
+            textFormat: Text.PlainText
+            text: avatar.initials
             color: avatar.gradient ? "white" : AppTheme.primary
             font.pixelSize: avatar.size * 0.36
             font.weight: Font.DemiBold

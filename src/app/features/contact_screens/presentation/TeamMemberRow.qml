@@ -58,9 +58,13 @@ ItemDelegate {
         }
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            Layout.minimumWidth: 0
             spacing: 2
             Label {
                 Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                horizontalAlignment: Text.AlignLeft
                 text: row.name
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -108,7 +108,7 @@ Item {
             Repeater {
                 model: [
                     { action: "message", label: qsTr("Message"), icon: "message" },
-                    { action: "favorite", label: pane.actions.contact.isFavorite ? qsTr("Unfavorite") : qsTr("Favorite"),
+                    { action: "favorite", label: qsTr("Favorite"),
                       icon: pane.actions.contact.isFavorite ? "star" : "star_outline" },
                     { action: "edit", label: qsTr("Edit"), icon: "edit" },
                     { action: "delete", label: qsTr("Delete"), icon: "delete" }
