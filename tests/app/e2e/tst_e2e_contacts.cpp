@@ -62,6 +62,8 @@ class TestE2eContacts : public QObject {
     }
     void clickItem(QQuickWindow *window, QQuickItem *target) {
         QVERIFY(target);
+        // A sheet that was just closed takes the clicks until it has slid away.
+        QTest::qWait(250);
         scrollIntoView(target);
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
