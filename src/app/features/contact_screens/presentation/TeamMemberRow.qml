@@ -23,7 +23,7 @@ ItemDelegate {
     signal messageRequested(string number)
     signal opened(int row)
 
-    implicitHeight: AppTheme.historyRowHeight
+    implicitHeight: Math.max(AppTheme.historyRowHeight, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: AppTheme.spacingLg
     rightPadding: AppTheme.spacingLg
     focusPolicy: hasExtension ? Qt.StrongFocus : Qt.NoFocus
@@ -73,38 +73,44 @@ ItemDelegate {
                 font.pixelSize: AppTheme.listTileTitleSize
                 font.weight: AppTheme.listTileTitleWeight
             }
-            RowLayout {
+            // The extension, then the presence; in a narrow pane the
+            // presence moves to a line of its own rather than being cut.
+            Flow {
                 Layout.fillWidth: true
-                spacing: AppTheme.spacingXs
-                VectorIcon {
+                spacing: AppTheme.spacingSm
+                Row {
                     visible: row.hasExtension
-                    Layout.preferredWidth: 14
-                    Layout.preferredHeight: 14
-                    name: "dialpad"
-                    color: AppTheme.textSecondary
+                    spacing: AppTheme.spacingXs
+                    VectorIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 14
+                        height: 14
+                        name: "dialpad"
+                        color: AppTheme.textSecondary
+                    }
+                    Label {
+                        text: qsTr("Ext. %1").arg(row.extension)
+                        color: AppTheme.textSecondary
+                        font.pixelSize: AppTheme.listTileSubtitleSize
+                    }
                 }
-                Label {
-                    visible: row.hasExtension
-                    text: qsTr("Ext. %1").arg(row.extension)
-                    color: AppTheme.textSecondary
-                    font.pixelSize: AppTheme.listTileSubtitleSize
-                }
-                Item { visible: row.hasExtension; Layout.preferredWidth: AppTheme.spacingSm }
-                VectorIcon {
-                    objectName: "presenceIcon"
-                    Layout.preferredWidth: 14
-                    Layout.preferredHeight: 14
-                    name: row.presenceIcon
-                    color: row.presenceColor
-                }
-                Label {
-                    objectName: "presenceLabel"
-                    Layout.fillWidth: true
-                    text: row.presenceLabel
-                    elide: Text.ElideRight
-                    color: row.presenceColor
-                    font.pixelSize: AppTheme.listTileSubtitleSize
-                    font.weight: Font.Medium
+                Row {
+                    spacing: AppTheme.spacingXs
+                    VectorIcon {
+                        objectName: "presenceIcon"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 14
+                        height: 14
+                        name: row.presenceIcon
+                        color: row.presenceColor
+                    }
+                    Label {
+                        objectName: "presenceLabel"
+                        text: row.presenceLabel
+                        color: row.presenceColor
+                        font.pixelSize: AppTheme.listTileSubtitleSize
+                        font.weight: Font.Medium
+                    }
                 }
             }
         }
