@@ -111,6 +111,12 @@ CallHistoryViews *CorvaneApp::callHistory() {
     return m_callHistory;
 }
 
+ContactScreens *CorvaneApp::contactScreens() {
+    if (!m_contactScreens)
+        m_contactScreens = new ContactScreens(m_container, [this] { return router(); }, [this] { return auth(); }, {}, this);
+    return m_contactScreens;
+}
+
 AppRouter *CorvaneApp::router() {
     if (!m_router) {
         m_routerSubscription = m_container.listen(routerProvider, [this](const std::shared_ptr<AppRouter> &router) {

@@ -8,7 +8,6 @@
 #include "DevPbxClient.h"
 #include "DevPbxProcess.h"
 
-#include "core/network/ApiEndpoints.h"
 #include "core/storage/SecureStorageService.h"
 
 #include <QStandardPaths>
@@ -67,15 +66,10 @@ struct SignedInRun {
     /// Signs the REST client in as Alice too (for reading her data as the
     /// server has it).
     [[nodiscard]] bool signInRest(QString *why) {
-        const ApiReply login = dev->post(corvane::ApiEndpoints::login,
-                                         {{"email", "alice@northwind.test"},
-                                          {"password", "corvane-demo"},
-                                          {"device_name", "e2e check"}});
-        if (login.status != 200) {
-            *why = QStringLiteral("REST sign-in answered %1").arg(login.status);
+        if (dev->login(QStringLiteral("alice@northwind.test")).isEmpty()) {
+            *why = QStringLiteral("the REST client could not sign in");
             return false;
         }
-        dev->setToken(login[QStringLiteral("token")].toString());
         return true;
     }
 };

@@ -165,6 +165,8 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor progressTrack READ progressTrack NOTIFY colorsChanged)
     Q_PROPERTY(QColor divider READ divider NOTIFY colorsChanged)
     Q_PROPERTY(QColor glassFill READ glassFill NOTIFY colorsChanged)
+    /// The favourites' star (amber), the same in both looks.
+    Q_PROPERTY(QColor favorite READ favorite CONSTANT)
 
     // Shapes and type, the same in both looks.
     Q_PROPERTY(qreal cardRadius READ cardRadius CONSTANT)
@@ -476,6 +478,7 @@ public:
     QColor progressTrack() const { return m_colors.progressTrack; }
     QColor divider() const { return m_colors.divider; }
     QColor glassFill() const { return m_colors.glassFill; }
+    QColor favorite() const { return QColor::fromRgba(0xFFF59E0B); }
 
     static qreal cardRadius() { return 16; }
     static qreal cardBorderWidth() { return 1; }

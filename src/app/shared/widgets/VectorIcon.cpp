@@ -265,6 +265,35 @@ const QHash<QString, QList<IconPart>> &iconTable() {
         add("star", {{QStringLiteral("M12 2.8 L14.7 8.9 L21.3 9.5 L16.3 13.9 L17.8 20.4 L12 17 L6.2 20.4 L7.7 13.9 "
                                      "L2.7 9.5 L9.3 8.9 Z"),
                       Kind::fill}});
+        // Contacts: the outlined star, presence marks and the detail rows.
+        add("star_outline", {{QStringLiteral("M12 3.6 L14.5 9.2 L20.5 9.8 L16 13.8 L17.3 19.7 L12 16.6 L6.7 19.7 L8 13.8 "
+                                             "L3.5 9.8 L9.5 9.2 Z"),
+                              Kind::stroke}});
+        add("presence_available", {{QStringLiteral("O12 12 8"), Kind::fill}});
+        add("presence_busy", {{QStringLiteral("O12 12 8.5"), Kind::fill}, {QStringLiteral("M7.5 12 H16.5"), Kind::cut}});
+        add("presence_away", {{QStringLiteral("O12 12 8"), Kind::stroke}, {QStringLiteral("M12 7.5 V12 L15 14"), Kind::stroke}});
+        add("presence_dnd", {{QStringLiteral("O12 12 8.5"), Kind::fill}, {QStringLiteral("M7.2 7.2 L16.8 16.8"), Kind::cut}});
+        add("presence_on_call", {{handset, Kind::fill},
+                                 {QStringLiteral("M14.5 3.5 Q20.5 3.5 20.5 9.5 M14.5 7 Q17 7 17 9.5"), Kind::stroke}});
+        add("presence_offline", {{QStringLiteral("O12 12 7.5"), Kind::stroke}});
+        add("edit", {{QStringLiteral("M4 20 L4.8 16.2 L15.6 5.4 Q16.6 4.4 17.6 5.4 L18.6 6.4 Q19.6 7.4 18.6 8.4 "
+                                     "L7.8 19.2 Z M13.8 7.2 L16.8 10.2"),
+                      Kind::stroke}});
+        add("delete", {{QStringLiteral("M4.5 6.5 H19.5 M9.5 6.5 V4 H14.5 V6.5 M6.5 6.5 L7.5 20 H16.5 L17.5 6.5 "
+                                       "M10.2 10 V16.5 M13.8 10 V16.5"),
+                        Kind::stroke}});
+        add("place", {{QStringLiteral("M12 21.5 C8 16.5 5.5 13 5.5 9.5 C5.5 5.9 8.4 3 12 3 C15.6 3 18.5 5.9 18.5 9.5 "
+                                      "C18.5 13 16 16.5 12 21.5 Z"),
+                       Kind::stroke},
+                      {QStringLiteral("O12 9.5 2.3"), Kind::fill}});
+        add("notes", {{QStringLiteral("M6 3.5 H14.5 L19 8 V20.5 H6 Z M14.5 3.5 V8 H19 M9 12.5 H16 M9 16.5 H14"),
+                       Kind::stroke}});
+        add("smartphone", {{QStringLiteral("M7.5 2.5 H16.5 Q18 2.5 18 4 V20 Q18 21.5 16.5 21.5 H7.5 Q6 21.5 6 20 V4 "
+                                           "Q6 2.5 7.5 2.5 Z M10.5 18.5 H13.5"),
+                            Kind::stroke}});
+        add("business", {{QStringLiteral("M3.5 20.5 H20.5 M5 20.5 V4.5 H14 V20.5 M14 9.5 H19 V20.5 M8 8 H11 M8 11.5 H11 "
+                                         "M8 15 H11"),
+                           Kind::stroke}});
         add("content_copy", {{QStringLiteral("M9.5 8 H18 Q19.5 8 19.5 9.5 V19.5 Q19.5 21 18 21 H9.5 Q8 21 8 19.5 V9.5 "
                                              "Q8 8 9.5 8 Z M5 16 V5 Q5 3.5 6.5 3.5 H15.5"),
                               Kind::stroke}});

@@ -91,14 +91,22 @@ QString Contact::computedDisplayName() const {
     return parts.join(QLatin1Char(' '));
 }
 
+namespace {
+// The first character as a reader sees it: a pair of surrogates (an emoji,
+// a rare script) stays whole.
+QString firstCharacter(const QString &text) {
+    if (text.isEmpty())
+        return QString();
+    return text.left(text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1);
+}
+} // namespace
+
 QString Contact::computedInitials() const {
     if (nonEmpty(initials))
         return *initials;
-    QString out;
-    if (!firstName.isEmpty())
-        out += firstName.at(0);
+    QString out = firstCharacter(firstName);
     if (nonEmpty(lastName))
-        out += lastName->at(0);
+        out += firstCharacter(*lastName);
     return out.toUpper();
 }
 
@@ -219,8 +227,8 @@ TeamMember TeamMember::fromJson(const QJsonObject &json) {
 QString TeamMember::initials() const {
     const QStringList parts = name.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() < 2)
-        return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
-    return (parts.first().left(1) + parts.last().left(1)).toUpper();
+        return name.isEmpty() ? QStringLiteral("?") : firstCharacter(name).toUpper();
+    return (firstCharacter(parts.first()) + firstCharacter(parts.last())).toUpper();
 }
 
 TeamPresenceResponse TeamPresenceResponse::fromJson(const QJsonObject &json) {
@@ -246,7 +254,8 @@ FavoriteToggle FavoriteToggle::fromJson(const QJsonObject &json) {
 
 QString ContactsListParams::familyKey() const {
     // Absent and empty searches are different keys.
-    return QString::number(perPage) + (search ? QStringLiteral("|=") + *search : QStringLiteral("|~"));
+    const QString key = QString::number(perPage) + (search ? QStringLiteral("|=") + *search : QStringLiteral("|~"));
+    return page == 1 ? key : QStringLiteral("p%1|").arg(page) + key;
 }
 
 } // namespace corvane

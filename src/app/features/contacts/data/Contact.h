@@ -143,6 +143,7 @@ struct FavoriteToggle {
 struct ContactsListParams {
     std::optional<QString> search;
     int perPage = 50;
+    int page = 1;  ///< further pages of the same list, loaded as it scrolls
 
     QString familyKey() const;
     bool operator==(const ContactsListParams &) const = default;

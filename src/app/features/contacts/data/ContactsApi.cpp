@@ -19,11 +19,13 @@ QJsonObject objectBody(const HttpResponse &response, const QString &what) {
 
 ContactsApi::ContactsApi(std::shared_ptr<DioClient> dio) : m_dio(std::move(dio)) {}
 
-QCoro::Task<PaginatedContacts> ContactsApi::getContacts(int perPage, std::optional<QString> search) {
+QCoro::Task<PaginatedContacts> ContactsApi::getContacts(int perPage, std::optional<QString> search, int page) {
     QueryParams query;
     if (search)
         query.add(QStringLiteral("search"), *search);
     query.add(QStringLiteral("per_page"), QString::number(perPage));
+    if (page > 1)
+        query.add(QStringLiteral("page"), QString::number(page));
     const auto dio = m_dio;
     const HttpResponse response = co_await dio->get(ApiEndpoints::contacts, query);
     co_return PaginatedContacts::fromJson(objectBody(response, QStringLiteral("contacts")));

@@ -14,7 +14,7 @@ class ContactsApi {
 public:
     explicit ContactsApi(std::shared_ptr<DioClient> dio);
 
-    QCoro::Task<PaginatedContacts> getContacts(int perPage, std::optional<QString> search);
+    QCoro::Task<PaginatedContacts> getContacts(int perPage, std::optional<QString> search, int page = 1);
     QCoro::Task<QuickAccessContacts> getQuickAccessContacts();
     QCoro::Task<Contact> getContact(qint64 id);
     QCoro::Task<Contact> createContact(CreateContactInput input);

@@ -28,9 +28,9 @@ ContactsRepository::ContactsRepository(std::shared_ptr<ContactsApi> api) : m_api
 // The API object is process-wide; each call keeps its own reference while it
 // runs.
 
-QCoro::Task<PaginatedContacts> ContactsRepository::getContacts(int perPage, std::optional<QString> search) {
+QCoro::Task<PaginatedContacts> ContactsRepository::getContacts(int perPage, std::optional<QString> search, int page) {
     const auto api = m_api;
-    co_return co_await converted(api->getContacts(perPage, std::move(search)));
+    co_return co_await converted(api->getContacts(perPage, std::move(search), page));
 }
 
 QCoro::Task<QuickAccessContacts> ContactsRepository::getQuickAccessContacts() {

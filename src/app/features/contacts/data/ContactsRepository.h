@@ -9,7 +9,7 @@ class ContactsRepository {
 public:
     explicit ContactsRepository(std::shared_ptr<ContactsApi> api);
 
-    QCoro::Task<PaginatedContacts> getContacts(int perPage, std::optional<QString> search);
+    QCoro::Task<PaginatedContacts> getContacts(int perPage, std::optional<QString> search, int page = 1);
     QCoro::Task<QuickAccessContacts> getQuickAccessContacts();
     QCoro::Task<Contact> getContact(qint64 id);
     QCoro::Task<Contact> createContact(CreateContactInput input);

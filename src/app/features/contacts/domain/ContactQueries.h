@@ -21,7 +21,7 @@ inline const Family<ContactsListQuery, ContactsListParams> contactsListProvider{
     [](Ref &ref, const ContactsListParams &params) {
         auto repository = ref.watch(contactsRepositoryProvider);
         return makeQObject<ContactsListQuery>(
-            [repository, params] { return repository->getContacts(params.perPage, params.search); });
+            [repository, params] { return repository->getContacts(params.perPage, params.search, params.page); });
     },
     PerUser{5}, Disposal::autoDispose};
 

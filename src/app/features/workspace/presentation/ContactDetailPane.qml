@@ -3,14 +3,26 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Shared
 import Corvane.Workspace
+import Corvane.ContactScreens
 
-// The selected contact: avatar, name, company, "Call", and the contact information.
+// The selected contact: avatar, name, company, "Call", the actions on it
+// (message, favourite, edit, delete) and the contact information.
 Item {
     id: pane
 
+    required property QtObject app
     required property WorkspaceController workspace
     required property MessageBarController messageBar
     readonly property var contact: workspace.contactDetail
+    // The pane is built afresh for each contact.
+    readonly property ContactDetailController actions: app.contactScreens.contact(pane, workspace.contactId)
+    property ContactFormSheet formSheet: null
+
+    Binding { target: pane.actions; property: "messageBar"; value: pane.messageBar }
+    Connections {
+        target: pane.actions
+        function onDeleted() { pane.workspace.open("/contacts") }
+    }
 
     BusyIndicator {
         anchors.centerIn: parent
@@ -89,6 +101,49 @@ Item {
                 border.color: AppTheme.textPrimary
             }
         }
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: AppTheme.spacingMd
+            spacing: AppTheme.spacingXl
+            Repeater {
+                model: [
+                    { action: "message", label: qsTr("Message"), icon: "message" },
+                    { action: "favorite", label: qsTr("Favorite"),
+                      icon: pane.actions.contact.isFavorite ? "star" : "star_outline" },
+                    { action: "edit", label: qsTr("Edit"), icon: "edit" },
+                    { action: "delete", label: qsTr("Delete"), icon: "delete" }
+                ]
+                delegate: RoundActionButton {
+                    required property var modelData
+                    objectName: "contactAction_" + modelData.action
+                    iconName: modelData.icon
+                    label: modelData.label
+                    enabled: pane.actions.status === "data"
+                             && (!pane.actions.busy || modelData.action === "message" || modelData.action === "edit")
+                    diameter: AppTheme.historyQuickActionSize
+                    circleColor: modelData.action === "delete"
+                                 ? Qt.rgba(AppTheme.error.r, AppTheme.error.g, AppTheme.error.b, 0.14)
+                                 : Qt.rgba(AppTheme.brandBlue.r, AppTheme.brandBlue.g, AppTheme.brandBlue.b, 0.14)
+                    iconColor: modelData.action === "delete" ? AppTheme.error
+                               : modelData.action === "favorite" ? AppTheme.favorite : AppTheme.brandBlue
+                    labelColor: AppTheme.textPrimary
+                    labelSize: AppTheme.listTileSubtitleSize
+                    onClicked: {
+                        if (modelData.action === "message") {
+                            pane.actions.message(pane.contact.phone)
+                        } else if (modelData.action === "favorite") {
+                            pane.actions.toggleFavorite()
+                        } else if (modelData.action === "edit") {
+                            if (!pane.formSheet)
+                                pane.formSheet = formComponent.createObject(pane)
+                            pane.formSheet.openWith(pane.actions.editForm(pane.formSheet))
+                        } else if (modelData.action === "delete") {
+                            confirm.open()
+                        }
+                    }
+                }
+            }
+        }
         InfoCard {
             Layout.fillWidth: true
             Layout.topMargin: AppTheme.spacingLg
@@ -107,5 +162,16 @@ Item {
                 onCopyRequested: (value) => pane.workspace.copyText(value)
             }
         }
+    }
+
+    DeleteContactDialog {
+        id: confirm
+        parent: Overlay.overlay
+        name: pane.contact.name || ""
+        onConfirmed: pane.actions.deleteContact()
+    }
+    Component {
+        id: formComponent
+        ContactFormSheet { parent: Overlay.overlay }
     }
 }

@@ -102,23 +102,10 @@ FocusScope {
     }
     Component {
         id: contactsList
-        RowsListPane {
+        ContactsListPane {
+            app: host.app
             workspace: host.workspace
-            rows: host.workspace.contacts
-            selectedId: host.workspace.contactId
-            loading: host.workspace.contactsLoading
-            errorText: host.workspace.contactsError
-            emptyIcon: "person_outline"
-            emptyTitle: qsTr("No results")
-            emptyText: qsTr("Try searching for someone else.")
-            header.title: qsTr("Contacts")
-            header.subtitle: qsTr("Directory")
-            header.searchHint: qsTr("Search people...")
-            header.searchText: host.workspace.contactsQuery
-            Connections {
-                target: header.searchField
-                function onTextEdited() { host.workspace.contactsQuery = header.searchField.text }
-            }
+            messageBar: host.messageBar
         }
     }
     Component {
@@ -166,7 +153,7 @@ FocusScope {
     }
     Component {
         id: contactDetail
-        ContactDetailPane { workspace: host.workspace; messageBar: host.messageBar }
+        ContactDetailPane { app: host.app; workspace: host.workspace; messageBar: host.messageBar }
     }
     Component {
         id: callDetail

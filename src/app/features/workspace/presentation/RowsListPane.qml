@@ -19,7 +19,11 @@ FocusScope {
     property string emptyIcon
     // Rows with a leading icon instead of an initials avatar (calls, voicemail).
     property bool iconRows: false
+    // Further rows are on their way (a spinner closes the list).
+    property bool hasMore: false
     signal headerAction()
+    // A row was built (lists that load further pages as they scroll).
+    signal rowShown(int index)
     // The selected row and the initials avatars: the brand colour, tinted.
     readonly property color selectionTint: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.14)
 
@@ -76,6 +80,16 @@ FocusScope {
                 Keys.onReturnPressed: pane.workspace.open(pane.rows.locationAt(currentIndex))
                 Keys.onEnterPressed: pane.workspace.open(pane.rows.locationAt(currentIndex))
                 ScrollBar.vertical: ScrollBar {}
+                footer: Item {
+                    width: list.width
+                    height: pane.hasMore ? 56 : 0
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        visible: pane.hasMore
+                        running: visible
+                        Accessible.name: qsTr("Loading more")
+                    }
+                }
 
                 delegate: ItemDelegate {
                     id: row
@@ -93,6 +107,7 @@ FocusScope {
                     readonly property bool selected: rowId === pane.selectedId
 
                     objectName: "row_" + rowId
+                    Component.onCompleted: pane.rowShown(index)
                     width: ListView.view.width
                     height: 64
                     focusPolicy: Qt.NoFocus

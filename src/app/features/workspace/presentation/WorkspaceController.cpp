@@ -26,7 +26,9 @@ QString pathOf(const QString &location) {
 WorkspaceController::WorkspaceController(Container &container, AuthController *auth, QObject *parent)
     : QObject(parent), m_container(container), m_auth(auth), m_conversations(new WorkspaceRowsModel(this)),
       m_contacts(new WorkspaceRowsModel(this)), m_recents(new WorkspaceRowsModel(this)),
-      m_voicemails(new WorkspaceRowsModel(this)), m_search(new GlobalSearch(container, GlobalSearch::defaultDebounceMs, this)) {
+      m_voicemails(new WorkspaceRowsModel(this)), m_search(new GlobalSearch(container, GlobalSearch::defaultDebounceMs, this)),
+      m_contactPages(new PagedContacts(container, contactsPerPage, this)) {
+    connect(m_contactPages, &PagedContacts::changed, this, &WorkspaceController::updateContacts);
     if (m_auth) {
         connect(m_auth, &StateNotifierBase::stateChanged, this, [this] {
             // Signing out: stop following the user's data before it is discarded.
@@ -63,7 +65,7 @@ void WorkspaceController::release() {
     m_conversationsSubscription.reset();
     m_recentsSubscription.reset();
     m_voicemailsSubscription.reset();
-    m_contactsSubscription.reset();
+    m_contactPages->release();
     m_contactSubscription.reset();
     m_search->release();
 }
@@ -225,21 +227,25 @@ void WorkspaceController::updateVoicemails() {
 void WorkspaceController::watchContacts() {
     if (!m_conversationsSubscription.isActive())
         return;  // released: the user is signing out
-    ContactsListParams params;
-    params.perPage = contactsPerPage;
     // The query goes out as typed; a blank one searches nothing.
-    if (!m_contactsQuery.trimmed().isEmpty())
-        params.search = m_contactsQuery;
-    const auto apply = [this](const std::shared_ptr<ContactsListQuery> &query) {
-        const auto &state = query->state();
-        m_contactsLoading = state.isLoading();
-        m_contactsError = state.hasError() ? tr("Error: %1").arg(state.error) : QString();
-        m_contacts->setRows(state.hasValue() && !state.hasError() ? WorkspaceRows::contacts(state.value->data)
-                                                                  : QList<WorkspaceRow>{});
-        Q_EMIT contactsChanged();
-    };
-    m_contactsSubscription = m_container.listen(contactsListProvider(params), apply);
-    apply(m_container.read(contactsListProvider(params)));
+    m_contactPages->setSearch(m_contactsQuery.trimmed().isEmpty() ? std::nullopt
+                                                                  : std::optional<QString>(m_contactsQuery));
+    updateContacts();
+}
+
+void WorkspaceController::updateContacts() {
+    m_contactsLoading = m_contactPages->isLoading();
+    const QString error = m_contactPages->error();
+    m_contactsError = error.isEmpty() ? QString() : tr("Error: %1").arg(error);
+    m_contacts->setRows(WorkspaceRows::contacts(m_contactPages->contacts()));
+    Q_EMIT contactsChanged();
+}
+
+void WorkspaceController::contactsRowShown(int row) {
+    // Rows from the end of the loaded ones at which the next page is asked for.
+    constexpr int prefetchRows = 20;
+    if (row >= m_contacts->rowCount() - prefetchRows)
+        m_contactPages->loadMore();
 }
 
 void WorkspaceController::watchContact() {

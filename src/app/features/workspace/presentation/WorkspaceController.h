@@ -8,6 +8,7 @@
 #include "core/platform/Router.h"
 #include "features/call_screens/presentation/PhoneController.h"
 #include "features/calls/domain/RecentCallsNotifier.h"
+#include "features/contact_screens/presentation/PagedContacts.h"
 #include "features/messaging/domain/ConversationsNotifier.h"
 #include "features/voicemail/data/Voicemail.h"
 #include "shared/widgets/MessageBarController.h"
@@ -75,6 +76,8 @@ class WorkspaceController : public QObject {
     Q_PROPERTY(bool contactsLoading READ contactsLoading NOTIFY contactsChanged)
     /// "Error: <text>" when the contacts failed to load, else "".
     Q_PROPERTY(QString contactsError READ contactsError NOTIFY contactsChanged)
+    /// The contacts list has further pages (loaded as it scrolls).
+    Q_PROPERTY(bool contactsHaveMore READ contactsHaveMore NOTIFY contactsChanged)
 
     /// The selected call: {found, name, number, time, duration}.
     Q_PROPERTY(QVariantMap callDetail READ callDetail NOTIFY callDetailChanged)
@@ -133,6 +136,9 @@ public:
     QString recentsSubtitle() const;
     bool contactsLoading() const { return m_contactsLoading; }
     QString contactsError() const { return m_contactsError; }
+    bool contactsHaveMore() const { return m_contactPages->hasMore() || m_contactPages->isLoadingMore(); }
+    /// A row of the contacts list was built: near the end the next page loads.
+    Q_INVOKABLE void contactsRowShown(int row);
 
     QVariantMap callDetail() const;
     QVariantMap voicemailDetail() const;
@@ -176,6 +182,7 @@ private:
     void updateRecents();
     void updateVoicemails();
     void watchContacts();
+    void updateContacts();
     void watchContact();
 
     Container &m_container;
@@ -201,10 +208,10 @@ private:
     WorkspaceRowsModel *m_recents;
     WorkspaceRowsModel *m_voicemails;
     GlobalSearch *m_search;
+    PagedContacts *m_contactPages;
     Subscription m_conversationsSubscription;
     Subscription m_recentsSubscription;
     Subscription m_voicemailsSubscription;
-    Subscription m_contactsSubscription;
     Subscription m_contactSubscription;
 };
 
