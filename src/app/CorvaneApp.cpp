@@ -111,6 +111,12 @@ CallHistoryViews *CorvaneApp::callHistory() {
     return m_callHistory;
 }
 
+MessagingViews *CorvaneApp::messaging() {
+    if (!m_messaging)
+        m_messaging = new MessagingViews(m_container, [this] { return router(); }, this);
+    return m_messaging;
+}
+
 AppRouter *CorvaneApp::router() {
     if (!m_router) {
         m_routerSubscription = m_container.listen(routerProvider, [this](const std::shared_ptr<AppRouter> &router) {

@@ -11,6 +11,7 @@
 #include "features/auth/presentation/PasswordResetController.h"
 #include "features/call_history/presentation/CallHistoryViews.h"
 #include "features/call_screens/presentation/CallScreens.h"
+#include "features/messaging_screens/presentation/MessagingViews.h"
 #include "features/workspace/presentation/WorkspaceController.h"
 #include "core/storage/Preferences.h"
 #include "shared/theme/AppTheme.h"
@@ -50,6 +51,8 @@ class CorvaneApp : public QObject {
     Q_PROPERTY(corvane::CallScreens *callScreens READ callScreens CONSTANT)
     /// Builds the state objects of the call history views.
     Q_PROPERTY(corvane::CallHistoryViews *callHistory READ callHistory CONSTANT)
+    /// Builds the state objects of the messaging screens.
+    Q_PROPERTY(corvane::MessagingViews *messaging READ messaging CONSTANT)
 
 public:
     CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent = nullptr);
@@ -84,6 +87,7 @@ public:
     AppShellController *shell() const { return m_shell.get(); }
     CallScreens *callScreens();
     CallHistoryViews *callHistory();
+    MessagingViews *messaging();
     /// The top-level window, for the frame's window sizes.
     void setWindow(QWindow *window) { m_window = window; }
 
@@ -114,6 +118,7 @@ private:
     QPointer<QWindow> m_window;
     CallScreens *m_callScreens = nullptr;
     CallHistoryViews *m_callHistory = nullptr;
+    MessagingViews *m_messaging = nullptr;
 
     void setRouter(std::shared_ptr<AppRouter> router);
     void updateShell(bool routerReplaced);

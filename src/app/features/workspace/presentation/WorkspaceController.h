@@ -70,6 +70,9 @@ class WorkspaceController : public QObject {
     /// The selected messaging number, formatted; "" without one.
     Q_PROPERTY(QString messagesSubtitle READ messagesSubtitle NOTIFY messagesChanged)
     Q_PROPERTY(bool conversationsLoading READ conversationsLoading NOTIFY messagesChanged)
+    /// Why the live messaging channel failed ("Secure connection to HOST
+    /// failed: ..."), "" while it works or is not used.
+    Q_PROPERTY(QString messagesChannelError READ messagesChannelError NOTIFY messagesChannelErrorChanged)
     /// "<total> calls".
     Q_PROPERTY(QString recentsSubtitle READ recentsSubtitle NOTIFY recentsChanged)
     Q_PROPERTY(bool contactsLoading READ contactsLoading NOTIFY contactsChanged)
@@ -130,6 +133,7 @@ public:
     void setRecentsQuery(const QString &query);
     QString messagesSubtitle() const;
     bool conversationsLoading() const;
+    QString messagesChannelError() const { return m_messagesChannelError; }
     QString recentsSubtitle() const;
     bool contactsLoading() const { return m_contactsLoading; }
     QString contactsError() const { return m_contactsError; }
@@ -159,6 +163,7 @@ Q_SIGNALS:
     void locationChanged();
     void userChanged();
     void messagesChanged();
+    void messagesChannelErrorChanged();
     void seedNumberChanged();
     /// A number was chosen for the dialer (also the same one again).
     void seedChosen();
@@ -177,6 +182,7 @@ private:
     void updateVoicemails();
     void watchContacts();
     void watchContact();
+    void watchChannel();
 
     Container &m_container;
     QPointer<AuthController> m_auth;
@@ -206,6 +212,9 @@ private:
     Subscription m_voicemailsSubscription;
     Subscription m_contactsSubscription;
     Subscription m_contactSubscription;
+    Subscription m_channelSubscription;
+    QMetaObject::Connection m_channelListener;
+    QString m_messagesChannelError;
 };
 
 } // namespace corvane
