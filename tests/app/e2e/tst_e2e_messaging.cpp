@@ -16,6 +16,7 @@
 #include "features/messaging_screens/presentation/NewConversationController.h"
 #include "features/messaging_screens/presentation/TimelineController.h"
 #include "features/notifications/data/NotificationService.h"
+#include "shared/widgets/MessageBarController.h"
 
 #include <QDir>
 #include <QImage>
@@ -83,16 +84,17 @@ private Q_SLOTS:
 
         const qint64 oldestShown = rows->data(rows->index(0, 0), TimelineMessageListModel::IdRole).toLongLong();
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        const qreal offsetBefore = rowOffset(list, 0);
+        QVERIFY(offsetBefore >= 0);
         QTRY_VERIFY_WITH_TIMEOUT(rows->rowCount() > firstPage, kWaitMs);
         QTRY_VERIFY(!c->loadingMore());
-        // The row at the top of the view is still the one that was there.
-        QTest::qWait(100);
-        const qreal top = list->property("contentY").toReal() + 4;
-        int atTop = -1;
-        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, atTop), Q_ARG(qreal, list->width() / 2),
-                                  Q_ARG(qreal, top));
-        QVERIFY(atTop > 0);
-        QCOMPARE(rows->data(rows->index(atTop, 0), TimelineMessageListModel::IdRole).toLongLong(), oldestShown);
+        QTest::qWait(200);
+        // The row that was at the top is still there, at the same height.
+        const int added = rows->rowCount() - firstPage;
+        QCOMPARE(rows->data(rows->index(added, 0), TimelineMessageListModel::IdRole).toLongLong(), oldestShown);
+        QVERIFY2(qAbs(rowOffset(list, added) - offsetBefore) <= 2,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(offsetBefore).arg(rowOffset(list, added))));
+        saveShot("messages-timeline-older-page");
     }
 
     // A typed SMS goes out, and its mark follows devpbx's status changes.
@@ -148,6 +150,16 @@ private Q_SLOTS:
         c->dropFiles({QUrl::fromLocalFile(path), QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("missing.png")))});
         QTRY_COMPARE(c->attachments().size(), 1);
         QVERIFY(!c->dragging());
+        // A refused file is named in the message bar and not added.
+        QFile letter(m_dir.filePath(QStringLiteral("letter.docx")));
+        QVERIFY(letter.open(QIODevice::WriteOnly));
+        letter.write("PK");
+        letter.close();
+        c->dropFiles({QUrl::fromLocalFile(letter.fileName())});
+        auto *bar = m_run->window()->property("messageBar").value<MessageBarController *>();
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->text(), QStringLiteral("File type .docx is not supported for MMS."));
+        QCOMPARE(c->attachments().size(), 1);
         QTRY_VERIFY(item("attachmentStrip"));
         saveShot("messages-attachment-strip");
         m_run->clickItem(item("sendButton"));
@@ -217,16 +229,31 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(controller() && controller()->conversationId() == id, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(controller()->listView(), QStringLiteral("rows"), kWaitMs);
     }
+    /// A row's top relative to the top of the view; -1 while it is not built.
+    static qreal rowOffset(QQuickItem *list, int row) {
+        QQuickItem *delegate = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, delegate), Q_ARG(int, row));
+        return delegate ? delegate->y() - list->property("contentY").toReal() : -1;
+    }
     static QVariant lastRow(QAbstractItemModel *rows, int role) {
         return rows->rowCount() ? rows->data(rows->index(rows->rowCount() - 1, 0), role) : QVariant();
     }
     static bool hasDaySeparator(QAbstractItemModel *rows) {
         return !rows->data(rows->index(0, 0), TimelineRowsModel::DayLabelRole).toString().isEmpty();
     }
+    /// CORVANE_SCREENSHOT_DIR=dir: pictures of the window in both themes, to look at.
     void saveShot(const char *name) {
         const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            m_run->window()->grabWindow().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(300);
+        m_run->window()->grabWindow().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral("-light.png")));
+        m_run->app->theme()->setSwitchDuration(0);
+        m_run->app->setThemeMode(QStringLiteral("dark"));
+        QTest::qWait(300);
+        m_run->window()->grabWindow().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral("-dark.png")));
+        m_run->app->setThemeMode(QStringLiteral("light"));
+        QTest::qWait(100);
     }
 };
 

@@ -220,7 +220,7 @@ private Q_SLOTS:
 
         // Repeated: goes out as MMS with the file and the very same text.
         QJsonObject sent = messageJson(2, "2024-03-05T10:05:00Z", "outbound");
-        sent["type"] = "mms";
+        sent["message_type"] = "mms";
         sent["status"] = "sent";
         sent["content"] = body.trimmed();
         m_backend->on("POST", kMessages, QJsonObject{{"data", sent}}, 201);

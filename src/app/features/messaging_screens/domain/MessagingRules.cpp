@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace corvane::MessagingRules {
 
 namespace {

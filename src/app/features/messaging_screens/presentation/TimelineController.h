@@ -135,8 +135,6 @@ private:
     std::shared_ptr<ConversationsNotifier> m_conversations;
     std::shared_ptr<MediaPickerService> m_picker;
     TimelineRowsModel *m_model;
-    Subscription m_timelineSubscription;
-    Subscription m_conversationsSubscription;
     bool m_dragging = false;
     bool m_sendFailed = false;
     bool m_opened = false;

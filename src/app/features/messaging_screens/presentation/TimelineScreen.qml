@@ -207,9 +207,44 @@ FocusScope {
                 Keys.onUpPressed: flick(0, 800)
                 Keys.onDownPressed: flick(0, -800)
 
+                // Older rows put in front keep the rows in view where they
+                // were: the row at the top and its offset are kept across it.
+                property int anchorIndex: -1
+                property real anchorOffset: 0
+                function rowAtTop() {
+                    for (let dy = 1; dy < 120; dy += 6) {
+                        const index = indexAt(width / 2, contentY + dy)
+                        if (index >= 0)
+                            return index
+                    }
+                    return -1
+                }
+                Connections {
+                    target: list.model
+                    function onRowsAboutToBeInserted(parent, first, last) {
+                        list.anchorIndex = -1
+                        if (first !== 0 || list.count === 0)
+                            return
+                        const index = list.rowAtTop()
+                        const row = index >= 0 ? list.itemAtIndex(index) : null
+                        if (!row)
+                            return
+                        list.anchorIndex = index
+                        list.anchorOffset = row.y - list.contentY
+                    }
+                    function onRowsInserted(parent, first, last) {
+                        if (list.anchorIndex < 0)
+                            return
+                        const index = list.anchorIndex + last - first + 1
+                        list.anchorIndex = -1
+                        list.positionViewAtIndex(index, ListView.Beginning)
+                        list.contentY -= list.anchorOffset
+                    }
+                }
+
                 header: Item {
                     width: list.width
-                    height: screen.controller.loadingMore ? 40 : AppTheme.spacingSm
+                    height: 40
                     BusyIndicator {
                         objectName: "loadingOlder"
                         anchors.centerIn: parent
