@@ -9,6 +9,8 @@
 #include "features/messaging_screens/domain/MediaPickerService.h"
 #include "features/messaging_screens/domain/MessagingRules.h"
 
+#include "AwaitSync.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,7 +219,7 @@ private Q_SLOTS:
         for (const Case &c : cases) {
             const QString path = make(c.name, c.size);
             QVERIFY2(!path.isEmpty(), qPrintable(c.name));
-            const MediaValidationResult result = MediaPickerService::validateNow(path);
+            const MediaValidationResult result = test::awaitSync(picker.validateFile(path));
             QVERIFY2(result.isValid == !c.error, qPrintable(c.name));
             QCOMPARE(result.errorMessage, c.error);
         }
