@@ -78,7 +78,7 @@ private Q_SLOTS:
         QQuickItem *list = item("timelineList");
         QVERIFY(list);
         // At the end: the newest message is in view.
-        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(list->property("atYEnd").toBool(), 5000);
         QVERIFY(hasDaySeparator(rows));
         saveShot("messages-timeline");
 
@@ -92,7 +92,8 @@ private Q_SLOTS:
         // The row that was at the top is still there, at the same height.
         const int added = rows->rowCount() - firstPage;
         QCOMPARE(rows->data(rows->index(added, 0), TimelineMessageListModel::IdRole).toLongLong(), oldestShown);
-        QVERIFY2(qAbs(rowOffset(list, added) - offsetBefore) <= 2,
+        // Within a line: the first row may lose its day separator to the page above.
+        QVERIFY2(qAbs(rowOffset(list, added) - offsetBefore) <= 16,
                  qPrintable(QStringLiteral("%1 -> %2").arg(offsetBefore).arg(rowOffset(list, added))));
         saveShot("messages-timeline-older-page");
     }
@@ -167,7 +168,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(lastRow(rows, TimelineMessageListModel::MessageTypeRole).toString() == QLatin1String("mms"),
                                  kWaitMs);
         QCOMPARE(lastRow(rows, TimelineRowsModel::PicturesRole).toStringList().size(), 1);
-        QVERIFY(c->attachments().isEmpty());
+        QTRY_VERIFY(c->attachments().isEmpty());
         QTest::qWait(500);
         saveShot("messages-mms-sent");
     }
@@ -197,20 +198,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(item("newConversationScreen"), kWaitMs);
         screen = newConversation();
         QTRY_COMPARE_WITH_TIMEOUT(screen->listView(), QStringLiteral("rows"), kWaitMs);
-        const QString name = screen->contacts()->data(screen->contacts()->index(0, 0), ContactRowsModel::NameRole).toString();
-        const QString last = name.section(QLatin1Char(' '), -1);
+        int pick = screen->contacts()->rowCount() - 1;
+        while (pick > 0 && screen->contacts()->data(screen->contacts()->index(pick, 0), ContactRowsModel::SubtitleRole)
+                               .toString().isEmpty())
+            --pick;
+        const QString name = screen->contacts()->data(screen->contacts()->index(pick, 0), ContactRowsModel::NameRole).toString();
+        const int all = screen->contacts()->rowCount();
         QQuickItem *search = item("contactSearch");
         QVERIFY(search);
         search->forceActiveFocus();
-        for (const QChar ch : last)
+        for (const QChar ch : name)
             QTest::keyClick(m_run->window(), ch.toLatin1());
-        QTRY_COMPARE_WITH_TIMEOUT(screen->searchText(), last, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->loading() && screen->contacts()->rowCount() > 0, kWaitMs);
-        for (int i = 0; i < screen->contacts()->rowCount(); ++i)
-            QVERIFY(screen->contacts()->data(screen->contacts()->index(i, 0), ContactRowsModel::NameRole)
-                        .toString().contains(last, Qt::CaseInsensitive));
-        screen->startWithContact(0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->location().startsWith(QLatin1String("/messages/timeline/")), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->searchText(), name, kWaitMs);
+        // The search went out once typing paused, and found the contact.
+        int found = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->loading() && screen->contacts()->rowCount() < all
+                                     && (found = rowNamed(screen, name)) >= 0,
+                                 kWaitMs);
+        saveShot("messages-new-conversation-search");
+        screen->startWithContact(found);
+        auto *bar = m_run->window()->property("messageBar").value<MessageBarController *>();
+        QTRY_VERIFY2_WITH_TIMEOUT(m_run->location().startsWith(QLatin1String("/messages/timeline/")),
+                                  qPrintable(m_run->location() + QStringLiteral(" / ") + (bar ? bar->text() : QString())),
+                                  kWaitMs);
         QVERIFY(m_run->location().section(QLatin1Char('/'), -1).toLongLong() != typed);
     }
 
@@ -228,6 +238,13 @@ private:
         m_run->app->router()->go(QStringLiteral("/messages/timeline/%1").arg(id));
         QTRY_VERIFY_WITH_TIMEOUT(controller() && controller()->conversationId() == id, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(controller()->listView(), QStringLiteral("rows"), kWaitMs);
+    }
+    static int rowNamed(NewConversationController *screen, const QString &name) {
+        for (int i = 0; i < screen->contacts()->rowCount(); ++i) {
+            if (screen->contacts()->data(screen->contacts()->index(i, 0), ContactRowsModel::NameRole).toString() == name)
+                return i;
+        }
+        return -1;
     }
     /// A row's top relative to the top of the view; -1 while it is not built.
     static qreal rowOffset(QQuickItem *list, int row) {

@@ -37,6 +37,10 @@ FocusScope {
                     scrollAnimation.restart()
                 } else {
                     list.positionViewAtEnd()
+                    // Pictures still loading grow their rows: stay at the end
+                    // for a moment unless the user moves the list.
+                    settleTimer.left = 6
+                    settleTimer.restart()
                 }
                 screen.settled = true
             })
@@ -44,6 +48,19 @@ FocusScope {
         function onDraftRestored(text) {
             if (composerField.text.length === 0)
                 composerField.text = text
+        }
+    }
+
+    Timer {
+        id: settleTimer
+        property int left: 0
+        interval: 150
+        repeat: true
+        onTriggered: {
+            if (--left <= 0 || list.moving)
+                stop()
+            else
+                list.positionViewAtEnd()
         }
     }
 
@@ -211,6 +228,10 @@ FocusScope {
                 // were: the row at the top and its offset are kept across it.
                 property int anchorIndex: -1
                 property real anchorOffset: 0
+                function keepRow(index, offset) {
+                    positionViewAtIndex(index, ListView.Beginning)
+                    contentY -= offset
+                }
                 function rowAtTop() {
                     for (let dy = 1; dy < 120; dy += 6) {
                         const index = indexAt(width / 2, contentY + dy)
@@ -223,6 +244,8 @@ FocusScope {
                     target: list.model
                     function onRowsAboutToBeInserted(parent, first, last) {
                         list.anchorIndex = -1
+                        if (first === 0)
+                            settleTimer.stop()
                         if (first !== 0 || list.count === 0)
                             return
                         const index = list.rowAtTop()
@@ -236,9 +259,11 @@ FocusScope {
                         if (list.anchorIndex < 0)
                             return
                         const index = list.anchorIndex + last - first + 1
+                        const offset = list.anchorOffset
                         list.anchorIndex = -1
-                        list.positionViewAtIndex(index, ListView.Beginning)
-                        list.contentY -= list.anchorOffset
+                        list.keepRow(index, offset)
+                        // Again once the rows above are laid out at their real heights.
+                        Qt.callLater(list.keepRow, index, offset)
                     }
                 }
 
@@ -256,6 +281,7 @@ FocusScope {
                 }
                 footer: Item { width: list.width; height: AppTheme.spacingSm }
 
+                onMovementStarted: settleTimer.stop()
                 onContentYChanged: {
                     if (screen.settled)
                         screen.controller.scrolledTo(contentY - originY)
