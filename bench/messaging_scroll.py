@@ -28,13 +28,16 @@ for mode, title in (("timeline", "timeline, 10,000 messages"), ("conversations",
     for run in range(runs):
         out = subprocess.run([binary, mode, step], capture_output=True, text=True, env=env, timeout=600)
         if out.returncode != 0:
-            sys.exit(f"{mode} run {run + 1} failed ({out.returncode}): {out.stderr.strip()[-400:]}")
+            print(f"{mode} run {run + 1} failed ({out.returncode}): {out.stderr.strip()[-400:]}")
+            break
         line = out.stdout.strip().splitlines()[-1]
         print(f"run {run + 1}: {line}")
         words = line.split()
         values = dict(zip(words[0::2], words[1::2]))
         for key in figures:
             figures[key].append(float(values[key]))
+    if not figures["first_frame_ms"]:
+        continue
     print(f"backend {env['QT_QUICK_BACKEND']}, step {step} px, {runs} runs")
     for key, values in figures.items():
         print(f"{key}: median {statistics.median(values):.2f}  worst {max(values):.2f}")

@@ -31,6 +31,7 @@ FocusScope {
             spacing: AppTheme.spacingSm
             ToolButton {
                 objectName: "backButton"
+                background: Rectangle { radius: width / 2; color: parent.hovered || parent.activeFocus ? AppTheme.chip : "transparent" }
                 Accessible.name: qsTr("Back")
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Back")
@@ -75,6 +76,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: searchField.text.length > 0
                 Accessible.name: qsTr("Clear search")
+                background: Rectangle { radius: width / 2; color: parent.hovered ? AppTheme.chip : "transparent" }
                 contentItem: VectorIcon { implicitWidth: 16; implicitHeight: 16; name: "close"; color: AppTheme.fieldIcon }
                 onClicked: screen.controller.clearSearch()
             }

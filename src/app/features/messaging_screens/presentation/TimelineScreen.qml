@@ -98,17 +98,23 @@ FocusScope {
                     font.pixelSize: AppTheme.listTileSubtitleSize
                 }
             }
-            ToolButton {
+            RoundButton {
                 objectName: "contactButton"
+                implicitWidth: 40
+                implicitHeight: 40
+                flat: true
+                background: Rectangle { radius: 20; color: parent.hovered || parent.activeFocus ? AppTheme.chip : "transparent" }
                 Accessible.name: screen.controller.hasContact ? qsTr("View Contact") : qsTr("Create Contact")
                 ToolTip.visible: hovered
                 ToolTip.text: Accessible.name
-                icon.width: 0
-                contentItem: VectorIcon {
-                    implicitWidth: 22
-                    implicitHeight: 22
-                    name: screen.controller.hasContact ? "person" : "person_add"
-                    color: AppTheme.textPrimary
+                contentItem: Item {
+                    VectorIcon {
+                        anchors.centerIn: parent
+                        width: 22
+                        height: 22
+                        name: screen.controller.hasContact ? "person" : "person_add"
+                        color: AppTheme.textPrimary
+                    }
                 }
                 onClicked: screen.controller.contactAction()
             }
@@ -214,7 +220,8 @@ FocusScope {
                 clip: true
                 model: screen.controller.model
                 spacing: 2
-                reuseItems: true
+                // Rows are built as they come into view and not reused: a
+                // bubble's size follows its own text and pictures.
                 cacheBuffer: 600
                 boundsBehavior: Flickable.StopAtBounds
                 activeFocusOnTab: true
