@@ -117,6 +117,12 @@ ContactScreens *CorvaneApp::contactScreens() {
     return m_contactScreens;
 }
 
+MessagingViews *CorvaneApp::messaging() {
+    if (!m_messaging)
+        m_messaging = new MessagingViews(m_container, [this] { return router(); }, this);
+    return m_messaging;
+}
+
 AppRouter *CorvaneApp::router() {
     if (!m_router) {
         m_routerSubscription = m_container.listen(routerProvider, [this](const std::shared_ptr<AppRouter> &router) {

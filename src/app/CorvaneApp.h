@@ -12,6 +12,7 @@
 #include "features/call_history/presentation/CallHistoryViews.h"
 #include "features/call_screens/presentation/CallScreens.h"
 #include "features/contact_screens/presentation/ContactScreens.h"
+#include "features/messaging_screens/presentation/MessagingViews.h"
 #include "features/workspace/presentation/WorkspaceController.h"
 #include "core/storage/Preferences.h"
 #include "shared/theme/AppTheme.h"
@@ -52,6 +53,8 @@ class CorvaneApp : public QObject {
     Q_PROPERTY(corvane::CallHistoryViews *callHistory READ callHistory CONSTANT)
     /// Builds the state objects of the contacts views and sheets.
     Q_PROPERTY(corvane::ContactScreens *contactScreens READ contactScreens CONSTANT)
+    /// Builds the state objects of the messaging screens.
+    Q_PROPERTY(corvane::MessagingViews *messaging READ messaging CONSTANT)
 
 public:
     CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent = nullptr);
@@ -87,6 +90,7 @@ public:
     CallScreens *callScreens();
     CallHistoryViews *callHistory();
     ContactScreens *contactScreens();
+    MessagingViews *messaging();
     /// The top-level window, for the frame's window sizes.
     void setWindow(QWindow *window) { m_window = window; }
 
@@ -118,6 +122,7 @@ private:
     CallScreens *m_callScreens = nullptr;
     CallHistoryViews *m_callHistory = nullptr;
     ContactScreens *m_contactScreens = nullptr;
+    MessagingViews *m_messaging = nullptr;
 
     void setRouter(std::shared_ptr<AppRouter> router);
     void updateShell(bool routerReplaced);

@@ -15,6 +15,7 @@
 #include "shared/widgets/MessageBarController.h"
 
 #include "AwaitSync.h"
+#include "FakeBackend.h"
 #include "WarningCapture.h"
 
 #include <corvane/pusher/PusherClient.h>
@@ -163,6 +164,54 @@ private Q_SLOTS:
                                      && conversations->state().conversations.first().lastMessageText()
                                             == std::optional<QString>(QStringLiteral("Sent over TLS")),
                                  kWaitMs);
+    }
+
+    // The REST API is trusted but the live channel's socket is not: the
+    // messages section shows the channel's error over its list.
+    void liveChannelFailureShownInMessages() {
+        DevPbxProcess devpbx;
+        startDevPbx(devpbx, QStringLiteral("server"));
+        const QString baseUrl = devpbx.ready.value(QStringLiteral("base_url")).toString();
+        // The channel reads its settings from a plain stand-in and trusts
+        // only the system, so devpbx's wss:// certificate (test CA) is refused.
+        FakeBackend settings;
+        settings.on("GET", QStringLiteral("/api/v1/mobile/broadcasting/config"),
+                    QJsonObject{{"data", QJsonObject{{"key", devpbx.ready.value(QStringLiteral("pusher_key")).toString()},
+                                                     {"host", "127.0.0.1"},
+                                                     {"port", devpbx.ready.value(QStringLiteral("pusher_port")).toInt()},
+                                                     {"scheme", "https"}}}});
+        clearKeyring();
+        ClientRun run(baseUrl, m_dir.filePath(QStringLiteral("live-channel.ini")), trustTestCa());
+        QVERIFY(run.window());
+        auto storage = run.container.read(secureStorageServiceProvider);
+        MessagingWebSocketOptions options;
+        options.apiBaseUrl = settings.baseUrl();
+        options.connectWait = std::chrono::milliseconds(3000);
+        run.container.overrideValue(messagingWebSocketProvider,
+                                    makeQObject<MessagingWebSocketService>(
+                                        makeQObject<DioClient>(DioClientOptions{settings.baseUrl()}, storage), storage, options));
+        signIn(run);
+        QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/phone"), kWaitMs);
+        run.window()->resize(1280, 800);
+        run.app->router()->go(QStringLiteral("/messages"));
+
+        QQuickItem *banner = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((banner = ::test::findVisible(run.window()->contentItem(),
+                                                               QStringLiteral("messagesChannelBanner"))) != nullptr,
+                                 kWaitMs);
+        QQuickItem *text = nullptr;
+        for (QQuickItem *candidate : run.visibleItems()) {
+            if (candidate->property("text").toString().startsWith(QLatin1String("Secure connection to 127.0.0.1 failed: ")))
+                text = candidate;
+        }
+        QVERIFY2(text, "the banner does not name the failed secure connection");
+        QVERIFY(banner->isAncestorOf(text));
+        // The REST API still works: the conversations are listed under it.
+        auto conversations = run.container.read(conversationsProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(!conversations->state().conversations.isEmpty(), kWaitMs);
+        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            run.window()->grabWindow().save(QDir(dir).filePath(QStringLiteral("messages-channel-error.png")));
     }
 
     void untrustedServer_data() {

@@ -319,6 +319,35 @@ const QHash<QString, QList<IconPart>> &iconTable() {
         add("key", {{QStringLiteral("O7.5 12 4 M11.5 12 H21 M18 12 V15.5 M15 12 V14.5"), Kind::stroke}});
         add("error", {{QStringLiteral("O12 12 9 M12 7 V13"), Kind::stroke}, {QStringLiteral("O12 16.6 1.2"), Kind::fill}});
         add("check", {{QStringLiteral("M4.5 12.5 L9.5 17.5 L19.5 7"), Kind::stroke}});
+        add("done_all", {{QStringLiteral("M1.5 12.5 L6.5 17.5 L16.5 7 M11.5 16 L13 17.5 L23 7"), Kind::stroke}});
+        add("send", {{QStringLiteral("M3 20.5 L21.5 12 L3 3.5 L3 10 L15 12 L3 14 Z"), Kind::fill}});
+        add("attach_file", {{QStringLiteral("M16.5 6.5 V16.5 Q16.5 21 12 21 Q7.5 21 7.5 16.5 V5.5 Q7.5 2.5 10.5 2.5 "
+                                            "Q13.5 2.5 13.5 5.5 V15.5 Q13.5 17 12 17 Q10.5 17 10.5 15.5 V6.5"),
+                              Kind::stroke}});
+        add("image", {{QStringLiteral("M5 3.5 H19 Q20.5 3.5 20.5 5 V19 Q20.5 20.5 19 20.5 H5 Q3.5 20.5 3.5 19 V5 "
+                                      "Q3.5 3.5 5 3.5 Z"),
+                       Kind::stroke},
+                      {QStringLiteral("M5 18.5 L9.5 12.5 L13 16.5 L15.5 13.5 L19 18.5 Z O15.5 8.5 1.6"), Kind::fill}});
+        add("broken_image", {{QStringLiteral("M3.5 13 V5 Q3.5 3.5 5 3.5 H19 Q20.5 3.5 20.5 5 V11 M20.5 15 V19 "
+                                             "Q20.5 20.5 19 20.5 H5 Q3.5 20.5 3.5 19 V17 M3.5 13 L7 10 L10 13 L14 9 "
+                                             "L20.5 15 M3.5 17 L7 14 L10 17 L14 13 L20.5 19"),
+                              Kind::stroke}});
+        add("file", {{QStringLiteral("M6 2.5 H14 L19 7.5 V20 Q19 21.5 17.5 21.5 H6.5 Q5 21.5 5 20 V4 Q5 2.5 6.5 2.5 Z "
+                                     "M13.5 2.5 V8 H19"),
+                      Kind::stroke}});
+        add("pdf", {{QStringLiteral("M6 2.5 H14 L19 7.5 V20 Q19 21.5 17.5 21.5 H6.5 Q5 21.5 5 20 V4 Q5 2.5 6.5 2.5 Z "
+                                    "M13.5 2.5 V8 H19 M8.5 17.5 V12 H10.5 Q12 12 12 13.5 Q12 15 10.5 15 H8.5 "
+                                    "M14.5 12 V17.5"),
+                     Kind::stroke}});
+        add("movie", {{QStringLiteral("M4 5 H20 V19 H4 Z M4 9 H20 M8 5 L10 9 M13 5 L15 9"), Kind::stroke},
+                      {QStringLiteral("M10.5 11.5 L15 14 L10.5 16.5 Z"), Kind::fill}});
+        add("audio_file", {{QStringLiteral("M9 18 V5.5 L19 3.5 V16"), Kind::stroke},
+                           {QStringLiteral("O6.5 18 2.5 O16.5 16 2.5"), Kind::fill}});
+        add("upload", {{QStringLiteral("M12 16 V3.5 M7 8.5 L12 3.5 L17 8.5 M4 15 V19 Q4 20.5 5.5 20.5 H18.5 "
+                                       "Q20 20.5 20 19 V15"),
+                        Kind::stroke}});
+        add("schedule", {{QStringLiteral("O12 12 9 M12 7 V12 L15.5 14"), Kind::stroke}});
+        add("chevron_right", {{QStringLiteral("M9 5.5 L15.5 12 L9 18.5"), Kind::stroke}});
         add("dark_mode", {{QStringLiteral("M20.5 14.5 C19.3 15 18 15.3 16.6 15.3 C11.6 15.3 7.7 11.4 7.7 6.4 "
                                           "C7.7 5 8 3.7 8.5 2.5 C5 3.9 2.5 7.3 2.5 11.3 C2.5 16.7 6.8 21 12.2 21 "
                                           "C16.2 21 19.6 18.5 20.5 14.5 Z"),

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Corvane.AppShell
 import Corvane.Shared
 import Corvane.AudioSettings
+import Corvane.MessagingScreens
 import Corvane.Workspace
 
 // The signed-in frame: navigation rail, top bar and the workspace card; or
@@ -91,7 +92,9 @@ FocusScope {
                     app: frame.app
                     workspace: frame.workspace
                     messageBar: frame.messageBar
-                    routerScreen: frame.page === "audioSettings" ? audioSettingsScreen : placeholder
+                    routerScreen: frame.page === "audioSettings" ? audioSettingsScreen
+                                  : frame.page === "newConversation" ? newConversationScreen
+                                  : frame.page === "timeline" ? timelineScreen : placeholder
                 }
             }
         }
@@ -103,6 +106,22 @@ FocusScope {
             id: audioSettings
             backdrop: frame.backdrop
             controller: frame.app.audioSettings(audioSettings)
+        }
+    }
+    Component {
+        id: newConversationScreen
+        NewConversationScreen {
+            app: frame.app
+            messageBar: frame.messageBar
+            phoneNumberId: frame.router.extra || 0
+        }
+    }
+    Component {
+        id: timelineScreen
+        TimelineScreen {
+            app: frame.app
+            messageBar: frame.messageBar
+            conversationId: frame.router.params.conversationId || 0
         }
     }
     Component {

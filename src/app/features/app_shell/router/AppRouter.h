@@ -45,6 +45,8 @@ class AppRouter : public Router {
     /// Whether the top page sits inside the signed-in frame.
     Q_PROPERTY(bool inShell READ inShell NOTIFY changed)
     Q_PROPERTY(QVariantMap params READ params NOTIFY changed)
+    /// The value handed along with the location on top (none when not given).
+    Q_PROPERTY(QVariant extra READ extra NOTIFY changed)
     Q_PROPERTY(int depth READ depth NOTIFY changed)
     /// "Page not found: <location>" on the error page, else "".
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
@@ -67,6 +69,7 @@ public:
     QString page() const { return top().page; }
     bool inShell() const { return top().inShell; }
     QVariantMap params() const { return top().params; }
+    QVariant extra() const { return top().extra; }
     int depth() const { return int(m_stack.size()); }
     QString errorText() const;
     const RouteMatch &top() const { return m_stack.last(); }

@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <optional>
+
 namespace corvane {
 
 class NotificationService {
@@ -19,8 +21,17 @@ public:
     virtual QCoro::Task<> showIncomingMessageFromWebSocket(QString conversationId, QString senderName,
                                                            QString externalNumber);
 
+    /// The conversation open on screen, its id as decimal text; its incoming
+    /// messages raise no notification while it stays active.
+    void setActiveConversationId(const QString &conversationId) { m_activeConversationId = conversationId; }
+    /// Clears the active conversation when it is still `conversationId`
+    /// (another screen may have made its own active since).
+    void clearActiveConversationId(const QString &conversationId);
+    std::optional<QString> activeConversationId() const { return m_activeConversationId; }
+
 private:
     Container *m_container;
+    std::optional<QString> m_activeConversationId;
 };
 
 inline const Provider<NotificationService> notificationServiceProvider{

@@ -98,6 +98,44 @@ FocusScope {
                 function onTextEdited() { host.workspace.messagesQuery = header.searchField.text }
             }
             Component.onCompleted: host.workspace.messagesPaneShown()
+
+            // The live channel's failure, quietly over the foot of the list.
+            Rectangle {
+                objectName: "messagesChannelBanner"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: AppTheme.spacingLg
+                visible: host.workspace.messagesChannelError.length > 0
+                height: bannerText.implicitHeight + 2 * AppTheme.spacingSm
+                radius: AppTheme.cardRadius
+                color: Qt.rgba(AppTheme.error.r, AppTheme.error.g, AppTheme.error.b, 0.12)
+                border.width: 1
+                border.color: Qt.rgba(AppTheme.error.r, AppTheme.error.g, AppTheme.error.b, 0.35)
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: bannerText.text
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: AppTheme.spacingMd
+                    anchors.rightMargin: AppTheme.spacingMd
+                    spacing: AppTheme.spacingSm
+                    VectorIcon {
+                        Layout.preferredWidth: 18
+                        Layout.preferredHeight: 18
+                        name: "error"
+                        color: AppTheme.error
+                    }
+                    Label {
+                        id: bannerText
+                        Layout.fillWidth: true
+                        text: host.workspace.messagesChannelError
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: AppTheme.textPrimary
+                        font.pixelSize: AppTheme.listTileSubtitleSize
+                    }
+                }
+            }
         }
     }
     Component {

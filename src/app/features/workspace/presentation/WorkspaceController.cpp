@@ -6,6 +6,7 @@
 #include "features/call_screens/CallScreensProviders.h"
 #include "features/calls/domain/RecentCallsNotifier.h"
 #include "features/contacts/domain/ContactQueries.h"
+#include "features/messaging/data/MessagingWebSocketService.h"
 #include "features/messaging/domain/ConversationsNotifier.h"
 #include "features/voicemail/domain/VoicemailsNotifier.h"
 
@@ -44,6 +45,8 @@ WorkspaceController::WorkspaceController(Container &container, AuthController *a
     updateRecents();
     updateVoicemails();
     watchContacts();
+    m_channelSubscription = m_container.listen(messagingWebSocketProvider, [this](const auto &) { watchChannel(); });
+    watchChannel();
 
     // The recents and voicemail lists show what is loaded; load them once
     // for a user who opens them before anything else did.
@@ -67,7 +70,24 @@ void WorkspaceController::release() {
     m_voicemailsSubscription.reset();
     m_contactPages->release();
     m_contactSubscription.reset();
+    m_channelSubscription.reset();
+    QObject::disconnect(m_channelListener);
     m_search->release();
+}
+
+void WorkspaceController::watchChannel() {
+    const auto channel = m_container.read(messagingWebSocketProvider);
+    const auto follow = [this, weak = std::weak_ptr<MessagingWebSocketService>(channel)] {
+        const auto service = weak.lock();
+        const QString text = service ? service->errorText() : QString();
+        if (text == m_messagesChannelError)
+            return;
+        m_messagesChannelError = text;
+        Q_EMIT messagesChannelErrorChanged();
+    };
+    QObject::disconnect(m_channelListener);
+    m_channelListener = connect(channel.get(), &MessagingWebSocketService::stateChanged, this, follow);
+    follow();
 }
 
 void WorkspaceController::setRouter(Router *router) {

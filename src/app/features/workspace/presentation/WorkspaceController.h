@@ -71,6 +71,9 @@ class WorkspaceController : public QObject {
     /// The selected messaging number, formatted; "" without one.
     Q_PROPERTY(QString messagesSubtitle READ messagesSubtitle NOTIFY messagesChanged)
     Q_PROPERTY(bool conversationsLoading READ conversationsLoading NOTIFY messagesChanged)
+    /// Why the live messaging channel failed ("Secure connection to HOST
+    /// failed: ..."), "" while it works or is not used.
+    Q_PROPERTY(QString messagesChannelError READ messagesChannelError NOTIFY messagesChannelErrorChanged)
     /// "<total> calls".
     Q_PROPERTY(QString recentsSubtitle READ recentsSubtitle NOTIFY recentsChanged)
     Q_PROPERTY(bool contactsLoading READ contactsLoading NOTIFY contactsChanged)
@@ -133,6 +136,7 @@ public:
     void setRecentsQuery(const QString &query);
     QString messagesSubtitle() const;
     bool conversationsLoading() const;
+    QString messagesChannelError() const { return m_messagesChannelError; }
     QString recentsSubtitle() const;
     bool contactsLoading() const { return m_contactsLoading; }
     QString contactsError() const { return m_contactsError; }
@@ -165,6 +169,7 @@ Q_SIGNALS:
     void locationChanged();
     void userChanged();
     void messagesChanged();
+    void messagesChannelErrorChanged();
     void seedNumberChanged();
     /// A number was chosen for the dialer (also the same one again).
     void seedChosen();
@@ -184,6 +189,7 @@ private:
     void watchContacts();
     void updateContacts();
     void watchContact();
+    void watchChannel();
 
     Container &m_container;
     QPointer<AuthController> m_auth;
@@ -213,6 +219,9 @@ private:
     Subscription m_recentsSubscription;
     Subscription m_voicemailsSubscription;
     Subscription m_contactSubscription;
+    Subscription m_channelSubscription;
+    QMetaObject::Connection m_channelListener;
+    QString m_messagesChannelError;
 };
 
 } // namespace corvane
