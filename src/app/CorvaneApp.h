@@ -11,6 +11,7 @@
 #include "features/auth/presentation/PasswordResetController.h"
 #include "features/call_history/presentation/CallHistoryViews.h"
 #include "features/call_screens/presentation/CallScreens.h"
+#include "features/voicemail_screens/presentation/VoicemailViews.h"
 #include "features/workspace/presentation/WorkspaceController.h"
 #include "core/storage/Preferences.h"
 #include "shared/theme/AppTheme.h"
@@ -50,6 +51,7 @@ class CorvaneApp : public QObject {
     Q_PROPERTY(corvane::CallScreens *callScreens READ callScreens CONSTANT)
     /// Builds the state objects of the call history views.
     Q_PROPERTY(corvane::CallHistoryViews *callHistory READ callHistory CONSTANT)
+    Q_PROPERTY(corvane::VoicemailViews *voicemail READ voicemail CONSTANT)
 
 public:
     CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent = nullptr);
@@ -84,6 +86,7 @@ public:
     AppShellController *shell() const { return m_shell.get(); }
     CallScreens *callScreens();
     CallHistoryViews *callHistory();
+    VoicemailViews *voicemail();
     /// The top-level window, for the frame's window sizes.
     void setWindow(QWindow *window) { m_window = window; }
 
@@ -114,6 +117,7 @@ private:
     QPointer<QWindow> m_window;
     CallScreens *m_callScreens = nullptr;
     CallHistoryViews *m_callHistory = nullptr;
+    VoicemailViews *m_voicemail = nullptr;
 
     void setRouter(std::shared_ptr<AppRouter> router);
     void updateShell(bool routerReplaced);

@@ -290,6 +290,12 @@ const QHash<QString, QList<IconPart>> &iconTable() {
         add("key", {{QStringLiteral("O7.5 12 4 M11.5 12 H21 M18 12 V15.5 M15 12 V14.5"), Kind::stroke}});
         add("error", {{QStringLiteral("O12 12 9 M12 7 V13"), Kind::stroke}, {QStringLiteral("O12 16.6 1.2"), Kind::fill}});
         add("check", {{QStringLiteral("M4.5 12.5 L9.5 17.5 L19.5 7"), Kind::stroke}});
+        add("more_vert", {{QStringLiteral("O12 5 1.9 O12 12 1.9 O12 19 1.9"), Kind::fill}});
+        add("delete", {{QStringLiteral("M4 6.5 H20 M9.5 6.5 V4 H14.5 V6.5 M6.5 6.5 L7.5 20 H16.5 L17.5 6.5 M10.3 10.5 V16.5 "
+                                       "M13.7 10.5 V16.5"),
+                        Kind::stroke}});
+        add("notes", {{QStringLiteral("M4 6 H20 M4 10.5 H20 M4 15 H16 M4 19.5 H12"), Kind::stroke}});
+        add("mark_read", {{QStringLiteral("M3.5 6.5 H20.5 V17.5 H3.5 Z M3.5 7 L12 13 L20.5 7"), Kind::stroke}});
         add("dark_mode", {{QStringLiteral("M20.5 14.5 C19.3 15 18 15.3 16.6 15.3 C11.6 15.3 7.7 11.4 7.7 6.4 "
                                           "C7.7 5 8 3.7 8.5 2.5 C5 3.9 2.5 7.3 2.5 11.3 C2.5 16.7 6.8 21 12.2 21 "
                                           "C16.2 21 19.6 18.5 20.5 14.5 Z"),
