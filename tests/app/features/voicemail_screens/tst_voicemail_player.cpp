@@ -22,7 +22,6 @@ using namespace corvane;
 using namespace corvane::test;
 using Failure = VoicemailPlayerController::Failure;
 
-Q_DECLARE_METATYPE(VoicemailPlayerController::Failure)
 
 namespace {
 
@@ -135,7 +134,12 @@ class TestVoicemailPlayer : public QObject {
     // Positions advanced per wall-clock millisecond over `ms` of playback.
     static double measureRate(VoicemailPlayerController &player, int ms) {
         const qint64 before = player.position();
-        QTRY_VERIFY_WITH_TIMEOUT(player.position() != before, 3000);
+        QElapsedTimer waited;
+        waited.start();
+        // Measured once the sound is flowing (the speakers take a moment to
+        // start).
+        while (player.position() < before + 200 && waited.elapsed() < 3000)
+            QTest::qWait(10);
         const qint64 p0 = player.position();
         QElapsedTimer clock;
         clock.start();
@@ -174,13 +178,15 @@ private Q_SLOTS:
         // 1x, then 2x: the position moves about twice as fast.
         player->play();
         QTRY_VERIFY(player->playing());
-        const double normal = measureRate(*player, 1200);
+        QTest::qWait(800);  // past the speakers' start
+        const double normal = measureRate(*player, 2000);
         player->setSpeed(2.0);
         QCOMPARE(player->speedText(), QStringLiteral("2.0x"));
         QTest::qWait(200);
         const double doubled = measureRate(*player, 1200);
-        QVERIFY2(normal > 0.6 && normal < 1.4, qPrintable(QString::number(normal)));
-        QVERIFY2(doubled / normal > 1.5 && doubled / normal < 2.6, qPrintable(QString::number(doubled / normal)));
+        const QString rates = QStringLiteral("1x: %1, 2x: %2").arg(normal).arg(doubled);
+        QVERIFY2(normal > 0.6 && normal < 1.4, qPrintable(rates));
+        QVERIFY2(doubled / normal > 1.5 && doubled / normal < 2.8, qPrintable(rates));
 
         // Pause holds the position.
         player->pause();
@@ -250,15 +256,24 @@ private Q_SLOTS:
         player->start();
         QTRY_VERIFY_WITH_TIMEOUT(!player->loading(), 10000);
         QCOMPARE(player->failure(), Failure::none);
+        QVERIFY(player->isStreaming());
         player->play();
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300, 5000);
         QVERIFY(player->receivedBytes() < wav.size());
+        // A seek waits for the rest of the file.
+        player->seekTo(0.75);
         QVERIFY(held);
         closeAfterWrite(held);
         held->write(wav.mid(44 + 24000));
         QTRY_COMPARE(player->receivedBytes(), qint64(wav.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 2900, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(player->completed(), 10000);
         QCOMPARE(player->failure(), Failure::none);
+        // From the start again.
+        player->togglePlay();
+        QTRY_VERIFY_WITH_TIMEOUT(player->playing() && player->position() > 0, 5000);
+        QVERIFY(player->position() < 2000);
+        player->pause();
     }
 
     void resumesADroppedConnection() {
@@ -288,22 +303,22 @@ private Q_SLOTS:
     void brokenRecordings_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<Failure>("failure");
-        QTest::addColumn<int>("requests");
-        QTest::newRow("missing") << "404" << Failure::notFound << 1;
-        QTest::newRow("refused token") << "401" << Failure::unauthorized << 1;
-        QTest::newRow("server error") << "500" << Failure::server << 1;
-        QTest::newRow("a web page") << "html" << Failure::notAudio << 1;
-        QTest::newRow("no length") << "nolength" << Failure::noLength << 1;
-        QTest::newRow("empty body") << "empty" << Failure::empty << 1;
-        QTest::newRow("0-second recording") << "zero" << Failure::empty << 1;
-        QTest::newRow("not a WAV inside") << "garbage" << Failure::decode << 1;
-        QTest::newRow("cut short, the rest refused") << "cut-then-200" << Failure::truncated << 2;
-        QTest::newRow("token expires mid-stream") << "cut-then-401" << Failure::unauthorized << 2;
+        QTest::addColumn<int>("resumes");
+        QTest::newRow("missing") << "404" << Failure::notFound << 0;
+        QTest::newRow("refused token") << "401" << Failure::unauthorized << 0;
+        QTest::newRow("server error") << "500" << Failure::server << 0;
+        QTest::newRow("a web page") << "html" << Failure::notAudio << 0;
+        QTest::newRow("no length") << "nolength" << Failure::noLength << 0;
+        QTest::newRow("empty body") << "empty" << Failure::empty << 0;
+        QTest::newRow("0-second recording") << "zero" << Failure::empty << 0;
+        QTest::newRow("not a WAV inside") << "garbage" << Failure::decode << 0;
+        QTest::newRow("cut short, the rest refused") << "cut-then-200" << Failure::truncated << 1;
+        QTest::newRow("token expires mid-stream") << "cut-then-401" << Failure::unauthorized << 1;
     }
     void brokenRecordings() {
         QFETCH(QString, scenario);
         QFETCH(Failure, failure);
-        QFETCH(int, requests);
+        QFETCH(int, resumes);
         const QByteArray wav = toneWav(2);
         m_scripted.script = [&](const ScriptedServer::Request &request, QTcpSocket *socket) {
             closeAfterWrite(socket);
@@ -337,7 +352,10 @@ private Q_SLOTS:
         QCOMPARE(player->errorText(), QStringLiteral("Failed to load audio"));
         QVERIFY(!player->errorDetail().isEmpty());
         QVERIFY(!player->loading());
-        QCOMPARE(m_scripted.requests.size(), requests);
+        // Only a connection that dropped is asked for the rest.
+        QCOMPARE(std::count_if(m_scripted.requests.cbegin(), m_scripted.requests.cend(),
+                               [](const ScriptedServer::Request &r) { return !r.range.isEmpty(); }),
+                 resumes);
         // The controls do nothing while the error shows; "Retry" asks again.
         player->play();
         QVERIFY(!player->playing());

@@ -9,7 +9,6 @@
 using namespace corvane;
 using namespace corvane::VoicemailListRules;
 
-Q_DECLARE_METATYPE(VoicemailsState)
 Q_DECLARE_METATYPE(PendingChanges)
 
 namespace {

@@ -26,28 +26,28 @@ qint64 AudioStreamDevice::received() const {
     return m_bytes.size();
 }
 
-qint64 AudioStreamDevice::bytesAvailable() const {
+QByteArray AudioStreamDevice::bytes() const {
     QMutexLocker lock(&m_mutex);
-    return std::max<qint64>(0, m_bytes.size() - pos());
+    return m_bytes;
 }
 
-// The end is the announced length, not what has arrived: a reader that
-// catches up with the download waits for readyRead() instead of stopping.
-bool AudioStreamDevice::atEnd() const { return pos() >= m_expectedSize; }
+qint64 AudioStreamDevice::bytesAvailable() const {
+    QMutexLocker lock(&m_mutex);
+    return m_bytes.size() - m_readPos;
+}
 
-bool AudioStreamDevice::seek(qint64 pos) {
-    if (pos < 0 || pos > m_expectedSize)
-        return false;
-    return QIODevice::seek(pos);
+bool AudioStreamDevice::atEnd() const {
+    QMutexLocker lock(&m_mutex);
+    return m_readPos >= m_expectedSize;
 }
 
 qint64 AudioStreamDevice::readData(char *data, qint64 maxSize) {
     QMutexLocker lock(&m_mutex);
-    const qint64 from = pos();
-    const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - from);
+    const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_readPos);
     if (count <= 0)
         return 0;
-    std::memcpy(data, m_bytes.constData() + from, size_t(count));
+    std::memcpy(data, m_bytes.constData() + m_readPos, size_t(count));
+    m_readPos += count;
     return count;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// A read-only, seekable device over audio that is still arriving: its size is
-// the length the server announced, reads return what has arrived so far, and
-// readyRead() tells the reader when more is there. The media player reads
-// from it while the download goes on.
+// A read-only stream over audio that is still arriving: reads return what
+// has arrived, readyRead() tells the reader when more is there, and the end
+// is the length the server announced. The media player reads from it while
+// the download goes on.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -20,12 +20,15 @@ public:
     void append(const QByteArray &bytes);
     qint64 received() const;
     bool isComplete() const { return received() >= m_expectedSize; }
+    /// Everything that has arrived.
+    QByteArray bytes() const;
 
-    bool isSequential() const override { return false; }
+    bool isSequential() const override { return true; }
     qint64 size() const override { return m_expectedSize; }
     qint64 bytesAvailable() const override;
+    /// Only at the announced end: a reader that catches up with the download
+    /// waits for readyRead() instead of stopping.
     bool atEnd() const override;
-    bool seek(qint64 pos) override;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -35,6 +38,7 @@ private:
     const qint64 m_expectedSize;
     mutable QMutex m_mutex;
     QByteArray m_bytes;
+    qint64 m_readPos = 0;
 };
 
 } // namespace corvane

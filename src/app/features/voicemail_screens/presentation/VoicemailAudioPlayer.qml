@@ -66,6 +66,7 @@ FocusScope {
                 text: qsTr("Retry")
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: qsTr("Retry loading the voicemail")
+                Accessible.onPressAction: clicked()
                 onClicked: player.controller.start()
             }
         }
@@ -164,6 +165,7 @@ FocusScope {
                 font.pixelSize: AppTheme.listTileSubtitleSize
                 font.weight: Font.DemiBold
                 Accessible.name: qsTr("Playback speed %1").arg(text)
+                Accessible.onPressAction: clicked()
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 ToolTip.text: qsTr("Playback speed")

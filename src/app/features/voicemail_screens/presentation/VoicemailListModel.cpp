@@ -2,6 +2,8 @@
 
 #include "features/voicemail_screens/domain/VoicemailListRules.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 int VoicemailListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }

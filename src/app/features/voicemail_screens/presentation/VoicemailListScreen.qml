@@ -163,6 +163,7 @@ FocusScope {
                     objectName: "voicemailRetryButton"
                     Layout.alignment: Qt.AlignHCenter
                     text: qsTr("Retry")
+                    Accessible.onPressAction: clicked()
                     onClicked: screen.controller.refresh()
                 }
             }
@@ -359,6 +360,7 @@ FocusScope {
                 objectName: "deleteCancelButton"
                 text: qsTr("Cancel")
                 flat: true
+                Accessible.onPressAction: clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
@@ -366,6 +368,7 @@ FocusScope {
                 objectName: "deleteConfirmButton"
                 text: qsTr("Delete")
                 flat: true
+                Accessible.onPressAction: clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 contentItem: Label {
                     text: confirmButton.text

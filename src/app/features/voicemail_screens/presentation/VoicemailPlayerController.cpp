@@ -7,6 +7,7 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QBuffer>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -48,6 +49,9 @@ VoicemailPlayerController::VoicemailPlayerController(Voicemail voicemail, Servic
     : QObject(parent), m_voicemail(std::move(voicemail)), m_services(std::move(services)) {
     m_answerTimer.setSingleShot(true);
     m_answerTimer.setInterval(answerTimeoutMs);
+    m_streamTimer.setSingleShot(true);
+    m_streamTimer.setInterval(streamAfterMs);
+    connect(&m_streamTimer, &QTimer::timeout, this, &VoicemailPlayerController::useStream);
     connect(&m_answerTimer, &QTimer::timeout, this, [this] {
         if (m_reply && !m_headersSeen) {
             m_networkError = tr("The server did not answer.");
@@ -167,10 +171,13 @@ void VoicemailPlayerController::openReply(const QString &url, QList<QPair<QByteA
             return;
         if (!m_headersSeen)
             onHeaders(resume);
-        if (m_device && m_failure == Failure::none)
+        if (m_device && m_failure == Failure::none) {
             m_device->append(reply->readAll());
-        else
+            if (m_device->isComplete())
+                downloadComplete();
+        } else {
             reply->readAll();
+        }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, resume, generation] {
         reply->deleteLater();
@@ -215,9 +222,53 @@ void VoicemailPlayerController::onHeaders(bool resume) {
     m_device = new AudioStreamDevice(length.toLongLong(), this);
     ensurePlayer();
     applyOutputDevice();
-    // Playback may start with the first bytes: the device grows as the rest
-    // arrives.
+    // A quick download plays from memory (seekable at once); a slow one
+    // starts from the stream.
+    m_streamTimer.start();
+}
+
+void VoicemailPlayerController::useStream() {
+    if (!m_device || m_memory || m_streaming || m_failure != Failure::none)
+        return;
+    m_streaming = true;
     m_player->setSourceDevice(m_device, QUrl(QStringLiteral("voicemail-%1.wav").arg(m_voicemail.id)));
+}
+
+void VoicemailPlayerController::useMemory(qint64 positionMs, bool resume) {
+    auto *memory = new QBuffer(this);
+    memory->setData(m_device->bytes());
+    memory->open(QIODevice::ReadOnly);
+    // The stream's pipeline goes first (a new source over a running one does
+    // not start); what it reports on the way out is not this player's news.
+    m_switching = true;
+    m_player->stop();
+    m_player->setSourceDevice(nullptr);
+    m_switching = false;
+    if (m_memory)
+        m_memory->deleteLater();
+    m_memory = memory;
+    m_streaming = false;
+    if (positionMs > 0 || resume) {
+        m_swapTo = positionMs;
+        m_resumeAfterSwap = resume;
+    }
+    m_player->setSourceDevice(memory, QUrl(QStringLiteral("voicemail-%1.wav").arg(m_voicemail.id)));
+}
+
+void VoicemailPlayerController::downloadComplete() {
+    m_streamTimer.stop();
+    if (!m_device || m_failure != Failure::none)
+        return;
+    if (!m_streaming && !m_memory) {
+        useMemory(0, false);
+        return;
+    }
+    if (m_streaming && m_pendingSeek) {
+        const qint64 target = *m_pendingSeek;
+        m_pendingSeek.reset();
+        useMemory(target, m_playing);
+    }
+    onMediaStatus();
 }
 
 void VoicemailPlayerController::onFinished(bool resume) {
@@ -234,7 +285,7 @@ void VoicemailPlayerController::onFinished(bool resume) {
     if (!m_device)
         return;
     if (m_device->isComplete()) {
-        onMediaStatus();
+        downloadComplete();
         return;
     }
     // The connection ended early: ask once for the rest, with the token as it
@@ -252,8 +303,25 @@ void VoicemailPlayerController::onFinished(bool resume) {
 }
 
 void VoicemailPlayerController::onMediaStatus() {
-    if (!m_player || m_failure != Failure::none)
+    if (!m_player || m_failure != Failure::none || m_switching)
         return;
+    qCDebug(lcVoicemailPlayer) << "Voicemail" << m_voicemail.id << "media" << m_player->mediaStatus() << "duration"
+                               << m_player->duration();
+    if (m_swapTo) {
+        // Moving from the stream to memory: go on where the user wanted.
+        const auto status = m_player->mediaStatus();
+        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
+            const qint64 target = *m_swapTo;
+            m_swapTo.reset();
+            m_player->setPosition(target);
+            if (m_resumeAfterSwap)
+                m_player->play();
+            Q_EMIT positionChanged();
+        } else if (status == QMediaPlayer::InvalidMedia) {
+            fail(Failure::decode, m_player->errorString());
+        }
+        return;
+    }
     switch (m_player->mediaStatus()) {
     case QMediaPlayer::InvalidMedia:
         fail(Failure::decode, m_player->errorString());
@@ -261,7 +329,7 @@ void VoicemailPlayerController::onMediaStatus() {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::BufferedMedia:
-        if (m_device && m_device->isComplete() && m_player->duration() <= 0 && m_voicemail.duration <= 0) {
+        if (m_memory && m_player->duration() <= 0) {
             fail(Failure::empty);
             return;
         }
@@ -311,6 +379,10 @@ void VoicemailPlayerController::fail(Failure failure, const QString &logDetail) 
 
 void VoicemailPlayerController::resetSource() {
     m_answerTimer.stop();
+    m_streamTimer.stop();
+    m_streaming = false;
+    m_swapTo.reset();
+    m_pendingSeek.reset();
     if (m_player) {
         m_player->stop();
         m_player->setSourceDevice(nullptr);
@@ -325,6 +397,10 @@ void VoicemailPlayerController::resetSource() {
     if (m_device) {
         m_device->deleteLater();
         m_device = nullptr;
+    }
+    if (m_memory) {
+        m_memory->deleteLater();
+        m_memory = nullptr;
     }
     if (currentlyPlaying() == this)
         currentlyPlaying() = nullptr;
@@ -383,17 +459,10 @@ void VoicemailPlayerController::applyOutputDevice() {
 }
 
 void VoicemailPlayerController::togglePlay() {
-    if (m_playing) {
+    if (m_playing)
         pause();
-        return;
-    }
-    if (m_completed) {
-        if (m_player)
-            m_player->setPosition(0);
-        m_completed = false;
-        Q_EMIT changed();
-    }
-    play();
+    else
+        play();
 }
 
 void VoicemailPlayerController::play() {
@@ -402,12 +471,17 @@ void VoicemailPlayerController::play() {
     if (currentlyPlaying() && currentlyPlaying() != this)
         currentlyPlaying()->pause();
     currentlyPlaying() = this;
+    applyOutputDevice();
     if (m_completed) {
-        m_player->setPosition(0);
+        // After the end: from the start (a finished stream is all in memory).
         m_completed = false;
         Q_EMIT changed();
+        if (m_streaming && m_device && m_device->isComplete()) {
+            useMemory(0, true);
+            return;
+        }
+        m_player->setPosition(0);
     }
-    applyOutputDevice();
     m_player->play();
 }
 
@@ -427,6 +501,15 @@ void VoicemailPlayerController::seekToPosition(qint64 positionMs) {
     if (d <= 0)
         return;
     const qint64 target = std::clamp<qint64>(positionMs, 0, d);
+    if (m_streaming && target < d) {
+        // The stream cannot seek: from memory once the rest is there.
+        if (m_device && m_device->isComplete())
+            useMemory(target, m_playing);
+        else
+            m_pendingSeek = target;
+        Q_EMIT positionChanged();
+        return;
+    }
     if (target >= d) {
         // Past the end: stop there; the play button starts over.
         m_player->pause();

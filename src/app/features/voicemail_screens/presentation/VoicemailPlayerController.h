@@ -1,10 +1,12 @@
 #pragma once
-// One voicemail's player: fetches the audio with the user's token into a
-// device the media player reads while the download goes on, then play and
-// pause, a position slider that seeks, elapsed and total time and the
-// playback speed. A connection that drops is resumed once from where it
-// stopped; every other failure shows "Failed to load audio" with what went
-// wrong. One player plays at a time in the process.
+// One voicemail's player: fetches the audio with the user's token, then play
+// and pause, a position slider that seeks, elapsed and total time and the
+// playback speed. A download that is done quickly plays from memory; a slow
+// one starts playing from the stream while the rest arrives, and moves to
+// memory when the user seeks (once the rest is there). A connection that
+// drops is resumed once from where it stopped; every other failure shows
+// "Failed to load audio" with what went wrong. One player plays at a time in
+// the process.
 
 #include "features/voicemail/domain/VoicemailsNotifier.h"
 
@@ -66,6 +68,8 @@ public:
 
     /// How long to wait for the server to start answering.
     static constexpr int answerTimeoutMs = 15000;
+    /// A download still running after this long plays from the stream.
+    static constexpr int streamAfterMs = 250;
 
     VoicemailPlayerController(Voicemail voicemail, Services services, QObject *parent = nullptr);
     ~VoicemailPlayerController() override;
@@ -88,6 +92,8 @@ public:
     QString transcription() const { return m_voicemail.transcription.value_or(QString()); }
     /// Bytes of the audio that have arrived.
     qint64 receivedBytes() const;
+    /// Playing from the stream while the download goes on.
+    bool isStreaming() const { return m_streaming; }
 
     /// Sets up the audio source (on creation and on "Retry").
     Q_INVOKABLE void start();
@@ -118,6 +124,10 @@ private:
     void fail(Failure failure, const QString &logDetail = {});
     void finishLoading();
     void resetSource();
+    void useStream();
+    /// Plays from the whole file in memory, from `positionMs`.
+    void useMemory(qint64 positionMs, bool resume);
+    void downloadComplete();
     void ensurePlayer();
     void applyOutputDevice();
 
@@ -127,7 +137,16 @@ private:
     QPointer<QAudioOutput> m_output;
     QPointer<QNetworkReply> m_reply;
     QPointer<AudioStreamDevice> m_device;
+    QPointer<QIODevice> m_memory;
     QTimer m_answerTimer;
+    QTimer m_streamTimer;
+    bool m_streaming = false;
+    bool m_switching = false;
+    /// Moving to memory: where to go and whether to play on.
+    std::optional<qint64> m_swapTo;
+    bool m_resumeAfterSwap = false;
+    /// A seek asked for while streaming, done when the rest has arrived.
+    std::optional<qint64> m_pendingSeek;
     quint64 m_generation = 0;
     bool m_headersSeen = false;
     bool m_resumed = false;

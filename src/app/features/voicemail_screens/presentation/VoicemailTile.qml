@@ -39,6 +39,7 @@ SwipeDelegate {
     Accessible.name: isRead ? qsTr("Voicemail from %1, %2").arg(displayName).arg(durationText)
                             : qsTr("Unread voicemail from %1, %2").arg(displayName).arg(durationText)
     Accessible.description: timeAgo
+    Accessible.onPressAction: tile.openRequested()
     onClicked: tile.openRequested()
     Keys.onMenuPressed: tile.openMenu()
     Keys.onDeletePressed: tile.deleteRequested()
@@ -173,6 +174,7 @@ SwipeDelegate {
             Layout.preferredHeight: 36
             focusPolicy: Qt.StrongFocus
             Accessible.name: qsTr("More actions for the voicemail from %1").arg(tile.displayName)
+            Accessible.onPressAction: clicked()
             ToolTip.visible: hovered
             ToolTip.delay: 600
             ToolTip.text: qsTr("More")
