@@ -170,10 +170,32 @@ FocusScope {
                 ToolTip.delay: 600
                 ToolTip.text: qsTr("Playback speed")
                 onClicked: speedMenu.open()
+                background: Rectangle {
+                    implicitWidth: 52
+                    implicitHeight: 32
+                    radius: AppTheme.chipRadius
+                    color: speedButton.down ? AppTheme.chipSelected : (speedButton.hovered ? AppTheme.chip : "transparent")
+                    border.width: speedButton.visualFocus ? 2 : 1
+                    border.color: speedButton.visualFocus ? AppTheme.brandBlue : AppTheme.cardBorder
+                }
+                contentItem: Label {
+                    text: speedButton.text
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: AppTheme.textPrimary
+                    font: speedButton.font
+                }
                 Menu {
                     id: speedMenu
                     objectName: "playerSpeedMenu"
                     y: speedButton.height
+                    background: Rectangle {
+                        implicitWidth: 120
+                        radius: AppTheme.menuRadius
+                        color: AppTheme.menu
+                        border.width: 1
+                        border.color: AppTheme.cardBorder
+                    }
                     Repeater {
                         model: player.controller ? player.controller.speeds : []
                         delegate: MenuItem {
@@ -183,6 +205,13 @@ FocusScope {
                             checkable: true
                             checked: player.controller && Math.abs(player.controller.speed - modelData.value) < 0.001
                             onTriggered: player.controller.setSpeed(modelData.value)
+                            contentItem: Label {
+                                leftPadding: parent.indicator ? parent.indicator.width : 0
+                                text: parent.text
+                                color: AppTheme.textPrimary
+                                font.pixelSize: AppTheme.bodySize
+                                verticalAlignment: Text.AlignVCenter
+                            }
                         }
                     }
                 }

@@ -147,8 +147,8 @@ FocusScope {
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Failed to load voicemails")
                     color: AppTheme.textPrimary
-                    font.pixelSize: AppTheme.titleSize
-                    font.weight: AppTheme.titleWeight
+                    font.pixelSize: AppTheme.listTileTitleSize + 2
+                    font.weight: Font.DemiBold
                     wrapMode: Text.WordWrap
                 }
                 Label {
@@ -194,8 +194,8 @@ FocusScope {
                     horizontalAlignment: Text.AlignHCenter
                     text: screen.controller.emptyTitle
                     color: AppTheme.textPrimary
-                    font.pixelSize: AppTheme.titleSize
-                    font.weight: AppTheme.titleWeight
+                    font.pixelSize: AppTheme.listTileTitleSize + 2
+                    font.weight: Font.DemiBold
                     wrapMode: Text.WordWrap
                 }
                 Label {

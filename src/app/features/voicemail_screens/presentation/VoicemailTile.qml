@@ -179,6 +179,12 @@ SwipeDelegate {
             ToolTip.delay: 600
             ToolTip.text: qsTr("More")
             onClicked: tile.openMenu()
+            background: Rectangle {
+                radius: width / 2
+                color: menuButton.down ? AppTheme.chipSelected : (menuButton.hovered ? AppTheme.chip : "transparent")
+                border.width: menuButton.visualFocus ? 2 : 0
+                border.color: AppTheme.brandBlue
+            }
             contentItem: Item {
                 VectorIcon {
                     anchors.centerIn: parent
@@ -194,6 +200,13 @@ SwipeDelegate {
     Menu {
         id: tileMenu
         objectName: "voicemailMenu"
+        background: Rectangle {
+            implicitWidth: 200
+            radius: AppTheme.menuRadius
+            color: AppTheme.menu
+            border.width: 1
+            border.color: AppTheme.cardBorder
+        }
         Repeater {
             model: tile.menu
             delegate: MenuItem {
