@@ -104,9 +104,9 @@ private Q_SLOTS:
     // The column's voicemail tab: "Call back" on the bot's message puts its
     // number in the dialer card, whose call reaches the bot.
     void callBackReachesTheBot() {
-        QTRY_VERIFY_WITH_TIMEOUT(canCall(), kWaitMs);
         VoicemailListController *list = openColumnVoicemails();
         QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(canCall(), kWaitMs);
         QQuickItem *tile = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((tile = item(qPrintable(QStringLiteral("voicemailTile_%1").arg(m_fromBot)))) != nullptr,
                                  kWaitMs);

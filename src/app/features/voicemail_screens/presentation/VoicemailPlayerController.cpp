@@ -384,8 +384,11 @@ void VoicemailPlayerController::resetSource() {
     m_swapTo.reset();
     m_pendingSeek.reset();
     if (m_player) {
+        // What the player reports while letting go is no news.
+        m_switching = true;
         m_player->stop();
         m_player->setSourceDevice(nullptr);
+        m_switching = false;
     }
     if (m_reply) {
         QNetworkReply *reply = m_reply;
