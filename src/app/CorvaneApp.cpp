@@ -123,6 +123,12 @@ MessagingViews *CorvaneApp::messaging() {
     return m_messaging;
 }
 
+VoicemailViews *CorvaneApp::voicemail() {
+    if (!m_voicemail)
+        m_voicemail = new VoicemailViews(m_container, this);
+    return m_voicemail;
+}
+
 AppRouter *CorvaneApp::router() {
     if (!m_router) {
         m_routerSubscription = m_container.listen(routerProvider, [this](const std::shared_ptr<AppRouter> &router) {

@@ -13,6 +13,7 @@
 #include "features/call_screens/presentation/CallScreens.h"
 #include "features/contact_screens/presentation/ContactScreens.h"
 #include "features/messaging_screens/presentation/MessagingViews.h"
+#include "features/voicemail_screens/presentation/VoicemailViews.h"
 #include "features/workspace/presentation/WorkspaceController.h"
 #include "core/storage/Preferences.h"
 #include "shared/theme/AppTheme.h"
@@ -55,6 +56,7 @@ class CorvaneApp : public QObject {
     Q_PROPERTY(corvane::ContactScreens *contactScreens READ contactScreens CONSTANT)
     /// Builds the state objects of the messaging screens.
     Q_PROPERTY(corvane::MessagingViews *messaging READ messaging CONSTANT)
+    Q_PROPERTY(corvane::VoicemailViews *voicemail READ voicemail CONSTANT)
 
 public:
     CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent = nullptr);
@@ -91,6 +93,7 @@ public:
     CallHistoryViews *callHistory();
     ContactScreens *contactScreens();
     MessagingViews *messaging();
+    VoicemailViews *voicemail();
     /// The top-level window, for the frame's window sizes.
     void setWindow(QWindow *window) { m_window = window; }
 
@@ -123,6 +126,7 @@ private:
     CallHistoryViews *m_callHistory = nullptr;
     ContactScreens *m_contactScreens = nullptr;
     MessagingViews *m_messaging = nullptr;
+    VoicemailViews *m_voicemail = nullptr;
 
     void setRouter(std::shared_ptr<AppRouter> router);
     void updateShell(bool routerReplaced);

@@ -94,6 +94,14 @@ QUrl DioClient::resolve(const QString &path, const QueryParams &query) const {
     return url;
 }
 
+QNetworkReply *DioClient::openStream(const QUrl &url, const QList<QPair<QByteArray, QByteArray>> &headers) {
+    QNetworkRequest request(url);
+    request.setSslConfiguration(m_options.sslConfiguration);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    return m_network.get(request);
+}
+
 QCoro::Task<HttpResponse> DioClient::get(QString path, QueryParams query) {
     HttpRequest request{"GET", std::move(path), std::move(query), {}, {}, {}};
     co_return co_await fetch(std::move(request));

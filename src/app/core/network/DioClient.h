@@ -45,6 +45,12 @@ public:
     /// and by AuthInterceptor to re-send a request after a refresh).
     QCoro::Task<HttpResponse> fetch(HttpRequest request);
 
+    /// A plain GET on this client's connections and TLS trust whose body the
+    /// caller reads as it arrives (voicemail audio). It passes no interceptor:
+    /// the caller gives every header and sees a 401 itself. The reply belongs
+    /// to the caller.
+    QNetworkReply *openStream(const QUrl &url, const QList<QPair<QByteArray, QByteArray>> &headers);
+
     const QString &baseUrl() const { return m_options.baseUrl; }
     const QSslConfiguration &sslConfiguration() const { return m_options.sslConfiguration; }
     QUrl resolve(const QString &path, const QueryParams &query = {}) const;

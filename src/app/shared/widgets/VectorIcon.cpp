@@ -348,6 +348,8 @@ const QHash<QString, QList<IconPart>> &iconTable() {
                         Kind::stroke}});
         add("schedule", {{QStringLiteral("O12 12 9 M12 7 V12 L15.5 14"), Kind::stroke}});
         add("chevron_right", {{QStringLiteral("M9 5.5 L15.5 12 L9 18.5"), Kind::stroke}});
+        add("more_vert", {{QStringLiteral("O12 5 1.9 O12 12 1.9 O12 19 1.9"), Kind::fill}});
+        add("mark_read", {{QStringLiteral("M3.5 6.5 H20.5 V17.5 H3.5 Z M3.5 7 L12 13 L20.5 7"), Kind::stroke}});
         add("dark_mode", {{QStringLiteral("M20.5 14.5 C19.3 15 18 15.3 16.6 15.3 C11.6 15.3 7.7 11.4 7.7 6.4 "
                                           "C7.7 5 8 3.7 8.5 2.5 C5 3.9 2.5 7.3 2.5 11.3 C2.5 16.7 6.8 21 12.2 21 "
                                           "C16.2 21 19.6 18.5 20.5 14.5 Z"),

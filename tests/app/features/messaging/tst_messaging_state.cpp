@@ -292,19 +292,24 @@ private Q_SLOTS:
     void createConversation_data() {
         QTest::addColumn<qint64>("numberId");
         QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("answered");  // the conversation the server answers with
         QTest::addColumn<bool>("created");
         QTest::addColumn<QList<qint64>>("order");
-        QTest::newRow("for the selected number") << qint64(1) << 201 << true << QList<qint64>{40, 12, 11, 10};
-        QTest::newRow("for another number") << qint64(2) << 201 << true << QList<qint64>{12, 11, 10};
-        QTest::newRow("refused") << qint64(1) << 422 << false << QList<qint64>{12, 11, 10};
+        QTest::newRow("for the selected number") << qint64(1) << 201 << qint64(40) << true << QList<qint64>{40, 12, 11, 10};
+        QTest::newRow("for another number") << qint64(2) << 201 << qint64(40) << true << QList<qint64>{12, 11, 10};
+        QTest::newRow("refused") << qint64(1) << 422 << qint64(40) << false << QList<qint64>{12, 11, 10};
+        // A number that already has a conversation: the server answers with
+        // it, and the list keeps one row of it.
+        QTest::newRow("existing conversation") << qint64(1) << 200 << qint64(11) << true << QList<qint64>{12, 11, 10};
     }
     void createConversation() {
         QFETCH(qint64, numberId);
         QFETCH(int, status);
+        QFETCH(qint64, answered);
         QFETCH(bool, created);
         serveTenant();
         m_backend->on("POST", QStringLiteral("/api/v1/mobile/sms/conversations"),
-                      status < 300 ? QJsonValue(conversation(40, "New", QJsonValue::Null))
+                      status < 300 ? QJsonValue(conversation(answered, "New", QJsonValue::Null))
                                    : QJsonValue(QJsonObject{{"message", "Invalid number"}}),
                       status);
         auto holder = conversations();

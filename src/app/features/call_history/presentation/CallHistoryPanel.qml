@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.CallHistory
 import Corvane.Shared
+import Corvane.VoicemailScreens
 
 // The recent-calls column beside the dialer: tabs, the "All" / "Missed"
 // chips and the compact list. A row's click asks the host to call its number
@@ -156,9 +157,17 @@ Item {
                 }
             }
 
-            // The voicemail list goes here.
-            Item {
+            // The voicemail list, built while its tab is shown; its call-back
+            // goes to the host like a call row's click.
+            Loader {
                 objectName: "panelVoicemailSlot"
+                active: tabs.currentIndex === 1
+                sourceComponent: VoicemailListScreen {
+                    app: panel.app
+                    messageBar: panel.messageBar
+                    canCallBack: true
+                    onCallBackRequested: (number) => panel.callRequested(number)
+                }
             }
         }
     }

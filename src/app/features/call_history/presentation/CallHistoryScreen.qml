@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Corvane.CallHistory
 import Corvane.CallScreens
 import Corvane.Shared
+import Corvane.VoicemailScreens
 
 // The "Recents" screen: the title with "Edit", the tabs, the four filter
 // chips and the paged call list; a row opens the call's details, its green
@@ -212,9 +213,16 @@ Item {
                 }
             }
 
-            // The voicemail list goes here.
-            Item {
+            // The voicemail list, built while its tab is shown; its call-back
+            // places the call like a row of this screen.
+            Loader {
                 objectName: "screenVoicemailSlot"
+                active: tabs.currentIndex === 1
+                sourceComponent: VoicemailListScreen {
+                    app: screen.app
+                    canCallBack: true
+                    onCallBackRequested: (number) => screen.makeCall(number)
+                }
             }
         }
     }

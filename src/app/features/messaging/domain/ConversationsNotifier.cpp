@@ -1,13 +1,13 @@
 #include "features/messaging/domain/ConversationsNotifier.h"
 
 #include "core/error/AppException.h"
+#include "core/error/ErrorHandler.h"
 #include "core/utils/Logging.h"
 #include "features/notifications/data/NotificationService.h"
 
 #include <QTimeZone>
 
 #include <algorithm>
-#include "core/error/ErrorHandler.h"
 
 namespace corvane {
 
@@ -238,8 +238,13 @@ QCoro::Task<std::optional<Conversation>> ConversationsNotifier::createConversati
         if (isGone(self))
             co_return conversation;
         if (state().selectedPhoneNumberId == phoneNumberId) {
+            // The server answers with the existing conversation when the
+            // number already has one: it keeps its one row.
             update([&conversation](ConversationsState &s) {
-                s.conversations.prepend(conversation);
+                const auto listed = std::find_if(s.conversations.begin(), s.conversations.end(),
+                                                 [&](const Conversation &c) { return c.id == conversation.id; });
+                if (listed == s.conversations.end())
+                    s.conversations.prepend(conversation);
                 s.error.reset();
             });
         }

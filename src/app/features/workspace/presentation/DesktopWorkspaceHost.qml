@@ -199,7 +199,7 @@ FocusScope {
     }
     Component {
         id: voicemailDetail
-        VoicemailDetailPane { workspace: host.workspace }
+        VoicemailDetailPane { workspace: host.workspace; app: host.app }
     }
     Component {
         id: emptyDetail

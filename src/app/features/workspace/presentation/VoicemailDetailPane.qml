@@ -3,12 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Shared
 import Corvane.Workspace
+import Corvane.VoicemailScreens
 
 // The selected voicemail: who left it, the player, and its transcription.
 Item {
     id: pane
 
     required property WorkspaceController workspace
+    /// The application object: builds the player.
+    property QtObject app: null
     readonly property var voicemail: workspace.voicemailDetail
 
     EmptyState {
@@ -36,10 +39,16 @@ Item {
             font.pixelSize: AppTheme.topBarTitleSize + 2
             font.weight: AppTheme.titleWeight
         }
-        // The voicemail player goes here.
+        // The player, built once for the pane's voicemail (the pane is
+        // rebuilt for another one); the card below shows the transcription.
         Loader {
             id: voicemailPlayerSlot
             Layout.fillWidth: true
+            active: pane.voicemail.found && pane.app !== null
+            sourceComponent: VoicemailAudioPlayer {
+                showTranscription: false
+            }
+            onLoaded: item.controller = pane.app.voicemail.detailPlayer(item, pane.workspace.voicemailId)
         }
         InfoCard {
             Layout.fillWidth: true
