@@ -199,10 +199,10 @@ private Q_SLOTS:
         screen = newConversation();
         QTRY_COMPARE_WITH_TIMEOUT(screen->listView(), QStringLiteral("rows"), kWaitMs);
         int pick = screen->contacts()->rowCount() - 1;
-        while (pick > 0 && screen->contacts()->data(screen->contacts()->index(pick, 0), ContactRowsModel::SubtitleRole)
+        while (pick > 0 && screen->contacts()->data(screen->contacts()->index(pick, 0), RecipientRowsModel::SubtitleRole)
                                .toString().isEmpty())
             --pick;
-        const QString name = screen->contacts()->data(screen->contacts()->index(pick, 0), ContactRowsModel::NameRole).toString();
+        const QString name = screen->contacts()->data(screen->contacts()->index(pick, 0), RecipientRowsModel::NameRole).toString();
         const int all = screen->contacts()->rowCount();
         QQuickItem *search = item("contactSearch");
         QVERIFY(search);
@@ -241,7 +241,7 @@ private:
     }
     static int rowNamed(NewConversationController *screen, const QString &name) {
         for (int i = 0; i < screen->contacts()->rowCount(); ++i) {
-            if (screen->contacts()->data(screen->contacts()->index(i, 0), ContactRowsModel::NameRole).toString() == name)
+            if (screen->contacts()->data(screen->contacts()->index(i, 0), RecipientRowsModel::NameRole).toString() == name)
                 return i;
         }
         return -1;

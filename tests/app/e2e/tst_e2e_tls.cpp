@@ -189,7 +189,7 @@ private Q_SLOTS:
         options.connectWait = std::chrono::milliseconds(3000);
         run.container.overrideValue(messagingWebSocketProvider,
                                     makeQObject<MessagingWebSocketService>(
-                                        makeQObject<DioClient>(DioClientOptions{settings.baseUrl()}, storage), storage, options));
+                                        makeQObject<DioClient>(DioClientOptions{settings.baseUrl()}, storage), options));
         signIn(run);
         QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/phone"), kWaitMs);
         run.window()->resize(1280, 800);

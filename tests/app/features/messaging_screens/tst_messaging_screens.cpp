@@ -328,8 +328,8 @@ private Q_SLOTS:
         QCOMPARE(m_backend->count("GET", kContacts), 2);
         QCOMPARE(m_backend->requests.last().query.queryItemValue("search"), "ann");
         QTRY_COMPARE(screen->listView(), "rows");
-        QCOMPARE(screen->contacts()->index(0, 0).data(ContactRowsModel::InitialsRole).toString(), "AL");
-        QCOMPARE(screen->contacts()->index(0, 0).data(ContactRowsModel::SubtitleRole).toString(), "+15550155");
+        QCOMPARE(screen->contacts()->index(0, 0).data(RecipientRowsModel::InitialsRole).toString(), "AL");
+        QCOMPARE(screen->contacts()->index(0, 0).data(RecipientRowsModel::SubtitleRole).toString(), "+15550155");
 
         screen->toggleFavorites();
         QTRY_COMPARE(m_backend->count("GET", kContacts), 3);

@@ -8,15 +8,15 @@
 
 namespace corvane {
 
-void ContactRowsModel::setContacts(QList<SmsContactDto> contacts) {
+void RecipientRowsModel::setContacts(QList<SmsContactDto> contacts) {
     beginResetModel();
     m_rows = std::move(contacts);
     endResetModel();
 }
 
-int ContactRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int RecipientRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
-QVariant ContactRowsModel::data(const QModelIndex &index, int role) const {
+QVariant RecipientRowsModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const SmsContactDto &c = m_rows.at(index.row());
@@ -31,7 +31,7 @@ QVariant ContactRowsModel::data(const QModelIndex &index, int role) const {
     }
 }
 
-QHash<int, QByteArray> ContactRowsModel::roleNames() const {
+QHash<int, QByteArray> RecipientRowsModel::roleNames() const {
     return {{NameRole, "name"}, {SubtitleRole, "subtitle"}, {InitialsRole, "initials"},
             {AvatarUrlRole, "avatarUrl"}, {IsFavoriteRole, "isFavorite"}};
 }
@@ -40,7 +40,7 @@ NewConversationController::NewConversationController(Container &container, qint6
                                                      QObject *parent)
     : QObject(parent), m_container(container), m_phoneNumberId(phoneNumberId), m_services(std::move(services)),
       m_repository(container.read(messagingRepositoryProvider)),
-      m_conversations(container.read(conversationsProvider)), m_contacts(new ContactRowsModel(this)) {
+      m_conversations(container.read(conversationsProvider)), m_contacts(new RecipientRowsModel(this)) {
     m_searchDelay.setSingleShot(true);
     m_searchDelay.setInterval(searchDelayMs);
     connect(&m_searchDelay, &QTimer::timeout, this, [this] { loadContacts(currentSearch()); });

@@ -24,7 +24,7 @@ class ConversationsNotifier;
 class MessagingRepository;
 
 /// The contacts shown, one row each.
-class ContactRowsModel : public QAbstractListModel {
+class RecipientRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { NameRole = Qt::UserRole + 1, SubtitleRole, InitialsRole, AvatarUrlRole, IsFavoriteRole };
@@ -68,7 +68,7 @@ public:
     NewConversationController(Container &container, qint64 phoneNumberId, Services services, QObject *parent = nullptr);
 
     QAbstractItemModel *contacts() const { return m_contacts; }
-    ContactRowsModel *contactRows() const { return m_contacts; }
+    RecipientRowsModel *contactRows() const { return m_contacts; }
     qint64 phoneNumberId() const { return m_phoneNumberId; }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -115,7 +115,7 @@ private:
     Services m_services;
     std::shared_ptr<MessagingRepository> m_repository;
     std::shared_ptr<ConversationsNotifier> m_conversations;
-    ContactRowsModel *m_contacts;
+    RecipientRowsModel *m_contacts;
     QTimer m_searchDelay;
     QString m_searchText;
     QString m_phoneText;
