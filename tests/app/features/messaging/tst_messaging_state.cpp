@@ -289,6 +289,30 @@ private Q_SLOTS:
         QTEST(m_notifications->shown, "notifications");
     }
 
+    // A message arriving in the conversation open on screen is read there:
+    // its count stays, the server is told, and no notification is raised
+    // for it by the list (the service decides on the active conversation).
+    void messageInTheOpenConversationStaysRead() {
+        serveTenant();
+        auto holder = conversations();
+        loadConversations(*holder);
+        m_notifications->setActiveConversationId(QStringLiteral("10"));
+        Q_EMIT webSocket()->onMessageReceived(message(60, 10, MessageDirection::inbound));
+        QTRY_COMPARE(m_backend->count("POST", readOf(10)), 1);
+        const QList<qint64> ids = idsOf(holder->state().conversations);
+        QCOMPARE(holder->state().conversations[ids.indexOf(10)].lastMessage->id, 60);
+        QCOMPARE(holder->state().conversations[ids.indexOf(10)].unreadCount, 0);
+        // Another conversation still counts.
+        auto unreadOf11 = [&holder] {
+            return holder->state().conversations[idsOf(holder->state().conversations).indexOf(11)].unreadCount;
+        };
+        const auto before = unreadOf11();
+        Q_EMIT webSocket()->onMessageReceived(message(61, 11, MessageDirection::inbound));
+        QTRY_COMPARE(unreadOf11(), before + 1);
+        QCOMPARE(m_backend->count("POST", readOf(11)), 0);
+        m_notifications->clearActiveConversationId(QStringLiteral("10"));
+    }
+
     void createConversation_data() {
         QTest::addColumn<qint64>("numberId");
         QTest::addColumn<int>("status");

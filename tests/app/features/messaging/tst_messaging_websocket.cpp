@@ -255,10 +255,16 @@ private Q_SLOTS:
         QCOMPARE(m_backend->count("POST", kAuthPath), 1);
     }
 
-    void subscribingWithoutClientDoesNothing() {
+    // A channel asked for before the connection (a timeline opened at
+    // sign-in) is subscribed once the connection is up, not dropped.
+    void subscribingBeforeConnectingWaitsForTheConnection() {
         m_service->subscribeToConversation(7);
         QVERIFY(m_service->subscribedChannels().isEmpty());
         QCOMPARE(toString(m_service->state()), QStringLiteral("disconnected"));
+        QSignalSpy subscribed(m_pusher.get(), &devpbx::PusherServer::subscribed);
+        connectService();
+        QTRY_COMPARE(subscribed.size(), 1);
+        QCOMPARE(m_service->subscribedChannels(), QStringList{kConversationChannel});
     }
 
     void configFailureThenRetry_data() {

@@ -135,6 +135,9 @@ void MessagingWebSocketService::setState(WebSocketState state) {
     if (state == WebSocketState::connected) {
         m_failedConnects = 0;
         m_retryTimer.stop();
+        const QSet<QString> pending = std::exchange(m_pendingChannels, {});
+        for (const QString &channel : pending)
+            subscribe(channel);
     } else if (state == WebSocketState::error && m_wanted && !m_retryTimer.isActive()) {
         qint64 delay = m_options.retryMin.count();
         for (int i = 0; i < m_failedConnects && delay < m_options.retryMax.count(); ++i)
@@ -277,16 +280,21 @@ void MessagingWebSocketService::subscribeToConversation(qint64 conversationId) {
 void MessagingWebSocketService::subscribe(const QString &channelName) {
     if (m_channels.contains(channelName))
         return;
-    if (!m_client) {
-        qCWarning(lcMessaging) << "Client not initialized, cannot subscribe";
+    if (!m_client || m_state != WebSocketState::connected) {
+        // Asked for before the connection is up (a timeline opened at
+        // sign-in, or during a reconnect): subscribed once it is.
+        qCInfo(lcMessaging).noquote() << "Not connected yet; " + channelName + " is subscribed once connected";
+        m_pendingChannels.insert(channelName);
         return;
     }
     QString error;
     pusher::PusherChannel *channel = m_client->subscribe(channelName, &error);
     if (!channel) {
         qCWarning(lcMessaging).noquote() << "Failed to subscribe to " + channelName + ": " + error;
+        m_pendingChannels.insert(channelName);
         return;
     }
+    m_pendingChannels.remove(channelName);
     QObject::connect(channel, &pusher::PusherChannel::eventReceived, this,
                      [this, channelName](const QString &event, const QJsonValue &data) {
                          handleChannelEvent(channelName, event, data);
@@ -305,6 +313,7 @@ void MessagingWebSocketService::disconnect() {
     m_wanted = false;
     m_retryTimer.stop();
     m_failedConnects = 0;
+    m_pendingChannels.clear();
     try {
         for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
             if (it.value())

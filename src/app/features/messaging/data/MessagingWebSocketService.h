@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <chrono>
@@ -123,6 +124,8 @@ private:
     bool m_wanted = false;
     int m_failedConnects = 0;
     QTimer m_retryTimer;
+    /// Channels asked for while not connected, subscribed on connecting.
+    QSet<QString> m_pendingChannels;
 };
 
 /// The sign-out step of the channel: disconnects it if it is still there.

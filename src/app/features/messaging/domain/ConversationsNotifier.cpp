@@ -186,6 +186,26 @@ void ConversationsNotifier::handleNewMessage(const TimelineMessage &received) {
     }
 }
 
+bool ConversationsNotifier::isOnScreen(qint64 conversationId) const {
+    if (!m_services.container)
+        return false;
+    try {
+        return m_services.container->read(notificationServiceProvider)->activeConversationId()
+               == QString::number(conversationId);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QCoro::Task<> ConversationsNotifier::markReadOnServer(std::shared_ptr<MessagingRepository> repository,
+                                                      qint64 conversationId) {
+    try {
+        co_await repository->markAsRead(conversationId);
+    } catch (const std::exception &e) {
+        qCInfo(lcMessaging) << "Could not mark the open conversation read:" << e.what();
+    }
+}
+
 void ConversationsNotifier::updateConversationPreview(qint64 conversationId, const TimelineMessage &message) {
     if (m_disposed)
         return;
@@ -205,9 +225,15 @@ void ConversationsNotifier::updateConversationPreview(qint64 conversationId, con
     preview.direction = toString(message.direction);
     it->lastMessage = preview;
     it->lastMessageAt = message.createdAt;
-    // A message that already is the preview has been counted.
-    if (message.isInbound() && !counted)
-        it->unreadCount += 1;
+    // A message that already is the preview has been counted. One that
+    // arrives in the conversation open on screen is read there: the server
+    // is told so, and the count stays.
+    if (message.isInbound() && !counted) {
+        if (isOnScreen(conversationId))
+            markReadOnServer(m_services.repository, conversationId);
+        else
+            it->unreadCount += 1;
+    }
     update([&conversations](ConversationsState &s) {
         s.conversations = sortedByActivity(std::move(conversations));
         s.error.reset();

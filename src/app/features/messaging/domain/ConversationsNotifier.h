@@ -39,7 +39,8 @@ public:
     /// Reloads the selected number's conversations; nothing without a selection.
     QCoro::Task<> refresh();
     /// Makes `message` the conversation's newest (and counts it unread when
-    /// inbound); reloads the list when the conversation is not in it.
+    /// inbound, unless the conversation is open on screen: then it is marked
+    /// read at the server); reloads the list when the conversation is not in it.
     void updateConversationPreview(qint64 conversationId, const TimelineMessage &message);
     void markConversationAsRead(qint64 conversationId);
     /// The new conversation, or none on failure (the error is published).
@@ -52,6 +53,10 @@ private:
     QCoro::Task<> connectRealtime(QList<PhoneNumber> numbers);
     void handleNewMessage(const TimelineMessage &message);
     bool isGone(const QPointer<ConversationsNotifier> &self) const { return !self || self->m_disposed; }
+    /// The conversation is the one the timeline shows (the notification
+    /// service's active conversation).
+    bool isOnScreen(qint64 conversationId) const;
+    static QCoro::Task<> markReadOnServer(std::shared_ptr<MessagingRepository> repository, qint64 conversationId);
 
     MessagingServices m_services;
     QMetaObject::Connection m_receivedListener;

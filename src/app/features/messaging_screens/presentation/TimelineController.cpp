@@ -29,15 +29,6 @@ TimelineController::TimelineController(Container &container, qint64 conversation
     connect(m_conversations.get(), &StateNotifierBase::stateChanged, this, &TimelineController::changed);
     // New messages at the end bring the list to its end; older pages put in
     // front keep the rows in view where they are.
-    // A timeline opened before the live channel connected subscribes once it
-    // has: the channel drops subscriptions asked for without a connection.
-    const auto channel = container.read(messagingWebSocketProvider);
-    connect(channel.get(), &MessagingWebSocketService::stateChanged, this,
-            [this, weak = std::weak_ptr<MessagingWebSocketService>(channel)](WebSocketState state) {
-                const auto live = weak.lock();
-                if (live && m_opened && state == WebSocketState::connected)
-                    live->subscribeToConversation(m_conversationId);
-            });
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { rowsAppended(first, last); });
 }
