@@ -3,6 +3,7 @@
 #include "core/error/ErrorHandler.h"
 #include "features/call_history/presentation/AddContactFormController.h"
 #include "features/call_screens/CallScreensProviders.h"
+#include "features/call_screens/domain/PlaceCall.h"
 #include "features/contacts/domain/ContactFormNotifier.h"
 #include "features/messaging/domain/ConversationsNotifier.h"
 #include "shared/widgets/MessageBarController.h"
@@ -126,24 +127,13 @@ QVariantMap CallHistoryController::details(int row) const {
 void CallHistoryController::makeCall(const QString &number) { placeCall(number); }
 
 QCoro::Task<bool> CallHistoryController::placeCall(QString number) {
-    const std::shared_ptr<CallOperations> calls = m_services.calls;
-    if (!calls || calls->state().status != SipConnectionStatus::registered) {
-        show(tr("SIP not connected"), true);
-        co_return false;
-    }
     QPointer<CallHistoryController> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await calls->makeCall(number);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const PlaceCallResult result =
+        co_await corvane::placeCall(m_services.calls, number, lcHistory(), QStringLiteral("History call failed: "));
     if (!self)
-        co_return !failure;
-    if (failure) {
-        const QString reason = ErrorHandler::message(failure);
-        qCWarning(lcHistory).noquote() << QStringLiteral("History call failed: ") + reason;
-        show(tr("Call failed: %1").arg(reason), true);
+        co_return result.placed();
+    if (!result.placed()) {
+        show(result.message(), true);
         co_return false;
     }
     if (m_services.router)

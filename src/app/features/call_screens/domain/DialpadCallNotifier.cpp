@@ -3,6 +3,7 @@
 #include "core/error/ErrorHandler.h"
 #include "core/utils/Logging.h"
 #include "features/call_screens/domain/DialpadUtils.h"
+#include "features/call_screens/domain/PlaceCall.h"
 #include "features/calls/data/CallsRepository.h"
 #include "shared/widgets/MessageBarController.h"
 
@@ -45,25 +46,18 @@ QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(QString text, QPointer
         co_return MakeCallResult::emptyNumber;
     }
     if (!m_calls || m_calls->state().status != SipConnectionStatus::registered) {
-        show(messages, QStringLiteral("SIP not connected"), true);
+        show(messages, PlaceCallResult{PlaceCallResult::Outcome::sipNotConnected, {}}.message(), true);
         co_return MakeCallResult::sipNotConnected;
     }
     if (m_repository)
         m_repository->saveLastCalledNumber(raw);
     // The controller outlives every screen; the messages target is guarded.
-    const std::shared_ptr<CallOperations> calls = m_calls;
-    std::exception_ptr failure;
-    try {
-        co_await calls->makeCall(raw);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
+    const PlaceCallResult result = co_await placeCall(m_calls, raw, lcSip(), QStringLiteral("Dial pad call failed: "));
+    if (result.placed())
         co_return MakeCallResult::success;
-    const QString reason = ErrorHandler::message(failure);
-    qCWarning(lcSip).noquote() << QStringLiteral("Dial pad call failed: ") + reason;
-    show(messages, QStringLiteral("Call failed: ") + reason, true);
-    co_return MakeCallResult::callFailed;
+    show(messages, result.message(), true);
+    co_return result.outcome == PlaceCallResult::Outcome::sipNotConnected ? MakeCallResult::sipNotConnected
+                                                                          : MakeCallResult::callFailed;
 }
 
 } // namespace corvane

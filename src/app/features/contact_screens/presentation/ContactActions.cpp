@@ -2,6 +2,7 @@
 
 #include "core/error/ErrorHandler.h"
 #include "features/call_screens/CallScreensProviders.h"
+#include "features/call_screens/domain/PlaceCall.h"
 #include "features/messaging/domain/ConversationsNotifier.h"
 #include "shared/widgets/MessageBarController.h"
 
@@ -26,21 +27,11 @@ ContactActions::ContactActions(Container &container, std::function<Router *()> r
 
 QCoro::Task<bool> ContactActions::call(QString number, QPointer<MessageBarController> messages, QPointer<QObject> view) {
     const std::shared_ptr<CallOperations> calls = m_container.read(callOperationsProvider);
-    if (calls->state().status != SipConnectionStatus::registered) {
-        show(messages, tr("SIP not connected"), true);
-        co_return false;
-    }
     QPointer<Router> router = m_router ? m_router() : nullptr;
-    std::exception_ptr failure;
-    try {
-        co_await calls->makeCall(number);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        const QString reason = ErrorHandler::message(failure);
-        qCWarning(lcContactActions).noquote() << QStringLiteral("Contact call failed: ") + reason;
-        show(messages, tr("Call failed: %1").arg(reason), true);
+    const PlaceCallResult result =
+        co_await placeCall(calls, number, lcContactActions(), QStringLiteral("Contact call failed: "));
+    if (!result.placed()) {
+        show(messages, result.message(), true);
         co_return false;
     }
     if (view && router)

@@ -3,6 +3,7 @@
 #include "core/error/ErrorHandler.h"
 #include "core/utils/Logging.h"
 #include "features/call_screens/CallScreensProviders.h"
+#include "features/call_screens/domain/PlaceCall.h"
 #include "features/messaging_screens/domain/MessagingRules.h"
 #include "features/notifications/data/NotificationService.h"
 
@@ -208,24 +209,13 @@ QCoro::Task<bool> TimelineController::placeCall() {
         show(tr("Phone number is not available"), true);
         co_return false;
     }
-    const std::shared_ptr<CallOperations> calls = m_services.calls;
-    if (!calls || calls->state().status != SipConnectionStatus::registered) {
-        show(tr("SIP not connected"), true);
-        co_return false;
-    }
     QPointer<TimelineController> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await calls->makeCall(number);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const PlaceCallResult result = co_await corvane::placeCall(m_services.calls, number, lcMessaging(),
+                                                               QStringLiteral("Call from a conversation failed: "));
     if (!self)
-        co_return !failure;
-    if (failure) {
-        const QString reason = ErrorHandler::message(failure);
-        qCWarning(lcMessaging).noquote() << QStringLiteral("Call from a conversation failed: ") + reason;
-        show(tr("Call failed: %1").arg(reason), true);
+        co_return result.placed();
+    if (!result.placed()) {
+        show(result.message(), true);
         co_return false;
     }
     if (m_services.router)
