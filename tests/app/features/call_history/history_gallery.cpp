@@ -8,24 +8,18 @@
 // client: the column beside the full screen as the "/recents" page shows
 // them, and their sheets. Run it under Xvfb to see it as a user does.
 
-#include "CorvaneApp.h"
-#include "core/CoreProviders.h"
+#include "ViewHost.h"
 #include "core/utils/Clock.h"
 #include "features/calls/domain/CallFilter.h"
 #include "features/calls/domain/RecentCallsNotifier.h"
 
-#include <QDir>
 #include <QGuiApplication>
-#include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
+#include <QJsonObject>
 #include <QTimeZone>
 
 using namespace corvane;
+using viewhost::findItem;
 
 namespace {
 
@@ -80,18 +74,6 @@ RecentCallsState loaded() {
     return state;
 }
 
-QQuickItem *findByName(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -100,29 +82,14 @@ int main(int argc, char **argv) {
     const QDir out(args.value(1, QStringLiteral(".")));
     const QStringList only = args.mid(2);
 
-    QTemporaryDir dir;
-    Container container;
-    container.overrideValue(envConfigProvider, std::make_shared<EnvConfig>(QMap<QString, QString>{
-                                                   {QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:9")}}));
-    container.overrideValue(preferencesProvider,
-                            std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini"))));
-    container.overrideValue(secureStorageServiceProvider,
-                            std::make_shared<SecureStorageService>(std::make_shared<MemorySecretBackend>()));
+    // Nothing listens on port 9: the views' own first load fails at once.
+    viewhost::Host host(QStringLiteral("http://127.0.0.1:9"));
+    Container &container = host.container;
     container.overrideValue(clockProvider, Clock::fixed(kNow));
     auto calls = makeQObject<ScriptedRecentCalls>(container.read(callsRepositoryProvider));
     container.overrideValue(recentCallsProvider, std::shared_ptr<RecentCallsNotifier>(calls));
 
-    CorvaneApp root(container, ThemeMode::light);
-    root.theme()->setSwitchDuration(0);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    root.attachTo(engine);
-
-    QQuickWindow window;
-    window.setColor(Qt::transparent);
-    window.show();
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    if (!host.load(R"(
 import QtQuick
 import QtQuick.Layouts
 import Corvane.CallHistory
@@ -158,8 +125,8 @@ Rectangle {
         }
     }
 }
-)",
-                      QUrl());
+)"))
+        return 1;
 
     struct Scene {
         QString name;
@@ -169,7 +136,7 @@ Rectangle {
     // Opens a view's sheet ("openDetails", "openOptions", "openAddContact")
     // and returns it (the view's property `sheet`).
     auto openSheet = [](QQuickItem *page, const char *view, const char *open, const char *sheet, int row) {
-        QQuickItem *v = findByName(page, QLatin1String(view));
+        QQuickItem *v = findItem(page, QLatin1String(view));
         if (!v)
             return static_cast<QObject *>(nullptr);
         QMetaObject::invokeMethod(v, open, Q_ARG(QVariant, row));
@@ -223,33 +190,12 @@ Rectangle {
          }, false},
     };
 
-    for (const bool dark : {false, true}) {
-        root.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        for (const Scene &scene : scenes) {
-            if (!only.isEmpty() && !only.contains(scene.name))
-                continue;
-            const bool compact = !scene.wide;
-            root.compactView()->setCompact(compact);
-            window.resize(compact ? QSize(380, 700) : QSize(1180, 780));
+    return host.drawScenes(
+        scenes, out, only, viewhost::Shots{QStringLiteral("history"), {1180, 780}, 200, 700},
+        [&](const Scene &scene) {
             container.read(callFilterProvider)->setFilter(CallFilter::all);
             container.read(mobileCallFilterProvider)->setFilter(MobileCallFilter::all);
-            auto *page = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-                {{QStringLiteral("app"), QVariant::fromValue(&root)}, {QStringLiteral("wide"), scene.wide}}));
-            if (!page) {
-                fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-                return 1;
-            }
-            page->setParentItem(window.contentItem());
-            page->setSize(window.size());
-            QTest::qWait(200);  // the views' first load has failed by now (nothing listens on port 9)
-            scene.setUp(page);
-            QTest::qWait(700);
-            const QString file = out.filePath(QStringLiteral("history-%1-%2.png").arg(scene.name, dark ? "dark" : "light"));
-            window.grabWindow().save(file);
-            printf("%s\n", qPrintable(file));
-            delete page;
-            QTest::qWait(50);
-        }
-    }
-    return 0;
+            return QVariantMap{{QStringLiteral("wide"), scene.wide}};
+        },
+        [](const Scene &scene, QQuickItem *page) { scene.setUp(page); });
 }

@@ -6,27 +6,21 @@
 //
 //   history_scroll_client [STEP_PX]
 
-#include "CorvaneApp.h"
-#include "core/CoreProviders.h"
+#include "ViewHost.h"
 #include "core/network/ApiEndpoints.h"
 #include "features/app_shell/AppShellProviders.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QJsonArray>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace corvane;
+using viewhost::findItem;
 
 namespace {
 
@@ -50,16 +44,6 @@ QJsonArray thousandCalls() {
     return out;
 }
 
-QQuickItem *findByName(QQuickItem *root, const QString &name) {
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -80,37 +64,17 @@ int main(int argc, char **argv) {
     if (!port)
         return 1;
 
-    QTemporaryDir dir;
-    Container container;
-    container.overrideValue(envConfigProvider, std::make_shared<EnvConfig>(QMap<QString, QString>{
-                                                   {QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(port)}}));
-    container.overrideValue(preferencesProvider,
-                            std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini"))));
-    auto secrets = std::make_shared<MemorySecretBackend>();
-    secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("token"));
-    container.overrideValue(secureStorageServiceProvider, std::make_shared<SecureStorageService>(secrets));
+    viewhost::Host host(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("token"));
+    if (!host.load("import QtQuick\nimport Corvane.CallHistory\nCallHistoryScreen { anchors.fill: parent }",
+                   {1100, 800}, false))
+        return 1;
 
-    CorvaneApp root(container, ThemeMode::light);
-    root.theme()->setSwitchDuration(0);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    root.attachTo(engine);
-
-    QQuickWindow window;
-    window.resize(1100, 800);
-    window.show();
-
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Corvane.CallHistory\nCallHistoryScreen { anchors.fill: parent }", QUrl());
     // Load the calls first, so the first frame measures building the rows.
     QElapsedTimer clock;
-    auto *screen = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}}));
-    if (!screen) {
-        fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    QQuickItem *screen = host.create({}, false);
+    if (!screen)
         return 1;
-    }
-    auto *list = findByName(screen, QStringLiteral("screenCallList"));
+    auto *list = findItem(screen, QStringLiteral("screenCallList"));
     QObject *controller = screen->property("controller").value<QObject *>();
     if (!list || !controller)
         return 1;
@@ -120,32 +84,18 @@ int main(int argc, char **argv) {
 
     // First frame: create the screen over the loaded calls and render once.
     clock.start();
-    screen = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}}));
-    screen->setParentItem(window.contentItem());
-    window.grabWindow();
+    screen = host.create({}, false);
+    screen->setParentItem(host.window().contentItem());
+    host.window().grabWindow();
     const double firstFrame = clock.nsecsElapsed() / 1e6;
-    list = findByName(screen, QStringLiteral("screenCallList"));
+    list = findItem(screen, QStringLiteral("screenCallList"));
 
     // Scroll to the end one step per frame.
-    QList<double> frames;
-    qreal end = list->property("contentHeight").toReal() - list->height();
-    for (qreal y = 0; y < end; y += step) {
-        clock.restart();
-        list->setProperty("contentY", y);
-        window.grabWindow();
-        frames.append(clock.nsecsElapsed() / 1e6);
-        // The list's estimate of its height grows as it meets new rows.
-        const qreal grown = list->property("contentHeight").toReal() - list->height();
-        if (grown > end)
-            end = grown;
-    }
-    std::sort(frames.begin(), frames.end());
-    const double worst = frames.isEmpty() ? 0 : frames.last();
-    const double median = frames.isEmpty() ? 0 : frames.at(frames.size() / 2);
-    const double p99 = frames.isEmpty() ? 0 : frames.at(std::min<qsizetype>(frames.size() - 1, frames.size() * 99 / 100));
+    const QList<double> frames = viewhost::scrollFrames(host.window(), list, step);
+    const viewhost::FrameFigures figures = viewhost::frameFigures(frames);
     printf("rows %d frames %lld first_frame_ms %.2f worst_frame_ms %.2f p99_frame_ms %.2f median_frame_ms %.2f\n",
-           list->property("count").toInt(), qlonglong(frames.size()), firstFrame, worst, p99, median);
+           list->property("count").toInt(), qlonglong(frames.size()), firstFrame, figures.worst, figures.p99,
+           figures.median);
     delete screen;
     return 0;
 }

@@ -8,24 +8,18 @@
 // text); the rest is the real client: the "/contacts" page, its sheets and
 // forms. Run it under Xvfb to see it as a user does.
 
-#include "CorvaneApp.h"
-#include "core/CoreProviders.h"
+#include "ViewHost.h"
 #include "core/network/ApiEndpoints.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvane;
+using viewhost::findItem;
 
 namespace {
 
@@ -92,18 +86,6 @@ QJsonArray demoTeam() {
     return out;
 }
 
-QQuickItem *findByName(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -152,27 +134,10 @@ int main(int argc, char **argv) {
     });
     const quint16 port = server.listen(QHostAddress::LocalHost, 0);
 
-    QTemporaryDir dir;
-    Container container;
-    container.overrideValue(envConfigProvider, std::make_shared<EnvConfig>(QMap<QString, QString>{
-                                                   {QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(port)}}));
-    container.overrideValue(preferencesProvider,
-                            std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini"))));
-    auto secrets = std::make_shared<MemorySecretBackend>();
-    secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("token"));
-    container.overrideValue(secureStorageServiceProvider, std::make_shared<SecureStorageService>(secrets));
+    viewhost::Host host(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("token"));
+    Container &container = host.container;
 
-    CorvaneApp root(container, ThemeMode::light);
-    root.theme()->setSwitchDuration(0);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    root.attachTo(engine);
-
-    QQuickWindow window;
-    window.setColor(Qt::transparent);
-    window.show();
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    if (!host.load(R"(
 import QtQuick
 import QtQuick.Controls
 import Corvane.ContactScreens
@@ -200,15 +165,15 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
     }
 }
-)",
-                      QUrl());
+)"))
+        return 1;
 
     struct Scene {
         QString name;
         std::function<void(QQuickItem *)> setUp;
         bool wide = true;
     };
-    auto screen = [](QQuickItem *page) { return findByName(page, QStringLiteral("screen")); };
+    auto screen = [](QQuickItem *page) { return findItem(page, QStringLiteral("screen")); };
     auto tab = [&](QQuickItem *page, const char *name) {
         screen(page)->property("controller").value<QObject *>()->setProperty("tab", QString::fromLatin1(name));
     };
@@ -244,7 +209,7 @@ Rectangle {
              call(p, "openContact", "all", 0);
              QTest::qWait(400);
              QObject *sheet = screen(p)->property("detailsSheet").value<QObject *>();
-             if (QQuickItem *button = sheet ? findByName(sheet->property("contentItem").value<QQuickItem *>(),
+             if (QQuickItem *button = sheet ? findItem(sheet->property("contentItem").value<QQuickItem *>(),
                                                          QStringLiteral("deleteContactButton")) : nullptr)
                  QMetaObject::invokeMethod(button, "clicked");
          }},
@@ -270,12 +235,12 @@ Rectangle {
              call(p, "openMember", 0);
          }},
         {QStringLiteral("quick-form"), [&](QQuickItem *p) {
-             QQuickItem *actions = findByName(p, QStringLiteral("actions"));
+             QQuickItem *actions = findItem(p, QStringLiteral("actions"));
              QMetaObject::invokeMethod(actions, "showCreateForm", Q_ARG(QVariant, "Mary Ann Smith"),
                                        Q_ARG(QVariant, "5550100999"), Q_ARG(QVariant, QVariant()));
          }},
         {QStringLiteral("read-only-sheet"), [&](QQuickItem *p) {
-             QQuickItem *actions = findByName(p, QStringLiteral("actions"));
+             QQuickItem *actions = findItem(p, QStringLiteral("actions"));
              QMetaObject::invokeMethod(actions, "showContactDetail", Q_ARG(QVariant, 1));
          }},
         {QStringLiteral("compact-all"), [&](QQuickItem *) {}, false},
@@ -283,36 +248,15 @@ Rectangle {
         {QStringLiteral("compact-form"), [&](QQuickItem *p) { call(p, "openForm", 1); }, false},
     };
 
-    for (const bool dark : {false, true}) {
-        root.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        for (const Scene &scene : scenes) {
-            if (!only.isEmpty() && !only.contains(scene.name))
-                continue;
+    return host.drawScenes(
+        scenes, out, only, viewhost::Shots{QStringLiteral("contacts"), {900, 760}, 400, 800},
+        [&](const Scene &scene) {
             failing = scene.name == QLatin1String("error");
             emptyLists = scene.name == QLatin1String("empty-favorites");
             container.invalidateNamed(QStringLiteral("contactsListProvider"));
             container.invalidateNamed(QStringLiteral("quickAccessContactsProvider"));
             container.invalidateNamed(QStringLiteral("teamPresenceProvider"));
-            const bool compact = !scene.wide;
-            root.compactView()->setCompact(compact);
-            window.resize(compact ? QSize(380, 700) : QSize(900, 760));
-            auto *page = qobject_cast<QQuickItem *>(
-                component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}}));
-            if (!page) {
-                fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-                return 1;
-            }
-            page->setParentItem(window.contentItem());
-            page->setSize(window.size());
-            QTest::qWait(400);
-            scene.setUp(page);
-            QTest::qWait(800);
-            const QString file = out.filePath(QStringLiteral("contacts-%1-%2.png").arg(scene.name, dark ? "dark" : "light"));
-            window.grabWindow().save(file);
-            printf("%s\n", qPrintable(file));
-            delete page;
-            QTest::qWait(50);
-        }
-    }
-    return 0;
+            return QVariantMap{};
+        },
+        [](const Scene &scene, QQuickItem *page) { scene.setUp(page); });
 }

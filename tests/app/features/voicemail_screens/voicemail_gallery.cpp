@@ -8,23 +8,16 @@
 // the recent-calls column shows it, beside a player as the voicemail detail
 // pane shows it. Run it under Xvfb (with a sound server to hear it).
 
-#include "CorvaneApp.h"
-#include "core/CoreProviders.h"
+#include "ViewHost.h"
 #include "core/utils/Clock.h"
 #include "features/voicemail_screens/presentation/VoicemailListController.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -33,6 +26,7 @@
 #include <cmath>
 
 using namespace corvane;
+using viewhost::findItem;
 
 namespace {
 
@@ -161,18 +155,6 @@ bool waitUntil(const std::function<bool()> &done, int ms) {
     return done();
 }
 
-QQuickItem *findByName(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -184,29 +166,11 @@ int main(int argc, char **argv) {
     Pbx pbx;
     if (!pbx.listen())
         return 1;
-    QTemporaryDir dir;
-    Container container;
-    container.overrideValue(envConfigProvider,
-                            std::make_shared<EnvConfig>(QMap<QString, QString>{
-                                {QStringLiteral("API_BASE_URL"),
-                                 QStringLiteral("http://127.0.0.1:%1").arg(pbx.server.serverPort())}}));
-    container.overrideValue(preferencesProvider,
-                            std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini"))));
-    container.overrideValue(secureStorageServiceProvider,
-                            std::make_shared<SecureStorageService>(std::make_shared<MemorySecretBackend>()));
+    viewhost::Host host(QStringLiteral("http://127.0.0.1:%1").arg(pbx.server.serverPort()));
+    Container &container = host.container;
     container.overrideValue(clockProvider, Clock::fixed(kNow));
 
-    CorvaneApp root(container, ThemeMode::light);
-    root.theme()->setSwitchDuration(0);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    root.attachTo(engine);
-
-    QQuickWindow window;
-    window.setColor(Qt::transparent);
-    window.show();
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    if (!host.load(R"(
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -250,8 +214,9 @@ Rectangle {
         }
     }
 }
-)",
-                      QUrl());
+)"))
+        return 1;
+    CorvaneApp &root = host.app();
 
     struct Scene {
         QString name;
@@ -261,7 +226,7 @@ Rectangle {
         bool failing = false;
     };
     auto openMenu = [](QQuickItem *page, qint64 id) {
-        if (QQuickItem *tile = findByName(page, QStringLiteral("voicemailTile_%1").arg(id)))
+        if (QQuickItem *tile = findItem(page, QStringLiteral("voicemailTile_%1").arg(id)))
             QMetaObject::invokeMethod(tile, "openMenu");
     };
     auto playOpened = [](VoicemailListController *list, qint64 id, double speed) {
@@ -283,7 +248,7 @@ Rectangle {
         {QStringLiteral("menu"), [&](QQuickItem *page, VoicemailListController *) { openMenu(page, 101); }},
         {QStringLiteral("player-1.5x"), [&](QQuickItem *, VoicemailListController *list) { playOpened(list, 101, 1.5); }},
         {QStringLiteral("detail-player"), [&](QQuickItem *page, VoicemailListController *) {
-             QQuickItem *player = findByName(page, QStringLiteral("detailPlayer"));
+             QQuickItem *player = findItem(page, QStringLiteral("detailPlayer"));
              auto *controller = root.voicemail()->detailPlayer(player, 105);
              player->setProperty("controller", QVariant::fromValue(controller));
              if (!controller)
@@ -293,8 +258,8 @@ Rectangle {
              QTest::qWait(300);
          }},
         {QStringLiteral("delete-dialog"), [&](QQuickItem *page, VoicemailListController *) {
-             QQuickItem *list = findByName(page, QStringLiteral("list"));
-             QQuickItem *tile = findByName(page, QStringLiteral("voicemailTile_102"));
+             QQuickItem *list = findItem(page, QStringLiteral("list"));
+             QQuickItem *tile = findItem(page, QStringLiteral("voicemailTile_102"));
              QMetaObject::invokeMethod(list, "confirmDelete", Q_ARG(QVariant, 102), Q_ARG(QVariant, QVariant::fromValue(tile)));
          }},
         {QStringLiteral("compact-all"), [](QQuickItem *, VoicemailListController *) {}, false},
@@ -303,36 +268,16 @@ Rectangle {
         {QStringLiteral("compact-menu"), [&](QQuickItem *page, VoicemailListController *) { openMenu(page, 102); }, false},
     };
 
-    for (const bool dark : {false, true}) {
-        root.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        for (const Scene &scene : scenes) {
-            if (!only.isEmpty() && !only.contains(scene.name))
-                continue;
+    return host.drawScenes(
+        scenes, out, only, viewhost::Shots{QStringLiteral("voicemail"), {1180, 780}, 400, 600},
+        [&](const Scene &scene) {
             pbx.box = scene.box;
             pbx.failing = scene.failing;
             container.invalidate(voicemailsProvider);
-            const bool compact = !scene.wide;
-            root.compactView()->setCompact(compact);
-            window.resize(compact ? QSize(380, 700) : QSize(1180, 780));
-            auto *page = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-                {{QStringLiteral("app"), QVariant::fromValue(&root)}, {QStringLiteral("wide"), scene.wide}}));
-            if (!page) {
-                fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-                return 1;
-            }
-            page->setParentItem(window.contentItem());
-            page->setSize(window.size());
-            QQuickItem *listView = findByName(page, QStringLiteral("list"));
-            auto *list = listView->property("controller").value<VoicemailListController *>();
-            QTest::qWait(400);
-            scene.setUp(page, list);
-            QTest::qWait(600);
-            const QString file = out.filePath(QStringLiteral("voicemail-%1-%2.png").arg(scene.name, dark ? "dark" : "light"));
-            window.grabWindow().save(file);
-            printf("%s\n", qPrintable(file));
-            delete page;
-            QTest::qWait(50);
-        }
-    }
-    return 0;
+            return QVariantMap{{QStringLiteral("wide"), scene.wide}};
+        },
+        [](const Scene &scene, QQuickItem *page) {
+            QQuickItem *listView = findItem(page, QStringLiteral("list"));
+            scene.setUp(page, listView->property("controller").value<VoicemailListController *>());
+        });
 }
