@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace test {
 
 struct SignedInRun {
@@ -26,10 +28,11 @@ struct SignedInRun {
     QString baseUrl() const { return devpbx.ready.value(QStringLiteral("base_url")).toString(); }
     QJsonObject botStatus() { return dev->get(QStringLiteral("/dev/state"))[QStringLiteral("bot")].toObject(); }
 
-    /// Starts devpbx, waits for its bot to register, then signs the client
+    /// Starts devpbx, waits for its bot to register, runs `beforeSignIn`
+    /// (data the client must find at its first load), then signs the client
     /// in and waits for the phone section. False with the reason when a
     /// step does not happen.
-    [[nodiscard]] bool start(QString *why) {
+    [[nodiscard]] bool start(QString *why, const std::function<bool()> &beforeSignIn = {}) {
         auto fail = [why](const QString &reason) {
             *why = reason;
             return false;
@@ -44,6 +47,8 @@ struct SignedInRun {
         dev = std::make_unique<DevPbxClient>(QUrl(baseUrl()));
         if (!QTest::qWaitFor([this] { return botStatus().value(QStringLiteral("registered")).toBool(); }, kWaitMs))
             return fail(QStringLiteral("the bot did not register"));
+        if (beforeSignIn && !beforeSignIn())
+            return fail(QStringLiteral("the data for the first load could not be made"));
 
         {
             corvane::SecureStorageService store(std::make_shared<corvane::KeychainSecretBackend>());

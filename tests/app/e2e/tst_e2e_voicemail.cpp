@@ -4,9 +4,7 @@
 // calls the bot back through the dialer card, and deletes a message that
 // devpbx then no longer lists.
 
-#include "ClientRun.h"
-#include "DevPbxClient.h"
-#include "DevPbxProcess.h"
+#include "SignedInRun.h"
 #include "SipAgentProcess.h"
 
 #include "core/network/ApiEndpoints.h"
@@ -16,70 +14,48 @@
 
 #include <QDir>
 #include <QJsonArray>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 using namespace corvane;
 using ::test::ClientRun;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = ::test::SignedInRun::kWaitMs;
 const QString kBot = QStringLiteral("1999");
-
-using corvane::test::DevPbxProcess;
 
 } // namespace
 
 class TestE2eVoicemail : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    DevPbxProcess m_devpbx;
-    std::unique_ptr<DevPbxClient> m_dev;
-    std::unique_ptr<ClientRun> m_run;
+    ::test::SignedInRun m_signedIn;
+    DevPbxClient *m_dev = nullptr;
+    ClientRun *m_run = nullptr;
     MessageBarController *m_bar = nullptr;
     qint64 m_fromBot = 0;
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty(),
-                 "kamailio is needed (scripts/packages.txt)");
         QVERIFY2(!SipAgentProcess::program().isEmpty(), "corvane-sipcli is needed");
         if (!SipAgentProcess::hasMedia())
             QSKIP("corvane-sipcli was built without the media engine");
-        QString error;
-        QVERIFY2(m_devpbx.start(&error), qPrintable(error));
-        QVERIFY2(m_devpbx.ready.value(QStringLiteral("sip")).toBool(), "devpbx runs without its SIP proxy");
-        const QString baseUrl = m_devpbx.ready.value(QStringLiteral("base_url")).toString();
-        m_dev = std::make_unique<DevPbxClient>(QUrl(baseUrl));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dev->get(QStringLiteral("/dev/state"))[QStringLiteral("bot")].toObject()
-                                     .value(QStringLiteral("registered")).toBool(), kWaitMs);
-        m_fromBot = addVoicemail(QStringLiteral("Echo Bot"), 6, QStringLiteral("Please call me back about the order."));
-        QVERIFY(m_fromBot > 0);
-        const ApiReply login = m_dev->post(ApiEndpoints::login, {{"email", "alice@northwind.test"},
-                                                                 {"password", "corvane-demo"},
-                                                                 {"device_name", "e2e voicemail check"}});
-        QCOMPARE(login.status, 200);
-        m_dev->setToken(login[QStringLiteral("token")].toString());
-
-        {
-            SecureStorageService store(std::make_shared<KeychainSecretBackend>());
-            auto task = store.clearAll();
-            QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 10000);
-        }
-        m_run = std::make_unique<ClientRun>(baseUrl, m_dir.filePath(QStringLiteral("prefs.ini")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), 10000);
-        QTRY_VERIFY(m_run->item("signInButton"));
-        m_run->type("emailField", QStringLiteral("alice@northwind.test"));
-        m_run->type("passwordField", QStringLiteral("corvane-demo"));
-        m_run->click("signInButton");
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), 10000);
+        // The bot's message is there before the client's first load.
+        QString why;
+        QVERIFY2(m_signedIn.start(&why,
+                                  [this] {
+                                      m_dev = m_signedIn.dev.get();
+                                      m_fromBot = addVoicemail(QStringLiteral("Echo Bot"), 6,
+                                                               QStringLiteral("Please call me back about the order."));
+                                      return m_fromBot > 0;
+                                  }),
+                 qPrintable(why));
+        QVERIFY2(m_signedIn.signInRest(&why), qPrintable(why));
+        m_run = m_signedIn.run.get();
         m_run->window()->resize(1280, 800);
         m_bar = m_run->window()->property("messageBar").value<MessageBarController *>();
         QVERIFY(m_bar);
     }
 
-    void cleanupTestCase() { m_run.reset(); }
+    void cleanupTestCase() { m_signedIn.run.reset(); }
 
     // The voicemail section, the bot's message: the detail pane's player
     // loads and plays it, and devpbx holds it as read.
