@@ -46,61 +46,61 @@ QCoro::Task<Outcome<bool>> attemptVoid(QCoro::Task<> task) {
 } // namespace
 
 QCoro::Task<bool> ContactFormNotifier::createContact(CreateContactInput input) {
-    setState(ContactFormState{.isLoading = true});
+    setState(ContactFormState::loading());
     QPointer<ContactFormNotifier> self(this);
     const auto result = co_await attempt(m_repository->createContact(std::move(input)));
     if (!self)
         co_return result.value.has_value();
     if (!result.value) {
-        setState(ContactFormState{.isLoading = false, .error = result.error});
+        setState(ContactFormState::failed(result.error));
         co_return false;
     }
-    setState(ContactFormState{.isLoading = false, .savedContact = *result.value});
+    setState(ContactFormState::done(*result.value));
     invalidateQueries(std::nullopt);
     co_return true;
 }
 
 QCoro::Task<bool> ContactFormNotifier::updateContact(qint64 id, UpdateContactInput input) {
-    setState(ContactFormState{.isLoading = true});
+    setState(ContactFormState::loading());
     QPointer<ContactFormNotifier> self(this);
     const auto result = co_await attempt(m_repository->updateContact(id, std::move(input)));
     if (!self)
         co_return result.value.has_value();
     if (!result.value) {
-        setState(ContactFormState{.isLoading = false, .error = result.error});
+        setState(ContactFormState::failed(result.error));
         co_return false;
     }
-    setState(ContactFormState{.isLoading = false, .savedContact = *result.value});
+    setState(ContactFormState::done(*result.value));
     invalidateQueries(id);
     co_return true;
 }
 
 QCoro::Task<bool> ContactFormNotifier::deleteContact(qint64 id) {
-    setState(ContactFormState{.isLoading = true});
+    setState(ContactFormState::loading());
     QPointer<ContactFormNotifier> self(this);
     const auto result = co_await attemptVoid(m_repository->deleteContact(id));
     if (!self)
         co_return result.value.has_value();
     if (!result.value) {
-        setState(ContactFormState{.isLoading = false, .error = result.error});
+        setState(ContactFormState::failed(result.error));
         co_return false;
     }
-    setState(ContactFormState{.isLoading = false});
+    setState(ContactFormState::done());
     invalidateQueries(std::nullopt);
     co_return true;
 }
 
 QCoro::Task<bool> ContactFormNotifier::toggleFavorite(qint64 id) {
-    setState(ContactFormState{.isLoading = true});
+    setState(ContactFormState::loading());
     QPointer<ContactFormNotifier> self(this);
     const auto result = co_await attempt(m_repository->toggleFavorite(id));
     if (!self)
         co_return result.value.has_value();
     if (!result.value) {
-        setState(ContactFormState{.isLoading = false, .error = result.error});
+        setState(ContactFormState::failed(result.error));
         co_return false;
     }
-    setState(ContactFormState{.isLoading = false});
+    setState(ContactFormState::done());
     invalidateQueries(id);
     co_return true;
 }

@@ -20,6 +20,12 @@ struct ContactFormState {
     std::optional<QString> error;
     std::optional<Contact> savedContact;
 
+    static ContactFormState loading() { return {true, std::nullopt, std::nullopt}; }
+    static ContactFormState failed(std::optional<QString> error) { return {false, std::move(error), std::nullopt}; }
+    static ContactFormState done(std::optional<Contact> saved = std::nullopt) {
+        return {false, std::nullopt, std::move(saved)};
+    }
+
     bool operator==(const ContactFormState &) const = default;
 };
 
