@@ -125,9 +125,12 @@ private Q_SLOTS:
                                   kWaitMs);
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = ::test::findVisible(panel(), QStringLiteral("compactCallRow_0"))) != nullptr);
-        // The options open from the keyboard (the menu key on the focused
-        // row), as a long press opens them with the mouse.
-        row->forceActiveFocus();
+        // The options open from the keyboard (the menu key on the list's
+        // current row), as a long press opens them with the mouse.
+        QQuickItem *list = ::test::findVisible(panel(), QStringLiteral("panelCallList"));
+        QVERIFY(list);
+        list->forceActiveFocus(Qt::TabFocusReason);
+        list->setProperty("currentIndex", 0);
         QTest::keyClick(m_run->window(), Qt::Key_Menu);
         QTRY_VERIFY(item("optionsName"));  // the options sheet is up
         QCOMPARE(itemProperty("optionsName", "text").toString(), QStringLiteral("Echo Bot"));

@@ -27,17 +27,19 @@ ItemDelegate {
     implicitHeight: AppTheme.historyCompactRowHeight
     leftPadding: AppTheme.spacingMd
     rightPadding: AppTheme.spacingSm
-    focusPolicy: Qt.StrongFocus
+    // The list is one stop in the Tab order: the arrows move between rows,
+    // Return acts on the current one (see PullToRefreshList).
+    focusPolicy: Qt.NoFocus
+    readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view && ListView.view.activeFocus
     Accessible.name: title
     Accessible.description: compactTime
     onClicked: row.callRequested(row.phoneNumber)
     onPressAndHold: row.optionsRequested(row.index)
-    Keys.onMenuPressed: row.optionsRequested(row.index)
 
     background: Rectangle {
         radius: AppTheme.listTileRadius
         color: row.down ? AppTheme.chipSelected : (row.hovered ? AppTheme.chip : "transparent")
-        border.width: row.visualFocus ? 2 : 0
+        border.width: row.keyboardCurrent ? 2 : 0
         border.color: AppTheme.brandBlue
     }
 
@@ -110,6 +112,7 @@ ItemDelegate {
         }
         RoundIconButton {
             objectName: "compactCallButton"
+            focusPolicy: Qt.NoFocus
             iconName: "call"
             tip: qsTr("Call")
             diameter: AppTheme.historyCallButtonSize

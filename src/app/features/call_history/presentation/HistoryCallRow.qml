@@ -25,7 +25,10 @@ ItemDelegate {
     implicitHeight: AppTheme.historyRowHeight
     leftPadding: AppTheme.spacingLg
     rightPadding: AppTheme.spacingLg
-    focusPolicy: Qt.StrongFocus
+    // The list is one stop in the Tab order: the arrows move between rows,
+    // Return acts on the current one (see PullToRefreshList).
+    focusPolicy: Qt.NoFocus
+    readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view && ListView.view.activeFocus
     Accessible.name: title
     Accessible.description: summary
     onClicked: row.detailsRequested(row.index)
@@ -33,7 +36,7 @@ ItemDelegate {
     background: Rectangle {
         radius: AppTheme.listTileRadius
         color: row.down ? AppTheme.chipSelected : (row.hovered ? AppTheme.chip : "transparent")
-        border.width: row.visualFocus ? 2 : 0
+        border.width: row.keyboardCurrent ? 2 : 0
         border.color: AppTheme.brandBlue
     }
 
@@ -74,6 +77,7 @@ ItemDelegate {
             }
             RoundIconButton {
                 objectName: "historyCallButton"
+                focusPolicy: Qt.NoFocus
                 Layout.alignment: Qt.AlignRight
                 iconName: "call"
                 tip: qsTr("Call")

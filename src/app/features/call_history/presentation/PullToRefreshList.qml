@@ -4,7 +4,9 @@ import Corvane.CallHistory
 import Corvane.Shared
 
 // A call list that starts over from page 1 when pulled down past its top
-// (or on F5), with a refresh mark that follows the pull.
+// (or on F5), with a refresh mark that follows the pull. From the keyboard
+// it is one Tab stop: the arrows choose a row, Return or Space acts as a
+// click on it and the menu key as a long press.
 ListView {
     id: list
 
@@ -24,6 +26,13 @@ ListView {
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_F5) {
             list.controller.refresh()
+            event.accepted = true
+        } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+                   && list.currentItem) {
+            list.currentItem.clicked()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Menu && list.currentItem) {
+            list.currentItem.pressAndHold()
             event.accepted = true
         }
     }
