@@ -88,7 +88,7 @@ void shoot(ClientRun &run, const QString &name) {
         return;
     QDir().mkpath(dir);
     const QString before = run.app->property("themeMode").toString();
-    for (const QString mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const char *mode : {"light", "dark"}) {
         run.app->setThemeMode(mode);
         QTest::qWait(450);  // past the theme animation
         run.window()->grabWindow().save(QDir(dir).filePath(name + QLatin1Char('-') + mode + QStringLiteral(".png")));
