@@ -115,28 +115,26 @@ QCoro::Task<> ConversationsNotifier::loadPhoneNumbers() {
 }
 
 QCoro::Task<> ConversationsNotifier::connectRealtime(QList<PhoneNumber> numbers) {
-    QPointer<ConversationsNotifier> self(this);
     auto webSocket = m_services.webSocket;
-    try {
-        if (webSocket->state() != WebSocketState::connected) {
-            co_await webSocket->connect();
-            if (isGone(self))
-                co_return;
-        }
-        for (const auto &number : numbers)
-            webSocket->subscribeToPhoneNumber(number.id);
-        QObject::disconnect(m_receivedListener);
-        QObject::disconnect(m_sentListener);
-        QObject::disconnect(m_numberListener);
-        QObject::disconnect(m_reconnectListener);
-        m_numberListener = connect(webSocket.get(), &MessagingWebSocketService::phoneNumberMessage, this,
-                                   &ConversationsNotifier::handleNumberMessage);
-        m_reconnectListener = connect(webSocket.get(), &MessagingWebSocketService::reconnected, this,
-                                      [this] { backfill(); });
-        m_receivedListener = connect(webSocket.get(), &MessagingWebSocketService::onMessageReceived, this,
-                                     &ConversationsNotifier::handleNewMessage);
-        m_sentListener = connect(webSocket.get(), &MessagingWebSocketService::onMessageSent, this,
+    // Listening and the numbers' channels come first: the connection may
+    // drop and come back before connect() has seen it up, and a channel
+    // asked for before the connection is subscribed once it is.
+    QObject::disconnect(m_receivedListener);
+    QObject::disconnect(m_sentListener);
+    QObject::disconnect(m_numberListener);
+    QObject::disconnect(m_reconnectListener);
+    m_numberListener = connect(webSocket.get(), &MessagingWebSocketService::phoneNumberMessage, this,
+                               &ConversationsNotifier::handleNumberMessage);
+    m_reconnectListener = connect(webSocket.get(), &MessagingWebSocketService::reconnected, this, [this] { backfill(); });
+    m_receivedListener = connect(webSocket.get(), &MessagingWebSocketService::onMessageReceived, this,
                                  &ConversationsNotifier::handleNewMessage);
+    m_sentListener = connect(webSocket.get(), &MessagingWebSocketService::onMessageSent, this,
+                             &ConversationsNotifier::handleNewMessage);
+    for (const auto &number : numbers)
+        webSocket->subscribeToPhoneNumber(number.id);
+    try {
+        if (webSocket->state() != WebSocketState::connected)
+            co_await webSocket->connect();
     } catch (const std::exception &e) {
         qCDebug(lcMessaging).noquote() << "WebSocket connection failed: " + QString::fromUtf8(e.what());
     }
