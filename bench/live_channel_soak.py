@@ -37,11 +37,13 @@ def main():
     for path, target in ((exe, "live_channel_soak"), (devpbx, "corvane-devpbx")):
         if not os.path.exists(path):
             sys.exit(f"{path} is missing: build the {target} target")
-    env = dict(os.environ, CORVANE_DEVPBX=devpbx, QT_QPA_PLATFORM="offscreen")
+    # The client's and devpbx's logs only when something is off.
+    env = dict(os.environ, CORVANE_DEVPBX=devpbx, QT_QPA_PLATFORM="offscreen", QT_LOGGING_RULES="*.debug=false;*.info=false")
     done = subprocess.run([exe, "--drops", str(args.drops), "--messages", str(args.messages), "--seed", str(args.seed)],
-                          env=env, stdout=subprocess.PIPE, text=True)
+                          env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     lines = [line for line in done.stdout.splitlines() if line.startswith("{")]
     if not lines:
+        sys.stderr.write(done.stderr[-5000:])
         sys.exit(f"the soak printed no figures (exit {done.returncode})")
     f = json.loads(lines[-1])
     print(f"drops                {f['drops']} ({f['socket_drops']} socket drops, {f['server_restarts']} server restarts)")
@@ -55,6 +57,8 @@ def main():
     print(f"rows listed twice    {f['rows_listed_twice']}")
     print(f"time                 {f['seconds']:.1f} s")
     print("result               " + ("ok" if f["ok"] else "FAILED"))
+    if not f["ok"]:
+        sys.stderr.write(done.stderr[-5000:])
     sys.exit(0 if f["ok"] and done.returncode == 0 else 1)
 
 

@@ -159,7 +159,8 @@ private Q_SLOTS:
     // once it is back: a later status change reaches it.
     void conversationOpenedDuringReconnect() {
         QTRY_VERIFY_WITH_TIMEOUT(connected(), kWaitMs);
-        const qint64 id = conversations()->state().conversations[3 % conversations()->state().conversations.size()].id;
+        // One not opened before.
+        const qint64 id = conversations()->state().conversations.last().id;
         QVERIFY(setLive(false));
         QTRY_VERIFY_WITH_TIMEOUT(!connected(), kWaitMs);
         openTimeline(id);
