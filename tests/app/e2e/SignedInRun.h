@@ -24,6 +24,10 @@ struct SignedInRun {
     corvane::test::DevPbxProcess devpbx;
     std::unique_ptr<DevPbxClient> dev;
     std::unique_ptr<ClientRun> run;
+    /// Runs once devpbx is up and before the client starts (e.g. to take a
+    /// service of devpbx down for the sign-in); false with the reason stops
+    /// the start.
+    std::function<bool(QString *why)> beforeSignIn;
 
     QString baseUrl() const { return devpbx.ready.value(QStringLiteral("base_url")).toString(); }
     QJsonObject botStatus() { return dev->get(QStringLiteral("/dev/state"))[QStringLiteral("bot")].toObject(); }
@@ -56,6 +60,8 @@ struct SignedInRun {
             if (!QTest::qWaitFor([&task] { return task.isReady(); }, 10000))
                 return fail(QStringLiteral("the keyring did not clear"));
         }
+        if (beforeSignIn && !beforeSignIn(why))
+            return false;
         run = std::make_unique<ClientRun>(baseUrl(), dir.filePath(QStringLiteral("prefs.ini")));
         if (!QTest::qWaitFor([this] { return run->location() == QLatin1String("/login") && run->item("signInButton"); },
                              10000))

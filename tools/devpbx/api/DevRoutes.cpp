@@ -77,6 +77,7 @@ HttpResponse state(ApiContext &ctx)
         {QStringLiteral("base_url"), ctx.baseUrl()},
         {QStringLiteral("pusher_port"), ctx.events.port()},
         {QStringLiteral("pusher_key"), ctx.events.appKey()},
+        {QStringLiteral("pusher_live"), ctx.events.isLive()},
         {QStringLiteral("sip_ws_port"), ctx.info.sipWsPort},
         {QStringLiteral("sip_udp_port"), ctx.info.sipUdpPort},
         {QStringLiteral("sip_running"), ctx.info.sipRunning},
@@ -363,6 +364,20 @@ void registerDevRoutes(Router &router, ApiContext &ctx)
     add(HttpMethod::Get, QStringLiteral("/reset-token"), [&ctx](const HttpRequest &, const QJsonObject &b) { return resetToken(ctx, b); });
     add(HttpMethod::Get, QStringLiteral("/events"), [&ctx](const HttpRequest &, const QJsonObject &b) {
         return HttpResponse::json(200, QJsonObject{{QStringLiteral("data"), ctx.events.history(b.value(QStringLiteral("channel")).toString())}});
+    });
+    add(HttpMethod::Post, QStringLiteral("/live/stop"), [&ctx](const HttpRequest &, const QJsonObject &) {
+        if (!ctx.events.stopLive())
+            return HttpResponse::error(503, QStringLiteral("There is no live server"));
+        return HttpResponse::json(200, QJsonObject{{QStringLiteral("live"), false}});
+    });
+    add(HttpMethod::Post, QStringLiteral("/live/start"), [&ctx](const HttpRequest &, const QJsonObject &) {
+        QString error;
+        if (!ctx.events.startLive(&error))
+            return HttpResponse::error(503, error);
+        return HttpResponse::json(200, QJsonObject{{QStringLiteral("live"), true}});
+    });
+    add(HttpMethod::Post, QStringLiteral("/live/drop"), [&ctx](const HttpRequest &, const QJsonObject &) {
+        return HttpResponse::json(200, QJsonObject{{QStringLiteral("dropped"), ctx.events.dropLiveConnections()}});
     });
     add(HttpMethod::Get, QStringLiteral("/calls"), [&ctx](const HttpRequest &, const QJsonObject &) {
         return HttpResponse::json(200, QJsonObject{{QStringLiteral("data"), ctx.calls.all()}});

@@ -32,6 +32,9 @@ bool EventBus::listen(const QHostAddress &address, quint16 port, QString *error)
         *error = QStringLiteral("cannot listen on port %1").arg(port);
         return false;
     }
+    m_address = address;
+    m_port = m_pusher->port();
+    m_live = true;
     return true;
 #else
     Q_UNUSED(address)
@@ -53,17 +56,65 @@ void EventBus::setTls(const QSslConfiguration &configuration)
 
 bool EventBus::isAvailable() const
 {
+    // A stopped live server still counts: clients keep its address and
+    // find it again when it is back.
+    return m_port != 0;
+}
+
+quint16 EventBus::port() const
+{
+    return m_port;
+}
+
+bool EventBus::isLive() const
+{
+    return m_live;
+}
+
+bool EventBus::stopLive()
+{
 #ifdef CORVANE_DEVPBX_HAVE_PUSHER
-    return m_pusher->port() != 0;
+    if (m_port == 0)
+        return false;
+    if (m_live) {
+        qCInfo(lcEvents) << "live server stopped";
+        m_pusher->close();
+        m_live = false;
+    }
+    return true;
 #else
     return false;
 #endif
 }
 
-quint16 EventBus::port() const
+bool EventBus::startLive(QString *error)
 {
 #ifdef CORVANE_DEVPBX_HAVE_PUSHER
-    return m_pusher->port();
+    if (m_port == 0) {
+        *error = QStringLiteral("the live server was never started");
+        return false;
+    }
+    if (m_live)
+        return true;
+    if (!m_pusher->listen(m_address, m_port)) {
+        *error = QStringLiteral("cannot listen on port %1 again").arg(m_port);
+        return false;
+    }
+    qCInfo(lcEvents) << "live server started again on port" << m_port;
+    m_live = true;
+    return true;
+#else
+    *error = QStringLiteral("this build has no Pusher-protocol server");
+    return false;
+#endif
+}
+
+int EventBus::dropLiveConnections()
+{
+#ifdef CORVANE_DEVPBX_HAVE_PUSHER
+    const int count = m_pusher->connectionCount();
+    m_pusher->dropAllConnections();
+    return count;
 #else
     return 0;
 #endif

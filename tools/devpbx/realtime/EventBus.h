@@ -38,6 +38,17 @@ public:
     quint16 port() const;
     QString appKey() const { return m_options.appKey; }
 
+    // The live server can be taken down and brought back on the same port,
+    // as an outage would: stopping aborts every client socket and refuses
+    // new ones; events published meanwhile reach nobody (they stay in the
+    // history and in the store). false when there is no live server.
+    bool stopLive();
+    bool startLive(QString *error);
+    bool isLive() const;
+    // Aborts every client socket while the server keeps listening; the
+    // number of sockets dropped.
+    int dropLiveConnections();
+
     // "key:hexsignature" of the channel authorisation for this socket.
     QString authSignature(const QString &socketId, const QString &channel) const;
     void publish(const QString &channel, const QString &event, const QJsonObject &data);
@@ -49,6 +60,9 @@ private:
     QJsonArray m_history;
     qint64 m_sequence = 0;
     bool m_secure = false;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    bool m_live = false;
 #ifdef CORVANE_DEVPBX_HAVE_PUSHER
     PusherServer *m_pusher = nullptr;
 #endif

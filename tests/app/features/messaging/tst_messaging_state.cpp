@@ -59,6 +59,12 @@ QJsonObject messageJson(qint64 id, const char *direction = "inbound") {
         .toJson();
 }
 
+QJsonObject withPreview(QJsonObject conversation, qint64 messageId, const QString &at = "2024-05-01T12:00:00Z") {
+    conversation["last_message"] = QJsonObject{{"id", messageId}, {"content", QStringLiteral("m%1").arg(messageId)},
+                                               {"created_at", at}, {"direction", "inbound"}};
+    return conversation;
+}
+
 QJsonObject page(QList<qint64> ids, const QJsonValue &hasMore = false, const QJsonValue &cursor = QJsonValue::Null) {
     QJsonArray data;
     for (qint64 id : ids)
@@ -388,7 +394,8 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 1);
     }
 
-    void failedMarkAsReadSkipsLiveEvents() {
+    // A refused read mark is shown, and the timeline stays live.
+    void failedMarkAsReadKeepsLiveEvents() {
         serveTenant();
         m_backend->on("POST", readOf(7), QJsonObject{{"message", "nope"}}, 500);
         auto thread = timeline(7);
@@ -397,7 +404,213 @@ private Q_SLOTS:
         QCOMPARE(thread->state().error, std::optional<QString>("AppException(SERVER_ERROR): nope"));
         QVERIFY(!thread->state().isLoading);
         Q_EMIT webSocket()->onMessageReceived(message(9, 7, MessageDirection::inbound));
-        QCOMPARE(thread->state().messages.size(), 3);
+        QCOMPARE(idsOf(thread->state().messages), (QList<qint64>{1, 2, 3, 9}));
+    }
+
+    // A message that arrives while the first page or the read mark is on
+    // its way is shown, once, whether or not the page has it too.
+    void messageDuringTheFirstLoad_data() {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<bool>("inPage");
+        QTest::newRow("page, not in it") << "page" << false;
+        QTest::newRow("page, in it too") << "page" << true;
+        QTest::newRow("read mark") << "read" << false;
+    }
+    void messageDuringTheFirstLoad() {
+        QFETCH(QString, during);
+        QFETCH(bool, inPage);
+        auto arrive = [this] { Q_EMIT webSocket()->onMessageReceived(TimelineMessage::fromJson(messageJson(9))); };
+        m_backend->on("GET", messagesOf(7), [=](const RecordedRequest &) {
+            if (during == "page")
+                arrive();
+            return FakeBackend::Answer{200, QJsonDocument(page(inPage ? QList<qint64>{1, 2, 3, 9} : QList<qint64>{1, 2, 3})).toJson()};
+        });
+        m_backend->on("POST", readOf(7), [=](const RecordedRequest &) {
+            if (during == "read")
+                arrive();
+            return FakeBackend::Answer{200, {}};
+        });
+        auto thread = timeline(7);
+        test::awaitSync(thread->load());
+        QCOMPARE(idsOf(thread->state().messages), (QList<qint64>{1, 2, 3, 9}));
+        QVERIFY(!thread->state().isLoading);
+    }
+
+    // After the channel was down, what was sent meanwhile is fetched once
+    // and merged: the open timeline gets the new messages and the status
+    // changes, the list the previews and counts; the conversation on
+    // screen stays read. The first connect fetches nothing more.
+    void reconnectFetchesWhatWasMissed_data() {
+        QTest::addColumn<QString>("outage");
+        QTest::newRow("sockets dropped") << "drop";
+        QTest::newRow("server restarted") << "restart";
+        QTest::newRow("server down at sign-in") << "down at sign-in";
+    }
+    void reconnectFetchesWhatWasMissed() {
+        QFETCH(QString, outage);
+        const quint16 port = m_pusher->port();
+        m_backend->on("GET", kNumbers, QJsonObject{{"data", QJsonArray{number(1), number(2)}}});
+        m_backend->on("GET", conversationsOf(1),
+                      QJsonObject{{"data", QJsonArray{withPreview(conversation(7, "Dee", "2024-05-01T12:00:00Z"), 3),
+                                                      conversation(10, "Ann", "2024-01-01T00:00:00Z")}}});
+        m_backend->on("GET", messagesOf(7), page({1, 2, 3}, true, 1));
+        m_backend->onRaw("POST", readOf(7), "");
+        if (outage == "down at sign-in")
+            m_pusher->close();
+
+        auto holder = conversations();
+        test::awaitSync(holder->loadPhoneNumbers());
+        m_notifications->setActiveConversationId(QStringLiteral("7"));
+        auto thread = timeline(7);
+        test::awaitSync(thread->load());
+        QCOMPARE(idsOf(thread->state().messages), (QList<qint64>{1, 2, 3}));
+        if (outage != "down at sign-in") {
+            QTRY_COMPARE(m_pusher->subscriberCount("private-conversation.7"), 1);
+            QCOMPARE(m_backend->count("GET", conversationsOf(1)), 1);
+            QCOMPARE(m_backend->count("GET", messagesOf(7)), 1);
+            if (outage == "drop")
+                m_pusher->dropAllConnections();
+            else
+                m_pusher->close();
+            QTRY_VERIFY(webSocket()->state() != WebSocketState::connected);
+        }
+        const int numberFetches = m_backend->count("GET", kNumbers);
+        const int reads = m_backend->count("POST", readOf(7));
+
+        // Meanwhile: two messages in the open conversation, 2 read by the
+        // other side, and a message in conversation 10.
+        QJsonArray missed{messageJson(1), messageJson(2), messageJson(3), messageJson(4), messageJson(5)};
+        QJsonObject two = missed[1].toObject();
+        two["status"] = "read";
+        missed[1] = two;
+        m_backend->on("GET", messagesOf(7),
+                      QJsonObject{{"data", missed}, {"pagination", QJsonObject{{"has_more", true}, {"next_cursor", 1}}}});
+        m_backend->on("GET", conversationsOf(1),
+                      QJsonObject{{"data", QJsonArray{withPreview(conversation(7, "Dee", "2024-05-01T12:00:00Z", 2), 5),
+                                                      withPreview(conversation(10, "Ann", "2024-06-01T00:00:00Z", 4), 20)}}});
+        QJsonObject second = number(2);
+        second["unread_messages_count"] = 3;
+        m_backend->on("GET", kNumbers, QJsonObject{{"data", QJsonArray{number(1), second}}});
+        if (outage != "drop")
+            QVERIFY(m_pusher->listen(QHostAddress::LocalHost, port));
+
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(thread->state().messages), (QList<qint64>{1, 2, 3, 4, 5}), 15000);
+        QVERIFY(thread->state().messages[1].isRead());
+        QTRY_COMPARE(idsOf(holder->state().conversations), (QList<qint64>{10, 7}));
+        const Conversation ten = holder->state().conversations[0];
+        QCOMPARE(ten.unreadCount, 4);
+        QCOMPARE(ten.lastMessage->id, 20);
+        const Conversation seven = holder->state().conversations[1];
+        QCOMPARE(seven.lastMessage->id, 5);
+        QCOMPARE(seven.unreadCount, 0);
+        QTRY_VERIFY(m_backend->count("POST", readOf(7)) > reads);
+        QCOMPARE(holder->state().phoneNumbers[1].unreadMessagesCount, 3);
+        QCOMPARE(m_backend->count("GET", kNumbers), numberFetches + 1);
+        QCOMPARE(m_backend->count("GET", conversationsOf(1)), 2);
+        QCOMPARE(m_backend->count("GET", messagesOf(7)), 2);
+
+        // The channels are back: a live message is shown once.
+        QTRY_COMPARE(m_pusher->subscriberCount("private-conversation.7"), 1);
+        m_pusher->publish("private-conversation.7", "message.received", {{"message", messageJson(6)}});
+        QTRY_COMPARE(idsOf(thread->state().messages), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+        m_notifications->clearActiveConversationId(QStringLiteral("7"));
+    }
+
+    // A message for a number that is not selected raises that number's
+    // badge once and leaves the selected number's list as it is.
+    void messageForAnotherNumber() {
+        serveTenant();
+        auto holder = conversations();
+        loadConversations(*holder);
+        const int fetches = m_backend->count("GET", conversationsOf(1));
+        QJsonObject elsewhere = messageJson(70);
+        elsewhere["conversation_id"] = 99;
+        for (int i = 0; i < 2; ++i)
+            m_pusher->publish("private-phone-number.2", "message.received", {{"message", elsewhere}});
+        QJsonObject outbound = messageJson(71, "outbound");
+        outbound["conversation_id"] = 99;
+        m_pusher->publish("private-phone-number.2", "message.sent", {{"message", outbound}});
+        // Sent after them on the same socket: once it shows, they were handled.
+        QJsonObject here = messageJson(72);
+        here["conversation_id"] = 10;
+        m_pusher->publish("private-phone-number.1", "message.received", {{"message", here}});
+        QTRY_COMPARE(idsOf(holder->state().conversations), (QList<qint64>{10, 12, 11}));
+        QCOMPARE(holder->state().phoneNumbers[1].unreadMessagesCount, 1);
+        QVERIFY(holder->state().phoneNumbers[1].hasActivity);
+        QCOMPARE(holder->state().phoneNumbers[0].unreadMessagesCount, 0);
+        QCOMPARE(m_backend->count("GET", conversationsOf(1)), fetches);
+        QCOMPARE(m_notifications->shown,
+                 (QList<QStringList>{{"99", "Unknown", ""}, {"10", "Ann", "+199910"}}));
+    }
+
+    // Merging a reloaded list into the held one.
+    void mergeConversations_data() {
+        QTest::addColumn<QList<Conversation>>("held");
+        QTest::addColumn<QList<Conversation>>("fetched");
+        QTest::addColumn<QList<qint64>>("order");
+        QTest::addColumn<qint64>("previewOfFirst");
+        QTest::addColumn<qint64>("unreadOfFirst");
+        auto row = [](qint64 id, qint64 preview, qint64 unread, const QString &at) {
+            return Conversation::fromJson(withPreview(conversation(id, "C", at, unread), preview, at));
+        };
+        QTest::newRow("the server's newer preview and count")
+            << QList<Conversation>{row(1, 10, 0, "2024-01-01T00:00:00Z")}
+            << QList<Conversation>{row(1, 11, 2, "2024-01-02T00:00:00Z")} << QList<qint64>{1} << qint64(11) << qint64(2);
+        QTest::newRow("a live message newer than the answer is kept")
+            << QList<Conversation>{row(1, 12, 3, "2024-01-03T00:00:00Z")}
+            << QList<Conversation>{row(1, 11, 2, "2024-01-02T00:00:00Z")} << QList<qint64>{1} << qint64(12) << qint64(3);
+        QTest::newRow("a row listed twice shows once")
+            << QList<Conversation>{}
+            << QList<Conversation>{row(1, 11, 1, "2024-01-02T00:00:00Z"), row(1, 11, 1, "2024-01-02T00:00:00Z")}
+            << QList<qint64>{1} << qint64(11) << qint64(1);
+        QTest::newRow("rows gone at the server go, new ones come in activity order")
+            << QList<Conversation>{row(1, 10, 0, "2024-01-01T00:00:00Z"), row(2, 20, 0, "2024-01-02T00:00:00Z")}
+            << QList<Conversation>{row(2, 20, 0, "2024-01-02T00:00:00Z"), row(3, 30, 1, "2024-01-05T00:00:00Z")}
+            << QList<qint64>{3, 2} << qint64(30) << qint64(1);
+    }
+    void mergeConversations() {
+        QFETCH(QList<Conversation>, held);
+        QFETCH(QList<Conversation>, fetched);
+        const QList<Conversation> merged = corvane::mergeConversations(held, fetched);
+        QTEST(idsOf(merged), "order");
+        QTEST(merged.first().lastMessage->id, "previewOfFirst");
+        QTEST(merged.first().unreadCount, "unreadOfFirst");
+    }
+
+    // Merging a fetched page into the held messages: once each, in id
+    // order, a status never going back.
+    void mergeMessages_data() {
+        QTest::addColumn<QList<TimelineMessage>>("held");
+        QTest::addColumn<QList<TimelineMessage>>("fetched");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<QStringList>("statuses");
+        auto m = [](qint64 id, const QString &status) {
+            TimelineMessage message = TimelineMessage::fromJson(messageJson(id));
+            message.status = status;
+            return message;
+        };
+        QTest::newRow("overlap shows once, in order")
+            << QList<TimelineMessage>{m(2, "sent"), m(5, "sent")} << QList<TimelineMessage>{m(4, "sent"), m(5, "sent"), m(6, "sent")}
+            << QList<qint64>{2, 4, 5, 6} << QStringList{"sent", "sent", "sent", "sent"};
+        QTest::newRow("the server's status further along")
+            << QList<TimelineMessage>{m(1, "sent")} << QList<TimelineMessage>{m(1, "delivered")} << QList<qint64>{1}
+            << QStringList{"delivered"};
+        QTest::newRow("a live status further along than the page")
+            << QList<TimelineMessage>{m(1, "read")} << QList<TimelineMessage>{m(1, "delivered")} << QList<qint64>{1}
+            << QStringList{"read"};
+        QTest::newRow("a failure after sent")
+            << QList<TimelineMessage>{m(1, "sent")} << QList<TimelineMessage>{m(1, "failed")} << QList<qint64>{1}
+            << QStringList{"failed"};
+    }
+    void mergeMessages() {
+        QFETCH(QList<TimelineMessage>, held);
+        QFETCH(QList<TimelineMessage>, fetched);
+        const QList<TimelineMessage> merged = corvane::mergeMessages(held, fetched);
+        QTEST(idsOf(merged), "ids");
+        QStringList statuses;
+        for (const auto &message : merged)
+            statuses << message.status.value_or(QString());
+        QTEST(statuses, "statuses");
     }
 
     void loadMore_data() {

@@ -37,6 +37,25 @@ class TestVoicemailNotifier : public QObject {
         m_pages[status][page] = QJsonObject{{"data", data}, {"meta", meta}};
     }
 
+    // The server's pages of `rows` for a filter, `perPage` a page, as it
+    // would answer them now.
+    void serveRows(const QString &status, const QList<qint64> &rows, int perPage) {
+        m_pages.remove(status);
+        const int lastPage = std::max<int>(1, int((rows.size() + perPage - 1) / perPage));
+        for (int page = 1; page <= lastPage; ++page) {
+            QList<QPair<qint64, bool>> items;
+            for (qsizetype i = qsizetype(page - 1) * perPage; i < std::min<qsizetype>(rows.size(), qsizetype(page) * perPage); ++i)
+                items.append({rows[i], true});
+            setPage(status, page, items, {{"current_page", page}, {"per_page", perPage}, {"last_page", lastPage}});
+        }
+    }
+    static QList<qint64> idsOf(const QList<Voicemail> &voicemails) {
+        QList<qint64> ids;
+        for (const Voicemail &v : voicemails)
+            ids << v.id;
+        return ids;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         m_server.server.route(ApiEndpoints::voicemails, [this](const QHttpServerRequest &request) {
@@ -65,8 +84,9 @@ private Q_SLOTS:
         m_pages.clear();
         m_changeStatus = 200;
         m_env = makeDataTestEnv(m_server.baseUrl(), QStringLiteral("secret-token"));
-        setPage("all", 1, {{1, false}, {2, true}, {3, false}}, {{"current_page", 1}, {"last_page", 2}, {"unread_count", 3}});
-        setPage("all", 2, {{4, false}}, {{"current_page", 2}, {"last_page", 2}, {"unread_count", 3}});
+        setPage("all", 1, {{1, false}, {2, true}, {3, false}},
+                {{"current_page", 1}, {"per_page", 3}, {"last_page", 2}, {"unread_count", 3}});
+        setPage("all", 2, {{4, false}}, {{"current_page", 2}, {"per_page", 3}, {"last_page", 2}, {"unread_count", 3}});
         setPage("unread", 1, {{1, false}, {3, false}, {4, false}}, {{"unread_count", 3}});
     }
 
@@ -122,12 +142,59 @@ private Q_SLOTS:
         QCOMPARE(box->state().voicemails.size(), 3);
         QVERIFY(!box->state().hasMore);  // no "last_page": 1 < 1 is false
 
-        // Switching while a load runs changes the filter but loads nothing.
+        // Switching while a load runs loads the new filter; the page the
+        // running load gets for the old one is dropped.
         auto running = box->refresh();
         awaitSync(box->setFilter(VoicemailFilter::all));
         awaitSync(std::move(running));
-        QCOMPARE(listRequests(), 3);
+        QCOMPARE(listRequests(), 4);
         QVERIFY(box->state().filter == VoicemailFilter::all);
+        QCOMPARE(idsOf(box->state().voicemails), (QList<qint64>{1, 2, 3}));
+        QVERIFY(!box->state().isLoading);
+
+        // A next page still on its way when the filter changes is not
+        // appended to the other filter's list.
+        auto more = box->loadMore();
+        awaitSync(box->setFilter(VoicemailFilter::unread));
+        awaitSync(std::move(more));
+        QCOMPARE(idsOf(box->state().voicemails), (QList<qint64>{1, 3, 4}));
+        QVERIFY(!box->state().isLoadingMore);
+        QVERIFY(!box->state().hasMore);
+    }
+
+    // The list changes at the server between two pages: the rows shown end
+    // up as the server lists them, none skipped and none twice.
+    void pagesAfterTheListChanged_data() {
+        QTest::addColumn<QList<qint64>>("before");
+        QTest::addColumn<QList<qint64>>("after");  // the server's list once the first page is shown
+        QTest::addColumn<QList<qint64>>("deleted");  // deleted through the holder
+        QTest::addColumn<QList<qint64>>("shown");
+        const QList<qint64> seven{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("unchanged") << seven << seven << QList<qint64>{} << seven;
+        QTest::newRow("one deleted") << seven << QList<qint64>{1, 3, 4, 5, 6, 7} << QList<qint64>{2}
+                                     << QList<qint64>{1, 3, 4, 5, 6, 7};
+        QTest::newRow("a whole page deleted") << seven << QList<qint64>{4, 5, 6, 7} << QList<qint64>{1, 2, 3}
+                                              << QList<qint64>{4, 5, 6, 7};
+        QTest::newRow("one new on top") << seven << QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7} << QList<qint64>{}
+                                        << seven;
+        QTest::newRow("a page of new ones on top") << seven << QList<qint64>{-2, -1, 0, 1, 2, 3, 4, 5, 6, 7}
+                                                   << QList<qint64>{} << seven;
+    }
+    void pagesAfterTheListChanged() {
+        QFETCH(QList<qint64>, before);
+        QFETCH(QList<qint64>, after);
+        QFETCH(QList<qint64>, deleted);
+        serveRows("all", before, 3);
+        auto box = notifier();
+        awaitSync(box->load());
+        QCOMPARE(box->state().voicemails.size(), 3);
+        for (qint64 id : deleted)
+            awaitSync(box->deleteVoicemail(id));
+        serveRows("all", after, 3);
+        for (int i = 0; i < 10 && box->state().hasMore; ++i)
+            awaitSync(box->loadMore());
+        QVERIFY(!box->state().hasMore);
+        QTEST(idsOf(box->state().voicemails), "shown");
     }
 
     void marksAdjustTheCount() {

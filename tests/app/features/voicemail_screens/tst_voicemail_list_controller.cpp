@@ -54,14 +54,15 @@ private Q_SLOTS:
         m_server.server.route(ApiEndpoints::voicemails, [this](const QHttpServerRequest &request) {
             m_server.record(request);
             const bool unread = QUrlQuery(request.url()).queryItemValue("status") == QLatin1String("unread");
-            // 1 unread with a number, 2 read with a number, 3 unread without one.
+            // 1 unread with a number, 2 read with a number, 3 unread without
+            // one; three a page.
             const QJsonArray all{QJsonObject{{"id", 1}, {"duration", 20}, {"is_read", false}, {"caller_number", "1999"}},
                                  QJsonObject{{"id", 2}, {"duration", 20}, {"is_read", true}, {"caller_number", "1002"}},
                                  QJsonObject{{"id", 3}, {"duration", 20}, {"is_read", false}}};
             const int page = QUrlQuery(request.url()).queryItemValue("page").toInt();
             return QHttpServerResponse(QJsonObject{
                 {"data", unread ? m_unreadPage : (page == 1 ? all : QJsonArray{})},
-                {"meta", QJsonObject{{"current_page", page}, {"last_page", m_lastPage}, {"unread_count", 2}}}});
+                {"meta", QJsonObject{{"current_page", page}, {"per_page", 3}, {"last_page", m_lastPage}, {"unread_count", 2}}}});
         });
         const auto change = [this](qint64, const QHttpServerRequest &request) {
             m_server.record(request);

@@ -131,14 +131,19 @@ MessagingWebSocketService::~MessagingWebSocketService() {
 void MessagingWebSocketService::setState(WebSocketState state) {
     if (state == m_state)
         return;
-    m_state = state;
+    const WebSocketState previous = std::exchange(m_state, state);
+    bool cameBack = false;
     if (state == WebSocketState::connected) {
         m_failedConnects = 0;
         m_retryTimer.stop();
+        cameBack = std::exchange(m_missedEvents, false);
         const QSet<QString> pending = std::exchange(m_pendingChannels, {});
         for (const QString &channel : pending)
             subscribe(channel);
-    } else if (state == WebSocketState::error && m_wanted && !m_retryTimer.isActive()) {
+    } else if (m_wanted && (previous == WebSocketState::connected || state == WebSocketState::error)) {
+        m_missedEvents = true;
+    }
+    if (state == WebSocketState::error && m_wanted && !m_retryTimer.isActive()) {
         qint64 delay = m_options.retryMin.count();
         for (int i = 0; i < m_failedConnects && delay < m_options.retryMax.count(); ++i)
             delay *= 2;
@@ -154,6 +159,10 @@ void MessagingWebSocketService::setState(WebSocketState state) {
         m_errorText = tls ? TlsTrust::screenText(tls->host, tls->reasons) : m_client->errorText();
     }
     Q_EMIT stateChanged(state);
+    if (cameBack && m_state == WebSocketState::connected) {
+        qCInfo(lcMessaging) << "WebSocket reconnected; fetching what was sent meanwhile";
+        Q_EMIT reconnected();
+    }
 }
 
 QCoro::Task<> MessagingWebSocketService::connect() {
@@ -313,6 +322,7 @@ void MessagingWebSocketService::disconnect() {
     m_wanted = false;
     m_retryTimer.stop();
     m_failedConnects = 0;
+    m_missedEvents = false;
     m_pendingChannels.clear();
     try {
         for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
@@ -386,9 +396,16 @@ void MessagingWebSocketService::handleChannelEvent(const QString &channel, const
     if (route == routes.constEnd() && !isConversation)
         return;
 
+    std::optional<qint64> phoneNumberId;
+    if (isPhoneNumber) {
+        bool ok = false;
+        const qint64 id = channel.mid(phoneNumberChannelPrefix.size()).toLongLong(&ok, 10);
+        if (ok)
+            phoneNumberId = id;
+    }
     const std::optional<QJsonObject> payload = extractPayload(data);
     if (route != routes.constEnd() && payload)
-        handleSpecific(*route, *payload);
+        handleSpecific(*route, *payload, phoneNumberId);
     if (isConversation) {
         qCDebug(lcMessaging).noquote() << "Event" << event << "on" << channel << "data:" << textForm(data);
         if (payload)
@@ -396,7 +413,8 @@ void MessagingWebSocketService::handleChannelEvent(const QString &channel, const
     }
 }
 
-void MessagingWebSocketService::handleSpecific(const Route &route, const QJsonObject &payload) {
+void MessagingWebSocketService::handleSpecific(const Route &route, const QJsonObject &payload,
+                                               std::optional<qint64> phoneNumberId) {
     switch (route.payload) {
     case Payload::message:
         try {
@@ -405,7 +423,10 @@ void MessagingWebSocketService::handleSpecific(const Route &route, const QJsonOb
                 return;
             if (!member.isObject())
                 throw EventReadError(QStringLiteral("\"message\" must be an object"));
-            publishMessage(TimelineMessage::fromJson(member.toObject()), route.feed);
+            const TimelineMessage message = TimelineMessage::fromJson(member.toObject());
+            if (phoneNumberId)
+                Q_EMIT phoneNumberMessage(*phoneNumberId, message);
+            publishMessage(message, route.feed);
         } catch (const std::exception &e) {
             qCWarning(lcMessaging).noquote() << "Failed to parse message event: " + QString::fromUtf8(e.what());
         }

@@ -92,6 +92,13 @@ Q_SIGNALS:
     void onMessageReceived(const corvane::TimelineMessage &message);
     void onMessageSent(const corvane::TimelineMessage &message);
     void onMessageStatusUpdated(const corvane::MessageStatusUpdate &update);
+    /// A message on a number's channel, with the number: sent before the
+    /// same message goes out on its feed.
+    void phoneNumberMessage(qint64 phoneNumberId, const corvane::TimelineMessage &message);
+    /// The connection is up again after it was down while wanted (a drop,
+    /// a refused or failed connect): whatever was sent meanwhile reached
+    /// nobody and has to be fetched. Not sent for the first connect.
+    void reconnected();
 
 private:
     enum class Payload { message, status, delivery };
@@ -104,7 +111,7 @@ private:
     void setState(WebSocketState state);
     void createClient(const BroadcastConfig &config, const QString &authEndpoint);
     void subscribe(const QString &channelName);
-    void handleSpecific(const Route &route, const QJsonObject &payload);
+    void handleSpecific(const Route &route, const QJsonObject &payload, std::optional<qint64> phoneNumberId);
     void handleGeneric(const QString &event, const QJsonObject &payload);
     void publishMessage(const TimelineMessage &message, Feed feed);
     void publishByDirection(const TimelineMessage &message);
@@ -123,6 +130,9 @@ private:
     /// followed by another connect after the back-off.
     bool m_wanted = false;
     int m_failedConnects = 0;
+    /// The connection went down (or never came up) since connect() was
+    /// asked for: the next connected state is a reconnection.
+    bool m_missedEvents = false;
     QTimer m_retryTimer;
     /// Channels asked for while not connected, subscribed on connecting.
     QSet<QString> m_pendingChannels;

@@ -5,6 +5,7 @@
 #include "core/utils/Logging.h"
 #include "features/notifications/data/NotificationService.h"
 
+#include <QHash>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -35,6 +36,32 @@ QList<Conversation> sortedByActivity(QList<Conversation> conversations) {
     return conversations;
 }
 
+QList<Conversation> mergeConversations(const QList<Conversation> &held, const QList<Conversation> &fetched) {
+    QHash<qint64, const Conversation *> heldById;
+    for (const auto &conversation : held)
+        heldById.insert(conversation.id, &conversation);
+    QList<Conversation> merged;
+    QSet<qint64> seen;
+    for (const auto &row : fetched) {
+        if (seen.contains(row.id))
+            continue;
+        seen.insert(row.id);
+        Conversation conversation = row;
+        if (const Conversation *kept = heldById.value(row.id)) {
+            // Ids of messages grow with time on the server.
+            const bool heldIsNewer = kept->lastMessage
+                                     && (!row.lastMessage || kept->lastMessage->id > row.lastMessage->id);
+            if (heldIsNewer) {
+                conversation.lastMessage = kept->lastMessage;
+                conversation.lastMessageAt = kept->lastMessageAt;
+                conversation.unreadCount = std::max(kept->unreadCount, row.unreadCount);
+            }
+        }
+        merged.append(std::move(conversation));
+    }
+    return sortedByActivity(std::move(merged));
+}
+
 ConversationsNotifier::ConversationsNotifier(MessagingServices services, QObject *parent)
     : StateNotifier(ConversationsState{}, parent), m_services(std::move(services)) {}
 
@@ -42,6 +69,8 @@ void ConversationsNotifier::dispose() {
     m_disposed = true;
     QObject::disconnect(m_receivedListener);
     QObject::disconnect(m_sentListener);
+    QObject::disconnect(m_numberListener);
+    QObject::disconnect(m_reconnectListener);
 }
 
 QCoro::Task<> ConversationsNotifier::loadPhoneNumbers() {
@@ -86,22 +115,26 @@ QCoro::Task<> ConversationsNotifier::loadPhoneNumbers() {
 }
 
 QCoro::Task<> ConversationsNotifier::connectRealtime(QList<PhoneNumber> numbers) {
-    QPointer<ConversationsNotifier> self(this);
     auto webSocket = m_services.webSocket;
-    try {
-        if (webSocket->state() != WebSocketState::connected) {
-            co_await webSocket->connect();
-            if (isGone(self))
-                co_return;
-        }
-        for (const auto &number : numbers)
-            webSocket->subscribeToPhoneNumber(number.id);
-        QObject::disconnect(m_receivedListener);
-        QObject::disconnect(m_sentListener);
-        m_receivedListener = connect(webSocket.get(), &MessagingWebSocketService::onMessageReceived, this,
-                                     &ConversationsNotifier::handleNewMessage);
-        m_sentListener = connect(webSocket.get(), &MessagingWebSocketService::onMessageSent, this,
+    // Listening and the numbers' channels come first: the connection may
+    // drop and come back before connect() has seen it up, and a channel
+    // asked for before the connection is subscribed once it is.
+    QObject::disconnect(m_receivedListener);
+    QObject::disconnect(m_sentListener);
+    QObject::disconnect(m_numberListener);
+    QObject::disconnect(m_reconnectListener);
+    m_numberListener = connect(webSocket.get(), &MessagingWebSocketService::phoneNumberMessage, this,
+                               &ConversationsNotifier::handleNumberMessage);
+    m_reconnectListener = connect(webSocket.get(), &MessagingWebSocketService::reconnected, this, [this] { backfill(); });
+    m_receivedListener = connect(webSocket.get(), &MessagingWebSocketService::onMessageReceived, this,
                                  &ConversationsNotifier::handleNewMessage);
+    m_sentListener = connect(webSocket.get(), &MessagingWebSocketService::onMessageSent, this,
+                             &ConversationsNotifier::handleNewMessage);
+    for (const auto &number : numbers)
+        webSocket->subscribeToPhoneNumber(number.id);
+    try {
+        if (webSocket->state() != WebSocketState::connected)
+            co_await webSocket->connect();
     } catch (const std::exception &e) {
         qCDebug(lcMessaging).noquote() << "WebSocket connection failed: " + QString::fromUtf8(e.what());
     }
@@ -110,33 +143,115 @@ QCoro::Task<> ConversationsNotifier::connectRealtime(QList<PhoneNumber> numbers)
 QCoro::Task<> ConversationsNotifier::selectPhoneNumber(qint64 phoneNumberId) {
     if (m_disposed)
         co_return;
-    QPointer<ConversationsNotifier> self(this);
-    auto repository = m_services.repository;
     update([phoneNumberId](ConversationsState &s) {
         s.selectedPhoneNumberId = phoneNumberId;
         s.isLoadingConversations = true;
         s.error.reset();
     });
+    co_await reloadConversations(phoneNumberId, false);
+}
+
+QCoro::Task<> ConversationsNotifier::reloadConversations(qint64 phoneNumberId, bool quiet) {
+    QPointer<ConversationsNotifier> self(this);
+    auto repository = m_services.repository;
+    const quint64 request = ++m_reloadsAsked;
     std::exception_ptr failure;
     try {
         QList<Conversation> conversations = co_await repository->fetchConversations(phoneNumberId);
         if (isGone(self))
             co_return;
-        update([&conversations](ConversationsState &s) {
-            s.conversations = sortedByActivity(std::move(conversations));
-            s.isLoadingConversations = false;
-            s.error.reset();
+        // Another number was selected meanwhile (its own load fills the
+        // list), or a later reload has already answered.
+        if (state().selectedPhoneNumberId != phoneNumberId)
+            co_return;
+        if (request < m_reloadApplied) {
+            if (!quiet)
+                update([](ConversationsState &s) { s.isLoadingConversations = false; });
+            co_return;
+        }
+        m_reloadApplied = request;
+        QList<Conversation> merged = mergeConversations(state().conversations, conversations);
+        // What arrived in the conversation open on screen is read there.
+        for (auto &conversation : merged) {
+            if (conversation.unreadCount > 0 && isOnScreen(conversation.id)) {
+                conversation.unreadCount = 0;
+                markReadOnServer(repository, conversation.id);
+            }
+        }
+        update([&merged, quiet](ConversationsState &s) {
+            s.conversations = std::move(merged);
+            if (!quiet) {
+                s.isLoadingConversations = false;
+                s.error.reset();
+            }
         });
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (isGone(self))
+    if (isGone(self) || state().selectedPhoneNumberId != phoneNumberId)
         co_return;
+    if (quiet) {
+        qCInfo(lcMessaging).noquote() << "Could not fetch the conversations after reconnecting:" << failureText(failure);
+        co_return;
+    }
     update([&failure](ConversationsState &s) {
         s.isLoadingConversations = false;
         s.error = failureText(failure);
     });
+}
+
+QCoro::Task<> ConversationsNotifier::backfill() {
+    if (m_disposed)
+        co_return;
+    QPointer<ConversationsNotifier> self(this);
+    auto repository = m_services.repository;
+    try {
+        QList<PhoneNumber> numbers = co_await repository->fetchPhoneNumbers();
+        if (isGone(self))
+            co_return;
+        update([&numbers](ConversationsState &s) {
+            // The badges as the server counts them; the list is the server's.
+            s.phoneNumbers = numbers;
+        });
+        m_otherNumberMessages.clear();
+    } catch (const std::exception &e) {
+        qCInfo(lcMessaging) << "Could not fetch the numbers after reconnecting:" << e.what();
+    }
+    if (isGone(self) || !state().selectedPhoneNumberId)
+        co_return;
+    co_await reloadConversations(*state().selectedPhoneNumberId, true);
+}
+
+void ConversationsNotifier::handleNumberMessage(qint64 phoneNumberId, const TimelineMessage &received) {
+    if (m_disposed || !state().selectedPhoneNumberId || *state().selectedPhoneNumberId == phoneNumberId)
+        return;
+    if (m_otherNumberMessages.contains(received.id))
+        return;
+    m_otherNumberMessages.insert(received.id);
+    const std::optional<qint64> userId = m_services.signedInUserId ? m_services.signedInUserId() : std::nullopt;
+    const TimelineMessage message = applyDirectionRule(received, userId);
+    update([phoneNumberId, &message](ConversationsState &s) {
+        for (auto &number : s.phoneNumbers) {
+            if (number.id != phoneNumberId)
+                continue;
+            if (message.isInbound())
+                number.unreadMessagesCount += 1;
+            number.hasActivity = true;
+            if (message.createdAt.isValid())
+                number.lastActivityAt = message.createdAt;
+        }
+    });
+    if (!message.isInbound() || !m_services.container)
+        return;
+    const QString senderName = message.sender ? message.sender->name : QStringLiteral("Unknown");
+    const QString conversationId = message.conversationId ? QString::number(*message.conversationId) : QString();
+    try {
+        m_services.container->read(notificationServiceProvider)
+            ->showIncomingMessageFromWebSocket(conversationId, senderName, QString());
+    } catch (const std::exception &e) {
+        qCWarning(lcMessaging) << "Could not ask for a message notification:" << e.what();
+    }
 }
 
 QCoro::Task<> ConversationsNotifier::refresh() {
@@ -147,6 +262,9 @@ QCoro::Task<> ConversationsNotifier::refresh() {
 
 void ConversationsNotifier::handleNewMessage(const TimelineMessage &received) {
     if (m_disposed)
+        return;
+    // Another number's message: its badge was raised when it came in.
+    if (m_otherNumberMessages.contains(received.id))
         return;
     if (!received.conversationId) {
         refresh();

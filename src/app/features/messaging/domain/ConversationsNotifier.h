@@ -6,6 +6,7 @@
 #include "features/messaging/domain/MessagingServices.h"
 
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
@@ -26,6 +27,13 @@ struct ConversationsState {
 /// Newest `lastMessageAt` first; a conversation without one sorts as if its
 /// last activity were 1 January 1970, 00:00 local time.
 QList<Conversation> sortedByActivity(QList<Conversation> conversations);
+
+/// The list after a reload: the fetched rows in place of the held ones
+/// (once each), except that a held row whose newest message is newer than
+/// the fetched one's keeps its preview and count (a live message that
+/// arrived while the list was being fetched); held rows the server no longer
+/// lists are gone.
+QList<Conversation> mergeConversations(const QList<Conversation> &held, const QList<Conversation> &fetched);
 
 class ConversationsNotifier : public StateNotifier<ConversationsState> {
     Q_OBJECT
@@ -51,7 +59,17 @@ public:
 
 private:
     QCoro::Task<> connectRealtime(QList<PhoneNumber> numbers);
+    /// Fetches the selected number's conversations and merges them in; a
+    /// list answered for a number no longer selected is dropped. Quiet: no
+    /// loading state, and a failure is only logged.
+    QCoro::Task<> reloadConversations(qint64 phoneNumberId, bool quiet);
+    /// After the channel was down: the numbers' badges and the selected
+    /// number's list as the server has them now.
+    QCoro::Task<> backfill();
     void handleNewMessage(const TimelineMessage &message);
+    /// A message on another number's channel raises that number's badge
+    /// and leaves the selected number's list alone.
+    void handleNumberMessage(qint64 phoneNumberId, const TimelineMessage &message);
     bool isGone(const QPointer<ConversationsNotifier> &self) const { return !self || self->m_disposed; }
     /// The conversation is the one the timeline shows (the notification
     /// service's active conversation).
@@ -61,6 +79,12 @@ private:
     MessagingServices m_services;
     QMetaObject::Connection m_receivedListener;
     QMetaObject::Connection m_sentListener;
+    QMetaObject::Connection m_numberListener;
+    QMetaObject::Connection m_reconnectListener;
+    /// Messages of numbers that are not selected, counted on their badge.
+    QSet<qint64> m_otherNumberMessages;
+    quint64 m_reloadsAsked = 0;
+    quint64 m_reloadApplied = 0;
     bool m_disposed = false;
 };
 

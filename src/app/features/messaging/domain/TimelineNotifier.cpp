@@ -4,6 +4,10 @@
 #include "core/utils/Logging.h"
 #include "features/messaging/domain/ConversationsNotifier.h"
 
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
 #include <algorithm>
 #include "core/error/ErrorHandler.h"
 
@@ -29,7 +33,34 @@ void applyPaging(TimelineState &s, const MessagesResponse &page) {
     s.error.reset();
 }
 
+// How far a status has come; a change never goes back.
+int statusRank(const std::optional<QString> &status) {
+    if (!status)
+        return 0;
+    static const QHash<QString, int> ranks{{QStringLiteral("queued"), 1},    {QStringLiteral("sending"), 1},
+                                           {QStringLiteral("sent"), 2},      {QStringLiteral("delivered"), 3},
+                                           {QStringLiteral("read"), 4},      {QStringLiteral("failed"), 4}};
+    return ranks.value(*status, 0);
+}
+
 } // namespace
+
+QList<TimelineMessage> mergeMessages(const QList<TimelineMessage> &held, const QList<TimelineMessage> &fetched) {
+    QMap<qint64, TimelineMessage> byId;
+    for (const auto &message : held)
+        byId.insert(message.id, message);
+    for (const auto &message : fetched) {
+        const auto kept = byId.constFind(message.id);
+        if (kept != byId.constEnd() && statusRank(kept->status) > statusRank(message.status)) {
+            TimelineMessage fresher = message;
+            fresher.status = kept->status;
+            byId.insert(message.id, fresher);
+        } else {
+            byId.insert(message.id, message);
+        }
+    }
+    return byId.values();
+}
 
 TimelineNotifier::TimelineNotifier(qint64 conversationId, MessagingServices services, QObject *parent)
     : StateNotifier(TimelineState{}, parent), m_conversationId(conversationId), m_services(std::move(services)) {}
@@ -51,20 +82,21 @@ QCoro::Task<> TimelineNotifier::load() {
         s.isLoading = true;
         s.error.reset();
     });
+    // Listening starts before the page is asked for: a message that arrives
+    // while the page or the read mark is on its way is merged in, not lost.
+    subscribeToLiveEvents();
     std::exception_ptr failure;
     try {
         const MessagesResponse page = co_await repository->fetchMessages(conversationId);
         if (isGone(self))
             co_return;
         update([&page](TimelineState &s) {
-            s.messages = page.data;
+            s.messages = mergeMessages(s.messages, page.data);
             s.isLoading = false;
             applyPaging(s, page);
         });
+        m_loaded = true;
         co_await repository->markAsRead(conversationId);
-        if (isGone(self))
-            co_return;
-        subscribeToLiveEvents();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -83,6 +115,7 @@ void TimelineNotifier::subscribeToLiveEvents() {
     for (const auto &listener : std::as_const(m_listeners))
         QObject::disconnect(listener);
     m_listeners = {
+        connect(webSocket, &MessagingWebSocketService::reconnected, this, [this] { backfill(); }),
         connect(webSocket, &MessagingWebSocketService::onMessageReceived, this, &TimelineNotifier::handleNewMessage),
         connect(webSocket, &MessagingWebSocketService::onMessageSent, this, &TimelineNotifier::handleNewMessage),
         connect(webSocket, &MessagingWebSocketService::onMessageStatusUpdated, this,
@@ -108,7 +141,7 @@ QCoro::Task<> TimelineNotifier::loadMore() {
         if (isGone(self))
             co_return;
         update([&page](TimelineState &s) {
-            s.messages = page.data + s.messages;
+            s.messages = mergeMessages(s.messages, page.data);
             s.isLoadingMore = false;
             applyPaging(s, page);
         });
@@ -122,6 +155,70 @@ QCoro::Task<> TimelineNotifier::loadMore() {
         s.isLoadingMore = false;
         s.error = failureText(failure);
     });
+}
+
+QCoro::Task<> TimelineNotifier::backfill() {
+    if (m_disposed || !m_loaded)
+        co_return;
+    if (m_backfilling) {
+        // Down again while fetching: what was sent since is fetched after.
+        m_backfillAgain = true;
+        co_return;
+    }
+    QPointer<TimelineNotifier> self(this);
+    auto repository = m_services.repository;
+    const qint64 conversationId = m_conversationId;
+    m_backfilling = true;
+    m_backfillAgain = false;
+    const auto &held = state().messages;
+    const std::optional<qint64> newestHeld = held.isEmpty() ? std::nullopt : std::optional<qint64>(held.last().id);
+    QList<TimelineMessage> fetched;
+    try {
+        // A long outage can leave more than a page: older pages follow
+        // until they reach what is held (a bounded number of them).
+        std::optional<qint64> beforeId;
+        for (int pages = 0; pages < 20; ++pages) {
+            const MessagesResponse page = co_await repository->fetchMessages(conversationId, beforeId);
+            if (isGone(self))
+                co_return;
+            fetched = page.data + fetched;
+            if (page.data.isEmpty() || !newestHeld || page.data.first().id <= *newestHeld || !page.hasMore
+                || !page.nextCursor)
+                break;
+            bool ok = false;
+            const qint64 cursor = page.nextCursor->toLongLong(&ok, 10);
+            if (!ok)
+                break;
+            beforeId = cursor;
+        }
+    } catch (const std::exception &e) {
+        qCInfo(lcMessaging) << "Could not fetch conversation" << conversationId << "after reconnecting:" << e.what();
+    }
+    if (isGone(self))
+        co_return;
+    m_backfilling = false;
+    if (m_backfillAgain)
+        backfill();
+    if (fetched.isEmpty())
+        co_return;
+    QSet<qint64> heldIds;
+    for (const auto &message : state().messages)
+        heldIds.insert(message.id);
+    const std::optional<qint64> userId = m_services.signedInUserId ? m_services.signedInUserId() : std::nullopt;
+    QList<TimelineMessage> arrived;
+    for (const auto &message : fetched) {
+        if (!heldIds.contains(message.id))
+            arrived.append(applyDirectionRule(message, userId));
+    }
+    update([&fetched](TimelineState &s) {
+        s.messages = mergeMessages(s.messages, fetched);
+        s.error.reset();
+    });
+    if (arrived.isEmpty())
+        co_return;
+    qCInfo(lcMessaging) << arrived.size() << "message(s) of conversation" << conversationId << "fetched after reconnecting";
+    markReadInBackground(m_services.repository, conversationId);
+    updateConversationsPreview(arrived.last());
 }
 
 void TimelineNotifier::handleNewMessage(const TimelineMessage &received) {

@@ -26,6 +26,12 @@ struct TimelineState {
     bool operator==(const TimelineState &) const = default;
 };
 
+/// Held and fetched messages together, once each, oldest first (the
+/// server pages by message id: ids grow with time). A message in both takes the fetched copy,
+/// unless the held one's status is further along (a status change that
+/// arrived live while the page was being fetched).
+QList<TimelineMessage> mergeMessages(const QList<TimelineMessage> &held, const QList<TimelineMessage> &fetched);
+
 class TimelineNotifier : public StateNotifier<TimelineState> {
     Q_OBJECT
 public:
@@ -50,6 +56,9 @@ public:
 
 private:
     void subscribeToLiveEvents();
+    /// After the channel was down: the newest page, and older ones until
+    /// they meet what is held, merged in.
+    QCoro::Task<> backfill();
     void handleNewMessage(const TimelineMessage &message);
     void handleStatusUpdate(const MessageStatusUpdate &statusUpdate);
     void updateConversationsPreview(const TimelineMessage &message);
@@ -59,6 +68,10 @@ private:
     MessagingServices m_services;
     QList<QMetaObject::Connection> m_listeners;
     bool m_disposed = false;
+    /// A first page has been shown: a reconnection has something to fill.
+    bool m_loaded = false;
+    bool m_backfilling = false;
+    bool m_backfillAgain = false;
 };
 
 inline const Family<TimelineNotifier, qint64> timelineProvider{

@@ -5,6 +5,7 @@
 #include "core/utils/Logging.h"
 
 #include <QPointer>
+#include <QSet>
 
 namespace corvane {
 
@@ -57,19 +58,42 @@ void applyPaging(VoicemailsState &s, const VoicemailsMeta &meta, int page) {
 void rewind(VoicemailsState &s) {
     s.hasMore = true;
     s.currentPage = 1;
+    s.isLoadingMore = false;
 }
 } // namespace
 
+QList<Voicemail> appendNewVoicemails(QList<Voicemail> held, const QList<Voicemail> &page) {
+    QSet<qint64> ids;
+    for (const Voicemail &v : std::as_const(held))
+        ids.insert(v.id);
+    for (const Voicemail &v : page) {
+        if (!ids.contains(v.id)) {
+            ids.insert(v.id);
+            held.append(v);
+        }
+    }
+    return held;
+}
+
+int nextVoicemailPage(qsizetype held, int perPage) {
+    if (perPage < 1)
+        perPage = VoicemailApi::perPage;
+    return int(held / perPage) + 1;
+}
+
 QCoro::Task<> VoicemailsNotifier::load() {
-    if (state().isLoading)
+    if (state().isLoading && m_loadingGeneration == m_generation)
         co_return;
+    const quint64 generation = m_generation;
+    m_loadingGeneration = generation;
     update([](VoicemailsState &s) {
         s.isLoading = true;
         s.error.reset();
     });
     QPointer<VoicemailsNotifier> self(this);
     const PageResult result = co_await fetchPage(m_api, 1, state().filter);
-    if (!self)
+    // Gone, or the list started over for another filter meanwhile.
+    if (!self || generation != m_generation)
         co_return;
     if (!result.page) {
         qCDebug(lcVoicemail).noquote() << "Failed to load voicemails: " + describe(result.failure);
@@ -79,35 +103,54 @@ QCoro::Task<> VoicemailsNotifier::load() {
         });
         co_return;
     }
+    if (result.page->meta.perPage > 0)
+        m_perPage = result.page->meta.perPage;
     update([&result](VoicemailsState &s) {
-        s.voicemails = result.page->data;
+        s.voicemails = appendNewVoicemails({}, result.page->data);
         s.isLoading = false;
         applyPaging(s, result.page->meta, 1);
     });
 }
 
 QCoro::Task<> VoicemailsNotifier::loadMore() {
-    if (state().isLoadingMore || !state().hasMore)
+    if (state().isLoadingMore || !state().hasMore || state().isLoading)
         co_return;
     update([](VoicemailsState &s) { s.isLoadingMore = true; });
-    const int page = state().currentPage + 1;
+    const quint64 generation = m_generation;
+    const VoicemailFilter filter = state().filter;
     QPointer<VoicemailsNotifier> self(this);
-    const PageResult result = co_await fetchPage(m_api, page, state().filter);
-    if (!self)
-        co_return;
-    if (!result.page) {
-        qCDebug(lcVoicemail).noquote() << "Failed to load more voicemails: " + describe(result.failure);
-        update([](VoicemailsState &s) { s.isLoadingMore = false; });
-        co_return;
+    int page = nextVoicemailPage(state().voicemails.size(), m_perPage);
+    // New voicemails on top push held rows onto the next page: a page that
+    // brings nothing new is followed by the one after it (a few at most).
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const PageResult result = co_await fetchPage(m_api, page, filter);
+        if (!self || generation != m_generation)
+            co_return;
+        if (!result.page) {
+            qCDebug(lcVoicemail).noquote() << "Failed to load more voicemails: " + describe(result.failure);
+            update([](VoicemailsState &s) { s.isLoadingMore = false; });
+            co_return;
+        }
+        if (result.page->meta.perPage > 0)
+            m_perPage = result.page->meta.perPage;
+        const qsizetype before = state().voicemails.size();
+        QList<Voicemail> merged = appendNewVoicemails(state().voicemails, result.page->data);
+        const bool grew = merged.size() > before;
+        const bool last = result.page->meta.currentPage >= result.page->meta.lastPage || result.page->data.isEmpty();
+        if (grew || last || attempt == 4) {
+            update([&result, &merged, page](VoicemailsState &s) {
+                s.voicemails = std::move(merged);
+                s.isLoadingMore = false;
+                applyPaging(s, result.page->meta, page);
+            });
+            co_return;
+        }
+        ++page;
     }
-    update([&result, page](VoicemailsState &s) {
-        s.voicemails += result.page->data;
-        s.isLoadingMore = false;
-        applyPaging(s, result.page->meta, page);
-    });
 }
 
 QCoro::Task<> VoicemailsNotifier::refresh() {
+    ++m_generation;
     update(rewind);
     co_await load();
 }
@@ -115,6 +158,7 @@ QCoro::Task<> VoicemailsNotifier::refresh() {
 QCoro::Task<> VoicemailsNotifier::setFilter(VoicemailFilter filter) {
     if (filter == state().filter)
         co_return;
+    ++m_generation;
     update([filter](VoicemailsState &s) {
         rewind(s);
         s.filter = filter;

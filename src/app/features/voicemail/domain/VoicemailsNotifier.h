@@ -42,7 +42,23 @@ public:
 
 private:
     std::shared_ptr<VoicemailApi> m_api;
+    /// Bumped when the list starts over (another filter, a refresh): a page
+    /// answered for an earlier one is dropped.
+    quint64 m_generation = 0;
+    quint64 m_loadingGeneration = 0;
+    int m_perPage = VoicemailApi::perPage;
 };
+
+/// `held` with the rows of `page` it lacks appended, in the page's order: a
+/// row the server moved to the next page (a new voicemail on top) is not
+/// shown twice.
+QList<Voicemail> appendNewVoicemails(QList<Voicemail> held, const QList<Voicemail> &page);
+
+/// The page whose rows follow the `held` rows the list shows, when the
+/// server lists `perPage` a page. A deleted row moves every later row one
+/// place up, so the next page is found by how many rows are held, not by
+/// counting pages.
+int nextVoicemailPage(qsizetype held, int perPage);
 
 inline const Provider<VoicemailsNotifier> voicemailsProvider{
     QStringLiteral("voicemailsProvider"),
