@@ -24,19 +24,18 @@ struct SignedInRun {
     corvane::test::DevPbxProcess devpbx;
     std::unique_ptr<DevPbxClient> dev;
     std::unique_ptr<ClientRun> run;
-    /// Runs once devpbx is up and before the client starts (e.g. to take a
-    /// service of devpbx down for the sign-in); false with the reason stops
-    /// the start.
+    /// Runs once devpbx is up and before the client starts (data the client
+    /// must find at its first load, or a service of devpbx taken down for
+    /// the sign-in); false with the reason stops the start.
     std::function<bool(QString *why)> beforeSignIn;
 
     QString baseUrl() const { return devpbx.ready.value(QStringLiteral("base_url")).toString(); }
     QJsonObject botStatus() { return dev->get(QStringLiteral("/dev/state"))[QStringLiteral("bot")].toObject(); }
 
-    /// Starts devpbx, waits for its bot to register, runs `beforeSignIn`
-    /// (data the client must find at its first load), then signs the client
-    /// in and waits for the phone section. False with the reason when a
-    /// step does not happen.
-    [[nodiscard]] bool start(QString *why, const std::function<bool()> &beforeSignIn = {}) {
+    /// Starts devpbx, waits for its bot to register, runs `beforeSignIn`,
+    /// then signs the client in and waits for the phone section. False with
+    /// the reason when a step does not happen.
+    [[nodiscard]] bool start(QString *why) {
         auto fail = [why](const QString &reason) {
             *why = reason;
             return false;
@@ -51,8 +50,6 @@ struct SignedInRun {
         dev = std::make_unique<DevPbxClient>(QUrl(baseUrl()));
         if (!QTest::qWaitFor([this] { return botStatus().value(QStringLiteral("registered")).toBool(); }, kWaitMs))
             return fail(QStringLiteral("the bot did not register"));
-        if (beforeSignIn && !beforeSignIn())
-            return fail(QStringLiteral("the data for the first load could not be made"));
 
         {
             corvane::SecureStorageService store(std::make_shared<corvane::KeychainSecretBackend>());

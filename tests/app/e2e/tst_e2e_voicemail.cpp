@@ -40,14 +40,14 @@ private Q_SLOTS:
             QSKIP("corvane-sipcli was built without the media engine");
         // The bot's message is there before the client's first load.
         QString why;
-        QVERIFY2(m_signedIn.start(&why,
-                                  [this] {
-                                      m_dev = m_signedIn.dev.get();
-                                      m_fromBot = addVoicemail(QStringLiteral("Echo Bot"), 6,
-                                                               QStringLiteral("Please call me back about the order."));
-                                      return m_fromBot > 0;
-                                  }),
-                 qPrintable(why));
+        m_signedIn.beforeSignIn = [this](QString *reason) {
+            m_dev = m_signedIn.dev.get();
+            m_fromBot = addVoicemail(QStringLiteral("Echo Bot"), 6, QStringLiteral("Please call me back about the order."));
+            if (m_fromBot <= 0)
+                *reason = QStringLiteral("devpbx did not take the voicemail");
+            return m_fromBot > 0;
+        };
+        QVERIFY2(m_signedIn.start(&why), qPrintable(why));
         QVERIFY2(m_signedIn.signInRest(&why), qPrintable(why));
         m_run = m_signedIn.run.get();
         m_run->window()->resize(1280, 800);
