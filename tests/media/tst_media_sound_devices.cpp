@@ -23,6 +23,7 @@ using media::MediaDeviceInfo;
 using media::MediaEngine;
 using media::MediaEngineOptions;
 using media::MediaStream;
+using test::bytesPerPacket;
 using test::runSdp;
 
 namespace {
@@ -230,9 +231,9 @@ private Q_SLOTS:
         stream->dispose();
     }
 
-    // A call opens the microphone and speakers chosen for calls. A choice
-    // made during a call applies to the next one; a chosen device that is
-    // gone leaves the call on the default.
+    // A call opens the microphone and speakers chosen for calls, and the far
+    // end hears that microphone. A choice made during a call applies to the
+    // next one; a chosen device that is gone leaves the call on the default.
     void callsUseTheChosenDevices_data()
     {
         QTest::addColumn<QString>("input");
@@ -261,6 +262,12 @@ private Q_SLOTS:
         QVERIFY(call);
         QTRY_COMPARE_WITH_TIMEOUT(devicesInUse(true), QStringList{openedInput}, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(devicesInUse(false), QStringList{openedOutput}, 10000);
+        // The far end hears the tone only from the tone microphone.
+        const double perPacket = bytesPerPacket(call->peer.get(), kSoundWaitMs);
+        if (openedInput == kToneMic)
+            QVERIFY2(perPacket > 40, qPrintable(QString::number(perPacket)));
+        else
+            QVERIFY2(perPacket > 0 && perPacket < 20, qPrintable(QString::number(perPacket)));
 
         // Choosing other devices now leaves this call where it is.
         engine.setCallDevices(kQuietMic, kHeadset);

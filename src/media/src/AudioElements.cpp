@@ -32,6 +32,29 @@ void dropAll(std::initializer_list<GstElement *> elements)
     }
 }
 
+// How much captured audio the sound server may hand over at once. A server
+// delivers a microphone in blocks of the source's latency, and some sources
+// (virtual ones, for one) only ever deliver long blocks, whatever latency the
+// stream asks for; on a busy machine a late read also meets several blocks
+// together. With the default 200 ms ring buffer everything past its end is
+// lost: such a microphone sent a call almost nothing. The size is an upper
+// bound only: a microphone that keeps up is still read in blocks of
+// latency-time (10 ms), so the delay stays what it was.
+constexpr gint64 kCaptureBufferUs = 3 * G_USEC_PER_SEC;
+
+void deepenCaptureBuffer(GstElement *element)
+{
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time")
+        && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "latency-time"))
+        g_object_set(element, "buffer-time", kCaptureBufferUs, nullptr);
+}
+
+/// autoaudiosrc makes its real source only when it starts.
+void onCaptureElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
+{
+    deepenCaptureBuffer(element);
+}
+
 } // namespace
 
 bool echoCancellationAvailable(const MediaEngineOptions &options)
@@ -117,6 +140,10 @@ GstElement *makeCaptureBin(const MediaEngineOptions &options, const AudioEndpoin
         return nullptr;
     }
     ghost(bin, convertOut, "src", "src");
+    if (!tone && from.channel.isEmpty()) {
+        deepenCaptureBuffer(source);
+        g_signal_connect(bin, "deep-element-added", G_CALLBACK(onCaptureElementAdded), nullptr);
+    }
     return bin;
 }
 
