@@ -3,8 +3,8 @@
 the same run, both started the same way under Xvfb.
 
 Each run starts each program once, in turn (the order alternates), on the same
-Xvfb with no window manager, with a fresh HOME and XDG directories, and
-measures:
+Xvfb with no window manager and the same D-Bus session bus (a desktop has
+one), with a fresh HOME and XDG directories, and measures:
   - process start -> first visible window (ms): the first MapNotify of a
     top-level window on the X server (the client shows its sign-in screen,
     Linphone its assistant);
@@ -164,19 +164,35 @@ def command(kind, build):
     return [shutil.which("linphone")]
 
 
-def one_start(kind, args, display, watcher):
+class SessionBus:
+    def __init__(self):
+        self.proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                     stdout=subprocess.PIPE, text=True)
+        self.address = self.proc.stdout.readline().strip()
+        if not self.address:
+            sys.exit("dbus-daemon did not start")
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def one_start(kind, args, display, watcher, bus):
     home = tempfile.mkdtemp(prefix=f"startup-{kind}-")
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=home,
+    env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=bus.address, QT_QPA_PLATFORM="xcb", HOME=home,
                XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-               XDG_CACHE_HOME=os.path.join(home, ".cache"))
+               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     env.pop("QT_QUICK_BACKEND", None)
     start = time.monotonic()
-    proc = subprocess.Popen(command(kind, args.build), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    log = open(os.path.join(home, "output.log"), "w+")
+    proc = subprocess.Popen(command(kind, args.build), env=env, stdout=log, stderr=subprocess.STDOUT,
                             start_new_session=True)
     try:
         time.sleep(max(0.0, args.after - (time.monotonic() - start)))
         if proc.poll() is not None:
-            raise RuntimeError(f"{kind} exited early ({proc.returncode})")
+            log.seek(0)
+            raise RuntimeError(f"{kind} exited early ({proc.returncode}): {log.read()[-600:]}")
         rss, pss = memory_kib(tree(proc.pid))
         mapped = watcher.first_after(start)
     finally:
@@ -187,6 +203,7 @@ def one_start(kind, args, display, watcher):
             except subprocess.TimeoutExpired:
                 os.killpg(proc.pid, 9)
                 proc.wait()
+        log.close()
         shutil.rmtree(home, ignore_errors=True)
     time.sleep(1.0)
     return {"window_ms": (mapped - start) * 1000 if mapped else float("nan"), "rss_mib": rss / 1024.0,
@@ -201,15 +218,17 @@ def main():
         sys.exit("corvane_desktop is missing: build the app first")
     xvfb = Xvfb()
     watcher = MapWatcher(xvfb.display)
+    bus = SessionBus()
     results = {"corvane": [], "linphone": []}
     try:
         for run in range(args.runs):
             order = ("corvane", "linphone") if run % 2 == 0 else ("linphone", "corvane")
             for kind in order:
-                r = one_start(kind, args, xvfb.display, watcher)
+                r = one_start(kind, args, xvfb.display, watcher, bus)
                 results[kind].append(r)
                 print(f"run {run + 1} {kind:9s} " + "  ".join(f"{k}={v:.1f}" for k, v in r.items()), flush=True)
     finally:
+        bus.stop()
         watcher.stop()
         xvfb.stop()
 
