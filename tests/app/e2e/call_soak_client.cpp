@@ -9,6 +9,7 @@
 //   open SECTION   click the rail item; {"event":"opened","section":S,"ok":B}
 //   dial NUMBER    the dialer's keys, then its Call button;
 //                  {"event":"pressed","t_us":WALL_CLOCK_US_BEFORE_THE_CALL_CLICK}
+//   shot PATH      saves what the window shows; {"event":"shot","ok":B}
 //   {"event":"registered"} {"event":"call","type":"confirmed"|"ended"|"failed"}
 //   {"event":"stats","reports":[{"type":"inbound-rtp","packetsReceived":N}]}
 // Usage: call_soak_client BASE_URL EMAIL PASSWORD (a keyring is not needed:
@@ -181,6 +182,8 @@ int main(int argc, char **argv) {
                 std::chrono::system_clock::now().time_since_epoch());
             click(button);
             emitEvent({{"event", "pressed"}, {"t_us", double(pressed.count())}});
+        } else if (words[0] == u"shot" && words.size() == 2) {
+            emitEvent({{"event", "shot"}, {"ok", window->grabWindow().save(words[1])}});
         } else if (words[0] == u"hangup") {
             calls->hangup(QStringLiteral("active_call_button"));
         } else if (words[0] == u"stats") {
