@@ -18,7 +18,9 @@ section opened; a call adds <= 30 MiB PSS.
 section opened goes (the largest mappings, grouped by file; anonymous memory
 as one line).
 
-Usage: bench/client_memory.py [--build DIR] [--runs N] [--settle S] [--offscreen] [--detail]
+--shots DIR saves, for the first run, what the window shows at each step.
+
+Usage: bench/client_memory.py [--build DIR] [--runs N] [--settle S] [--offscreen] [--detail] [--shots DIR]
 Needs Kamailio and a build with the media engine.
 """
 import argparse
@@ -42,6 +44,7 @@ def parse_args():
     p.add_argument("--settle", type=float, default=3.0, help="seconds to wait after each step before reading")
     p.add_argument("--offscreen", action="store_true", help="the offscreen platform instead of xcb under Xvfb")
     p.add_argument("--detail", action="store_true", help="where the memory goes, for the last run")
+    p.add_argument("--shots", help="a directory for screenshots of each step (first run)")
     return p.parse_args()
 
 
@@ -114,12 +117,17 @@ def start_client(args, pbx, display):
     return agent
 
 
-def one_run(args, pbx, display, want_detail):
+def one_run(args, pbx, display, want_detail, shots):
     """The figures of one fresh client: {step: rollup}."""
     agent = start_client(args, pbx, display)
     pid = agent.proc.pid
     steps = {}
     where = None
+
+    def shot(name):
+        if shots:
+            agent.send("shot " + os.path.join(shots, name + ".png"))
+            agent.wait(lambda e: e.get("event") == "shot", 10)
     try:
         time.sleep(args.settle)
         steps["idle after sign-in"] = rollup(pid)
@@ -130,6 +138,7 @@ def one_run(args, pbx, display, want_detail):
                 raise RuntimeError(f"the {section} section did not open")
             time.sleep(args.settle / 2)
             steps[f"after {section} opened"] = rollup(pid)
+            shot(section)
         time.sleep(args.settle / 2)
         steps["idle, every section opened"] = rollup(pid)
         if want_detail:
@@ -141,6 +150,7 @@ def one_run(args, pbx, display, want_detail):
             raise RuntimeError(f"the call was not confirmed ({e and e.get('cause')})")
         time.sleep(args.settle)
         steps["in a call"] = rollup(pid)
+        shot("call")
         agent.send("hangup")
         if not agent.wait(lambda e: is_call(e, "ended", "failed"), 20):
             raise RuntimeError("the call did not end")
@@ -161,7 +171,10 @@ def main():
     try:
         pbx.wait_bot()
         for i in range(args.runs):
-            steps, w = one_run(args, pbx, xvfb and xvfb.display, args.detail and i == args.runs - 1)
+            if args.shots:
+                os.makedirs(args.shots, exist_ok=True)
+            steps, w = one_run(args, pbx, xvfb and xvfb.display, args.detail and i == args.runs - 1,
+                               args.shots if i == 0 else None)
             where = w or where
             runs.append(steps)
             print(f"run {i + 1}: " + "; ".join(f"{k} {v['Pss'] / 1024:.1f}" for k, v in steps.items()), flush=True)
