@@ -20,6 +20,18 @@
 namespace corvane {
 namespace {
 
+#ifdef __GLIBC__
+// glibc gives every thread that allocates a heap of its own, up to eight per
+// core; the render thread, the script engine's and the media threads would
+// each keep megabytes of freed memory. Two heaps are plenty for a process
+// whose work is mostly on the main thread. Set as the library loads, before
+// any of those threads exists.
+[[maybe_unused]] const int g_allocatorArenas = [] {
+    mallopt(M_ARENA_MAX, 2);
+    return 2;
+}();
+#endif
+
 struct WindowOptions {
     QSize size{950, 700};
     QSize minimumSize{400, 300};
@@ -43,14 +55,6 @@ void applyWindowOptions(QQuickWindow &window, const WindowOptions &options) {
 
 extern "C" Q_DECL_EXPORT int corvane_app_main(int argc, char **argv, const char *assetsDir) {
     using namespace corvane;
-
-#ifdef __GLIBC__
-    // glibc gives every thread that allocates its own heap, up to eight per
-    // core; the render thread, the script engine's and the media threads
-    // would each keep megabytes of freed memory. Two heaps are plenty for a
-    // process whose work is mostly on the main thread.
-    mallopt(M_ARENA_MAX, 2);
-#endif
 
     // 1. The UI toolkit first: nothing else may touch the platform before it.
     QGuiApplication app(argc, argv);
