@@ -13,8 +13,24 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace corvane {
 namespace {
+
+#ifdef __GLIBC__
+// glibc gives every thread that allocates a heap of its own, up to eight per
+// core; the render thread, the script engine's and the media threads would
+// each keep megabytes of freed memory. Two heaps are plenty for a process
+// whose work is mostly on the main thread. Set as the library loads, before
+// any of those threads exists.
+[[maybe_unused]] const int g_allocatorArenas = [] {
+    mallopt(M_ARENA_MAX, 2);
+    return 2;
+}();
+#endif
 
 struct WindowOptions {
     QSize size{950, 700};

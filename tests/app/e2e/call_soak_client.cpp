@@ -1,14 +1,21 @@
-// The real client for bench/call_soak.py's client mode: the application's
-// container, root object, QML views and window (offscreen), signed in through
-// the auth controller, with calls placed and hung up through the call
-// controller as the call screens do. It reads commands on stdin and prints
-// events as JSON lines, like corvane-sipcli, so the soak drives both alike:
+// The real client for the benches that drive it (bench/call_soak.py --client,
+// bench/client_memory.py, bench/press_to_ring.py): the application's
+// container, root object, QML views and window (offscreen or on a display),
+// signed in through the auth controller. Calls are placed and hung up through
+// the call controller as the call screens do, or through the views with
+// clicks. It reads commands on stdin and prints events as JSON lines, like
+// corvane-sipcli, so the benches drive both alike:
 //   call NUMBER | hangup | stats | quit
+//   open SECTION   click the rail item; {"event":"opened","section":S,"ok":B}
+//   dial NUMBER    the dialer's keys, then its Call button;
+//                  {"event":"pressed","t_us":WALL_CLOCK_US_BEFORE_THE_CALL_CLICK}
+//   shot PATH      saves what the window shows; {"event":"shot","ok":B}
 //   {"event":"registered"} {"event":"call","type":"confirmed"|"ended"|"failed"}
 //   {"event":"stats","reports":[{"type":"inbound-rtp","packetsReceived":N}]}
 // Usage: call_soak_client BASE_URL EMAIL PASSWORD (a keyring is not needed:
 // the secrets stay in memory).
 
+#include "ClientRun.h"
 #include "CorvaneApp.h"
 #include "core/CoreProviders.h"
 #include "features/auth/AuthProviders.h"
@@ -25,6 +32,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -96,6 +104,12 @@ int main(int argc, char **argv) {
         shownStatus = status;
     });
 
+    auto find = [window](const QString &name) { return ::test::findVisible(window->contentItem(), name); };
+    auto click = [window](QQuickItem *item) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    };
+
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     std::function<void(const QStringList &)> command;
@@ -127,6 +141,49 @@ int main(int argc, char **argv) {
             };
             auto task = place(calls, words[1]);
             Q_UNUSED(task);
+        } else if (words[0] == u"open" && words.size() == 2) {
+            // As a person does: the rail item, then the section's list.
+            const QString section = words[1];
+            QQuickItem *rail = find(QStringLiteral("rail_") + section);
+            bool ok = false;
+            if (rail) {
+                click(rail);
+                ok = QTest::qWaitFor(
+                    [&] {
+                        return root->router() && root->router()->location() == u'/' + section
+                               && find(QStringLiteral("listPane_") + section);
+                    },
+                    10000);
+                // A list section has loaded once its list shows rows.
+                if (ok && section != u"phone" && section != u"settings") {
+                    QTest::qWaitFor(
+                        [&] {
+                            QQuickItem *list = find(QStringLiteral("workspaceList"));
+                            return list && list->property("count").toInt() > 0;
+                        },
+                        10000);
+                }
+            }
+            emitEvent({{"event", "opened"}, {"section", section}, {"ok", ok}});
+        } else if (words[0] == u"dial" && words.size() == 2) {
+            bool ok = true;
+            for (const QChar digit : words[1]) {
+                QQuickItem *key = find(QStringLiteral("dialKey_") + digit);
+                ok = ok && key;
+                if (key)
+                    click(key);
+            }
+            QQuickItem *button = find(QStringLiteral("callButton"));
+            if (!ok || !button || !button->isEnabled()) {
+                emitEvent({{"event", "call"}, {"type", "failed"}, {"cause", QStringLiteral("no dialer in view")}});
+                return;
+            }
+            const auto pressed = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+            click(button);
+            emitEvent({{"event", "pressed"}, {"t_us", double(pressed.count())}});
+        } else if (words[0] == u"shot" && words.size() == 2) {
+            emitEvent({{"event", "shot"}, {"ok", window->grabWindow().save(words[1])}});
         } else if (words[0] == u"hangup") {
             calls->hangup(QStringLiteral("active_call_button"));
         } else if (words[0] == u"stats") {

@@ -29,20 +29,35 @@ Control {
     }
 
     background: Item {
+        id: glass
+
+        // The blur works on a copy of the backdrop at a quarter of the
+        // panel's resolution and is stretched over the panel: a blur this
+        // wide looks the same, and the copy and the blur's own buffers take
+        // a sixteenth of the memory (and of the work) of full-size ones.
+        readonly property int downscale: 4
+
         ShaderEffectSource {
             id: behind
-            anchors.fill: parent
+            width: Math.max(1, Math.ceil(glass.width / glass.downscale))
+            height: Math.max(1, Math.ceil(glass.height / glass.downscale))
             visible: false
             sourceItem: panel.backdrop
             sourceRect: style.backdropRect
+            textureSize: Qt.size(width, height)
             recursive: false
         }
 
         FastBlur {
-            anchors.fill: parent
+            width: behind.width
+            height: behind.height
+            transform: Scale {
+                xScale: glass.width / behind.width
+                yScale: glass.height / behind.height
+            }
             visible: panel.backdrop !== null && style.blurRadius > 0
             source: behind
-            radius: style.blurRadius
+            radius: style.blurRadius / glass.downscale
         }
 
         Rectangle {
