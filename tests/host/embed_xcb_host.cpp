@@ -162,6 +162,8 @@ int main() {
     // the view draws over the whole new area.
     host.configure(host.parent, 900, 700);
     host.configure(static_cast<xcb_window_t>(host.child), 900, 700);
+    for (int i = 0; i < 20; ++i)
+        CorvaneEngineProcessEvents(host.engine, 20);
     check(host.waitForFrame(), "a frame after the resize");
     check(host.pixel(890, 690) != 0 && host.pixel(630, 470) != 0, "the view follows the window to 900 x 700");
 

@@ -152,13 +152,13 @@ class Lifecycle(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.run = run_host(["wait-visible", 30000, "state", "resize", 1000, 700, "state", "close"], args=cls.ARGS)
+        cls.started = run_host(["wait-visible", 30000, "state", "resize", 1000, 700, "state", "close"], args=cls.ARGS)
 
     def test_exits_0_after_close(self):
-        self.assertEqual(self.run.exit_code, 0, self.run.stderr)
+        self.assertEqual(self.started.exit_code, 0, self.started.stderr)
 
     def test_project_paths_and_arguments(self):
-        run = self.run
+        run = self.started
         created = run.matching(r"EngineCreate .*")
         self.assertEqual(len(created), 1)
         data = re.escape(windows_path(BIN) + "\\data")
@@ -168,7 +168,7 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual([line[4:] for line in run.matching(r"arg .*")], self.ARGS)
 
     def test_shown_only_after_the_first_frame(self):
-        run = self.run
+        run = self.started
         frame = run.index(r"frame 1 parent_visible=0")
         shown = run.index(r"top WM_SHOWWINDOW wparam=1")
         self.assertLess(frame, shown)
@@ -178,14 +178,14 @@ class Lifecycle(unittest.TestCase):
         self.assertTrue(run.states[0]["visible"])
 
     def test_view_follows_the_client_area(self):
-        state = self.run.states[1]
+        state = self.started.states[1]
         self.assertEqual((state["width"], state["height"]), (1000, 700))
         client = (state["clientWidth"], state["clientHeight"])
         self.assertEqual((state["childX"], state["childY"], state["childWidth"], state["childHeight"]), (0, 0) + client)
-        self.run.index(r"view WM_SIZE %dx%d" % client, self.run.index(r"top WM_SIZE %dx%d" % client))
+        self.started.index(r"view WM_SIZE %dx%d" % client, self.started.index(r"top WM_SIZE %dx%d" % client))
 
     def test_view_controller_destroyed_before_the_window(self):
-        run = self.run
+        run = self.started
         closing = run.index(r"top WM_CLOSE wparam=0")
         destroying = run.index(r"top WM_DESTROY wparam=0", closing)
         controller = run.index(r"ViewControllerDestroy parent_exists=1", destroying)
@@ -194,7 +194,7 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(len(run.matching(r"ViewControllerDestroy.*")), 1)
 
     def test_plugins_register_in_order_and_absent_ones_are_skipped(self):
-        run = self.run
+        run = self.started
         registrars = [line.split()[1] for line in run.matching(r"registrar .*")]
         self.assertEqual(registrars, PRESENT_PLUGINS)
         # Each library plugin is handed the registrar just asked for.

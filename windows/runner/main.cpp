@@ -10,14 +10,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
-int APIENTRY wWinMain(_In_ HINSTANCE instance, _In_opt_ HINSTANCE prev, _In_ wchar_t *command_line,
-                      _In_ int show_command) {
-    (void)instance;
-    (void)prev;
-    (void)command_line;
-    (void)show_command;
-
+int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t *, int) {
     const std::wstring data = GetExecutableDirectory() + L"\\data";
     // Loaded before the console is set up, so its output streams can follow.
     const EngineLibrary *engine = EngineLibrary::Load(data + L"\\app.so");

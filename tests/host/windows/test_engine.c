@@ -11,6 +11,7 @@
 #include "test_log.h"
 
 #include <stdlib.h>
+#include <stdio.h>
 #include <string.h>
 
 #define FRAME_TIMER 1
@@ -149,7 +150,7 @@ CorvanePluginRegistrarRef CorvaneEngineGetPluginRegistrar(CorvaneEngineRef engin
         return NULL;
     struct CorvanePluginRegistrar_ *registrar = &engine->registrars[engine->registrar_count++];
     registrar->engine = engine;
-    strncpy(registrar->name, plugin_name, sizeof(registrar->name) - 1);
+    snprintf(registrar->name, sizeof(registrar->name), "%s", plugin_name);
     test_log("registrar %s registrar=%p", plugin_name, (void *)registrar);
     return registrar;
 }
