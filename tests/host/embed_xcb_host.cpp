@@ -169,7 +169,14 @@ int main() {
 
     // Closing: the view (and the engine with it) goes first, the window stays.
     CorvaneViewControllerDestroy(host.controller);
-    check(host.childrenOfParent().first == 0, "the view's window is gone before its parent");
+    // The engine's own connection to the server is closed by now; give the
+    // server a moment to finish what it sent.
+    int children = host.childrenOfParent().first;
+    for (int i = 0; i < 50 && children != 0; ++i) {
+        usleep(20000);
+        children = host.childrenOfParent().first;
+    }
+    check(children == 0, "the view's window is gone before its parent");
     xcb_destroy_window(host.connection, host.parent);
     xcb_flush(host.connection);
     check(!xcb_connection_has_error(host.connection), "the host's connection is intact");

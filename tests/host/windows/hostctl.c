@@ -9,6 +9,9 @@
  *   colour-change           sends WM_DWMCOLORIZATIONCOLORCHANGED
  *   font-change             sends WM_FONTCHANGE
  *   screenshot FILE.bmp     saves the window, title bar included
+ *   warm-up                 draws text in a window of its own: the first
+ *                           program to do so in a new prefix builds Wine's
+ *                           font cache, which takes a while
  *   sleep MS
  *   close                   asks the window to close
  *
@@ -86,6 +89,21 @@ static int save_bitmap(HWND window, const char *path) {
     return ok;
 }
 
+static void warm_up(void) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"warm-up", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, NULL, NULL,
+                                  GetModuleHandleW(NULL), NULL);
+    HDC dc = GetDC(window);
+    HFONT font = CreateFontW(-28, 0, 0, 0, FW_SEMIBOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0,
+                             L"Tahoma");
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT rect = {0, 0, 200, 100};
+    DrawTextW(dc, L"Corvane", -1, &rect, DT_SINGLELINE);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+}
+
 int main(int argc, char **argv) {
     /* Physical pixels, as the host sees them. */
     typedef BOOL(WINAPI * SetAwareness)(HANDLE);
@@ -140,6 +158,8 @@ int main(int argc, char **argv) {
             HWND window = host_window();
             if (window == NULL || !save_bitmap(window, argv[++i]))
                 return fail("cannot save the window");
+        } else if (strcmp(command, "warm-up") == 0) {
+            warm_up();
         } else if (strcmp(command, "sleep") == 0 && has1) {
             Sleep((DWORD)atoi(argv[++i]));
         } else if (strcmp(command, "close") == 0) {
