@@ -132,6 +132,7 @@ class WindowCreation(unittest.TestCase):
             (96, (10, 10, 1280, 720)),
             (144, (15, 15, 1920, 1080)),
         ]
+        self.addCleanup(hostctl, "dpi", 96)
         for dpi, (x, y, width, height) in cases:
             with self.subTest(dpi=dpi):
                 run = run_host(["wait-visible", 30000, "state", "close"], dpi=dpi)
