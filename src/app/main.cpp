@@ -101,6 +101,7 @@ extern "C" Q_DECL_EXPORT int corvane_app_main(int argc, char **argv, const char 
     container.overrideValue(envConfigProvider, std::make_shared<EnvConfig>(*env.config));
     container.overrideValue(preferencesProvider, preferences);
     CorvaneApp root(container, savedTheme);
+    root.setColorScheme(makeDesktopColorScheme());
     rootObject = &root;
 
     QQmlApplicationEngine engine;
