@@ -1,11 +1,7 @@
 #include "shared/theme/SystemColorScheme.h"
 
 #ifdef CORVANE_HAVE_DBUS
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
+#include "shared/theme/PortalColorScheme.h"
 #endif
 
 namespace corvane {
@@ -19,73 +15,19 @@ SystemColorScheme::Scheme schemeFromPortalValue(uint value) {
 }
 
 namespace {
-
-#ifdef CORVANE_HAVE_DBUS
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearance = QStringLiteral("org.freedesktop.appearance");
-const QString colorScheme = QStringLiteral("color-scheme");
-
-// The portal wraps the value in one or two variants depending on its version.
-uint unwrap(QVariant value) {
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    return value.toUInt();
-}
-
-class PortalColorScheme : public SystemColorScheme {
-    Q_OBJECT
-public:
-    PortalColorScheme() {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            return;
-        bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-        // Asked without waiting: a desktop without a portal must not hold up the start.
-        QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
-        read << appearance << colorScheme;
-        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-            const QDBusPendingReply<QDBusVariant> reply = *call;
-            if (!reply.isError())
-                apply(schemeFromPortalValue(unwrap(reply.value().variant())));
-            call->deleteLater();
-        });
-    }
-
-    Scheme scheme() const override { return m_scheme; }
-
-private Q_SLOTS:
-    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value) {
-        if (group == appearance && key == colorScheme)
-            apply(schemeFromPortalValue(unwrap(value.variant())));
-    }
-
-private:
-    void apply(Scheme scheme) {
-        if (scheme == m_scheme)
-            return;
-        m_scheme = scheme;
-        Q_EMIT changed();
-    }
-
-    Scheme m_scheme = Scheme::unknown;
-};
-#else
-class PortalColorScheme : public SystemColorScheme {
+// Without D-Bus the palette alone decides.
+class NoColorScheme : public SystemColorScheme {
 public:
     Scheme scheme() const override { return Scheme::unknown; }
 };
-#endif
-
 } // namespace
 
-std::unique_ptr<SystemColorScheme> makeDesktopColorScheme() { return std::make_unique<PortalColorScheme>(); }
+std::unique_ptr<SystemColorScheme> makeDesktopColorScheme() {
+#ifdef CORVANE_HAVE_DBUS
+    return std::make_unique<PortalColorScheme>();
+#else
+    return std::make_unique<NoColorScheme>();
+#endif
+}
 
 } // namespace corvane
-
-#ifdef CORVANE_HAVE_DBUS
-#include "SystemColorScheme.moc"
-#endif
