@@ -80,8 +80,8 @@ SessionDevice sessionDevice(const QString &name) {
     if (device.displayName.contains(QLatin1String("Corvane"))) {
         const QStringList pieces = name.split(QStringLiteral(" - "));
         if (pieces.size() >= 2) {
-            const QString rest = pieces.mid(1).join(QStringLiteral(" - "));
-            device.displayName = parenthesised(rest).value_or(rest);
+            if (const auto host = parenthesised(pieces.mid(1).join(QStringLiteral(" - "))))
+                device.displayName = *host;
         }
     }
     return device;

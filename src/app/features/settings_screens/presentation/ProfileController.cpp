@@ -168,7 +168,7 @@ QCoro::Task<bool> ProfileController::replacePhotoTask(QString filePath) {
         if (data.isObject())
             updated = User::fromJson(data.toObject());
     } catch (...) {
-        failure = ErrorHandler::message(std::current_exception());
+        failure = ErrorHandler::handle(std::current_exception()).message();
     }
     if (!self)
         co_return ok;
