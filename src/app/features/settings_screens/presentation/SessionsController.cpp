@@ -22,7 +22,7 @@ QVariant SessionRowsModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> SessionRowsModel::roleNames() const {
     return {{SessionIdRole, "sessionId"}, {DisplayNameRole, "displayName"}, {PlatformRole, "platform"},
-            {IconRole, "icon"},           {ActivityRole, "activity"},       {IsCurrentRole, "isCurrent"},
+            {IconRole, "deviceIcon"},           {ActivityRole, "activity"},       {IsCurrentRole, "isCurrent"},
             {GroupRole, "group"}};
 }
 

@@ -115,7 +115,7 @@ Item {
                 required property var sessionId
                 required property string displayName
                 required property string platform
-                required property string icon
+                required property string deviceIcon
                 required property string activity
                 required property bool isCurrent
                 required property int index
@@ -144,7 +144,7 @@ Item {
                             anchors.centerIn: parent
                             width: 24
                             height: 24
-                            name: sessionRow.icon
+                            name: sessionRow.deviceIcon
                             color: parent.tint
                         }
                     }
