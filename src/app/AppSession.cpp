@@ -1,6 +1,7 @@
 #include "AppSession.h"
 
 #include "CorvaneApp.h"
+#include "shared/theme/SystemColorScheme.h"
 #include "core/CoreProviders.h"
 
 #include <QQmlApplicationEngine>
@@ -38,6 +39,7 @@ std::unique_ptr<AppSession> AppSession::start(const QString &assetsDir, QString 
     session->d->container.overrideValue(envConfigProvider, std::make_shared<EnvConfig>(*env.config));
     session->d->container.overrideValue(preferencesProvider, preferences);
     session->d->root = std::make_unique<CorvaneApp>(session->d->container, savedTheme);
+    session->d->root->setColorScheme(makeDesktopColorScheme());
     return session;
 }
 

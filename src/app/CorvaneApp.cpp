@@ -24,12 +24,23 @@ CorvaneApp::CorvaneApp(Container &container, std::optional<ThemeMode> savedTheme
 }
 
 bool CorvaneApp::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()
-        && m_themeMode == ThemeMode::system && isDark() != m_dark) {
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance())
+        followSystem();
+    return QObject::eventFilter(watched, event);
+}
+
+void CorvaneApp::followSystem() {
+    if (m_themeMode == ThemeMode::system && isDark() != m_dark) {
         m_dark = isDark();
         Q_EMIT themeChanged();
     }
-    return QObject::eventFilter(watched, event);
+}
+
+void CorvaneApp::setColorScheme(std::unique_ptr<SystemColorScheme> scheme) {
+    m_colorScheme = std::move(scheme);
+    if (m_colorScheme)
+        connect(m_colorScheme.get(), &SystemColorScheme::changed, this, &CorvaneApp::followSystem);
+    followSystem();
 }
 
 CorvaneApp::~CorvaneApp() = default;
@@ -40,7 +51,10 @@ bool CorvaneApp::isDark() const {
     case ThemeMode::dark: return true;
     case ThemeMode::system: break;
     }
-    // Follow the system: the platform palette tells whether windows are dark.
+    // Follow the system: the desktop's stated preference, else whether the
+    // platform palette's windows are dark.
+    if (m_colorScheme && m_colorScheme->scheme() != SystemColorScheme::Scheme::unknown)
+        return m_colorScheme->scheme() == SystemColorScheme::Scheme::dark;
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     return window.lightness() < 128;
 }
@@ -127,6 +141,12 @@ VoicemailViews *CorvaneApp::voicemail() {
     if (!m_voicemail)
         m_voicemail = new VoicemailViews(m_container, this);
     return m_voicemail;
+}
+
+SettingsScreens *CorvaneApp::settingsScreens() {
+    if (!m_settingsScreens)
+        m_settingsScreens = new SettingsScreens(m_container, [this] { return router(); }, [this] { return auth(); }, this);
+    return m_settingsScreens;
 }
 
 AppRouter *CorvaneApp::router() {

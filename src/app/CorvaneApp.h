@@ -13,10 +13,12 @@
 #include "features/call_screens/presentation/CallScreens.h"
 #include "features/contact_screens/presentation/ContactScreens.h"
 #include "features/messaging_screens/presentation/MessagingViews.h"
+#include "features/settings_screens/presentation/SettingsScreens.h"
 #include "features/voicemail_screens/presentation/VoicemailViews.h"
 #include "features/workspace/presentation/WorkspaceController.h"
 #include "core/storage/Preferences.h"
 #include "shared/theme/AppTheme.h"
+#include "shared/theme/SystemColorScheme.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,6 +59,8 @@ class CorvaneApp : public QObject {
     /// Builds the state objects of the messaging screens.
     Q_PROPERTY(corvane::MessagingViews *messaging READ messaging CONSTANT)
     Q_PROPERTY(corvane::VoicemailViews *voicemail READ voicemail CONSTANT)
+    /// Builds the state objects of the settings, profile, sessions and legal pages.
+    Q_PROPERTY(corvane::SettingsScreens *settingsScreens READ settingsScreens CONSTANT)
 
 public:
     CorvaneApp(Container &container, std::optional<ThemeMode> savedThemeMode, QObject *parent = nullptr);
@@ -76,6 +80,11 @@ public:
     /// before loading them.
     void attachTo(QQmlEngine &engine);
 
+    /// The desktop's own light or dark preference, which the "system" mode
+    /// follows (before it answers, and without one, the platform palette
+    /// decides).
+    void setColorScheme(std::unique_ptr<SystemColorScheme> scheme);
+
     /// Sets and stores the theme mode ("light", "dark", "system").
     Q_INVOKABLE void setThemeMode(const QString &mode);
     /// The audio settings screen's state object. It belongs to `owner` (the
@@ -94,6 +103,7 @@ public:
     ContactScreens *contactScreens();
     MessagingViews *messaging();
     VoicemailViews *voicemail();
+    SettingsScreens *settingsScreens();
     /// The top-level window, for the frame's window sizes.
     void setWindow(QWindow *window) { m_window = window; }
 
@@ -112,6 +122,7 @@ private:
     ThemeMode m_themeMode;
     AppTheme *m_theme;
     bool m_dark = false;  ///< the look last published
+    std::unique_ptr<SystemColorScheme> m_colorScheme;
     std::shared_ptr<CompactViewNotifier> m_compactView;
     Subscription m_compactViewSubscription;
     std::shared_ptr<AuthController> m_auth;
@@ -127,8 +138,11 @@ private:
     ContactScreens *m_contactScreens = nullptr;
     MessagingViews *m_messaging = nullptr;
     VoicemailViews *m_voicemail = nullptr;
+    SettingsScreens *m_settingsScreens = nullptr;
 
     void setRouter(std::shared_ptr<AppRouter> router);
+    /// Publishes the look when the desktop's choice changed it.
+    void followSystem();
     void updateShell(bool routerReplaced);
 };
 

@@ -347,6 +347,34 @@ private slots:
         QVERIFY(seen);
     }
 
+    // The dev control that puts answers in place: only the named method and
+    // path, only as many times as asked, raw text when asked, and cleared by
+    // times 0; bad bodies are refused.
+    void injectedAnswers()
+    {
+        const QString dnd = QStringLiteral("/api/v1/mobile/me/presence/dnd");
+        QCOMPARE(m_dev->post(QStringLiteral("/dev/fail"), {{"path", dnd}, {"method", "POST"}, {"status", 500}}).status, 200);
+        QCOMPARE(m_api->del(dnd).status, 200);  // another method is untouched
+        QCOMPARE(m_api->post(dnd).status, 500);
+        QCOMPARE(m_api->get(QStringLiteral("/api/v1/mobile/me/presence"))[QStringLiteral("status")].toString(), QStringLiteral("available"));
+        QCOMPARE(m_api->post(dnd).status, 200);  // once only
+        QCOMPARE(m_api->del(dnd).status, 200);
+
+        const QString terms = QStringLiteral("/api/public/legal/terms");
+        QCOMPARE(m_dev->post(QStringLiteral("/dev/fail"), {{"path", terms}, {"status", 200}, {"times", 5},
+                                                          {"body", "<html>oops</html>"}, {"content_type", "text/html"}}).status, 200);
+        const ApiReply garbage = DevPbxClient(QUrl(m_base)).get(terms);
+        QCOMPARE(garbage.status, 200);
+        QCOMPARE(garbage.body, QByteArray("<html>oops</html>"));
+        QCOMPARE(garbage.contentType, QByteArray("text/html"));
+        QCOMPARE(m_dev->post(QStringLiteral("/dev/fail"), {{"path", terms}, {"status", 200}, {"times", 0}}).status, 200);
+        QVERIFY(DevPbxClient(QUrl(m_base)).get(terms)[QStringLiteral("sections")].isArray());
+
+        QCOMPARE(m_dev->post(QStringLiteral("/dev/fail"), {{"path", "/dev/state"}, {"status", 500}}).status, 422);
+        QCOMPARE(m_dev->post(QStringLiteral("/dev/fail"), {{"path", terms}, {"status", 99}}).status, 422);
+        QCOMPARE(m_dev->post(QStringLiteral("/dev/fail"), {{"path", terms}, {"status", 500}, {"method", "BREW"}}).status, 422);
+    }
+
     void profileAndAvatar()
     {
         ApiReply r = m_api->put(QStringLiteral("/api/v1/mobile/me/profile"),

@@ -235,7 +235,12 @@ bool DevPbxServer::start(QString *error)
     if (o.devControls)
         registerDevRoutes(d->router, *d->ctx);
     startBot();
-    d->http = std::make_unique<HttpServer>([this](HttpRequest &r) { return d->router.dispatch(r); }, HttpServerLimits{},
+    d->http = std::make_unique<HttpServer>([this](HttpRequest &r) {
+            // Answers the dev controls put in place come first.
+            if (auto injected = d->ctx->takeInjectedAnswer(r))
+                return *injected;
+            return d->router.dispatch(r);
+        }, HttpServerLimits{},
                                            nullptr, d->tls);
     if (!d->http->listen(o.bind, o.ports.http)) {
         *error = QStringLiteral("cannot listen for HTTP on %1:%2: %3").arg(o.bind.toString()).arg(o.ports.http).arg(d->http->errorString());

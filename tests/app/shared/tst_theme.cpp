@@ -5,6 +5,7 @@
 #include "CorvaneApp.h"
 #include "core/CoreProviders.h"
 #include "shared/theme/AppTheme.h"
+#include "shared/theme/SystemColorScheme.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -20,6 +21,17 @@
 using namespace corvane;
 
 namespace {
+// The desktop's stated preference, switched by the test.
+class FakeColorScheme : public SystemColorScheme {
+public:
+    Scheme value = Scheme::unknown;
+    Scheme scheme() const override { return value; }
+    void set(Scheme next) {
+        value = next;
+        Q_EMIT changed();
+    }
+};
+
 
 QColor argb(QRgb value) { return QColor::fromRgba(value); }
 
@@ -296,6 +308,45 @@ private Q_SLOTS:
         QGuiApplication::setPalette(dark);
         QCoreApplication::processEvents();
         QTEST(int(changed.count()), "changes");
+    }
+
+    // The desktop's stated preference (the portal's colour scheme) decides
+    // in the "system" mode over the palette, later switches included; an
+    // unknown preference leaves it to the palette; the fixed modes ignore it.
+    void followsTheDesktopScheme_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("darkWhenDark");
+        QTest::addColumn<bool>("darkWhenLight");
+        QTest::newRow("system follows") << "system" << true << false;
+        QTest::newRow("light stays light") << "light" << false << false;
+        QTest::newRow("dark stays dark") << "dark" << true << true;
+    }
+    void followsTheDesktopScheme() {
+        QFETCH(QString, mode);
+        QFETCH(bool, darkWhenDark);
+        QFETCH(bool, darkWhenLight);
+        const QPalette before = QGuiApplication::palette();
+        auto restorePalette = qScopeGuard([&] { QGuiApplication::setPalette(before); });
+        QPalette light = before;
+        light.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+        QGuiApplication::setPalette(light);
+
+        Container container;
+        container.overrideValue(preferencesProvider,
+                                std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("portal.ini"))));
+        CorvaneApp app(container, themeModeFromString(mode));
+        auto scheme = std::make_unique<FakeColorScheme>();
+        FakeColorScheme *desktop = scheme.get();
+        app.setColorScheme(std::move(scheme));
+        QCOMPARE(app.theme()->isDark(), mode == QLatin1String("dark"));
+
+        desktop->set(SystemColorScheme::Scheme::dark);
+        QCOMPARE(app.theme()->isDark(), darkWhenDark);
+        desktop->set(SystemColorScheme::Scheme::light);
+        QCOMPARE(app.theme()->isDark(), darkWhenLight);
+        desktop->set(SystemColorScheme::Scheme::dark);
+        desktop->set(SystemColorScheme::Scheme::unknown);  // the palette (light) again
+        QCOMPARE(app.theme()->isDark(), mode == QLatin1String("dark"));
     }
 
     // Views read the sizes from the application's one theme, and follow the

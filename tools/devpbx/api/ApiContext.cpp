@@ -20,6 +20,21 @@ ApiContext::ApiContext(Database &db, TokenStore &tokens, EventBus &events, CallT
 
 ApiContext::~ApiContext() = default;
 
+std::optional<HttpResponse> ApiContext::takeInjectedAnswer(const HttpRequest &request)
+{
+    for (qsizetype i = 0; i < injectedAnswers.size(); ++i) {
+        InjectedAnswer &answer = injectedAnswers[i];
+        const bool methodMatches = answer.method == HttpMethod::Unknown || answer.method == request.method;
+        if (!methodMatches || answer.path != request.path)
+            continue;
+        HttpResponse response = answer.response;
+        if (--answer.remaining <= 0)
+            injectedAnswers.removeAt(i);
+        return response;
+    }
+    return std::nullopt;
+}
+
 std::optional<AuthedUser> ApiContext::authenticate(const HttpRequest &request) const
 {
     const auto owner = tokens.verify(request.bearerToken(), TokenKind::Access);

@@ -4,6 +4,7 @@
 #include "http/HttpTypes.h"
 
 #include <QHash>
+#include <QList>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -57,6 +58,15 @@ struct SignedIn {
     const AuthedUser *operator->() const { return &*user; }
 };
 
+// An answer the dev controls put in place of the next requests to one path:
+// for testing how clients take refusals, server errors and garbage.
+struct InjectedAnswer {
+    HttpMethod method = HttpMethod::Unknown;  // Unknown: any method
+    QString path;
+    HttpResponse response;
+    int remaining = 1;                        // requests still to answer
+};
+
 // What every group of routes shares: storage, tokens, events, calls, files.
 class ApiContext
 {
@@ -77,6 +87,11 @@ public:
     EchoBot *bot = nullptr;
     // Reset links "sent" by forgot-password, by e-mail: only the dev controls read them.
     QHash<QString, QString> resetOutbox;
+
+    // Set by POST /dev/fail; taken before routing, oldest first.
+    QList<InjectedAnswer> injectedAnswers;
+    // The injected answer for this request, counting it, or none.
+    std::optional<HttpResponse> takeInjectedAnswer(const HttpRequest &request);
 
     // The owner of a valid access token in the request, or none.
     std::optional<AuthedUser> authenticate(const HttpRequest &request) const;

@@ -337,6 +337,55 @@ HttpResponse botReject(ApiContext &ctx, const QJsonObject &body)
                                                {QStringLiteral("code"), *code}});
 }
 
+// The next `times` requests to `path` (with `method`, any when absent) get
+// `status` and `body` (JSON, or raw text with `content_type`) instead of
+// their real answer. `times` 0 clears what is set for the path.
+HttpResponse failNext(ApiContext &ctx, const QJsonObject &body)
+{
+    Validator v(body);
+    const QString path = body.value(QStringLiteral("path")).toString();
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("/dev/")))
+        v.add(QStringLiteral("path"), QStringLiteral("The path must start with / and not be a dev control."));
+    HttpMethod method = HttpMethod::Unknown;
+    if (body.contains(QStringLiteral("method"))) {
+        const QString name = body.value(QStringLiteral("method")).toString().toUpper();
+        for (HttpMethod m : {HttpMethod::Get, HttpMethod::Post, HttpMethod::Put, HttpMethod::Patch, HttpMethod::Delete})
+            if (toString(m) == name)
+                method = m;
+        if (method == HttpMethod::Unknown)
+            v.add(QStringLiteral("method"), QStringLiteral("The method must be GET, POST, PUT, PATCH or DELETE."));
+    }
+    const auto status = wholeNumber(body.value(QStringLiteral("status")));
+    if (!status || *status < 200 || *status > 599)
+        v.add(QStringLiteral("status"), QStringLiteral("The status must be between 200 and 599."));
+    const auto times = body.contains(QStringLiteral("times")) ? wholeNumber(body.value(QStringLiteral("times")))
+                                                               : std::optional<qint64>(1);
+    if (!times || *times < 0 || *times > 1000)
+        v.add(QStringLiteral("times"), QStringLiteral("The times must be between 0 and 1000."));
+    if (!v.ok())
+        return v.response();
+
+    ctx.injectedAnswers.removeIf([&](const InjectedAnswer &a) { return a.path == path && a.method == method; });
+    if (*times == 0)
+        return HttpResponse::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Cleared")}});
+    InjectedAnswer answer;
+    answer.method = method;
+    answer.path = path;
+    answer.remaining = int(*times);
+    const QJsonValue reply = body.value(QStringLiteral("body"));
+    if (reply.isString() && body.contains(QStringLiteral("content_type")))
+        answer.response = HttpResponse::bytes(int(*status), body.value(QStringLiteral("content_type")).toString().toUtf8(),
+                                              reply.toString().toUtf8());
+    else if (reply.isUndefined() || reply.isNull())
+        answer.response = HttpResponse::error(int(*status), QStringLiteral("Injected failure"));
+    else
+        answer.response = HttpResponse::json(int(*status), reply);
+    ctx.injectedAnswers.append(answer);
+    return HttpResponse::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Set")},
+                                               {QStringLiteral("path"), path},
+                                               {QStringLiteral("times"), *times}});
+}
+
 HttpResponse botEvents(ApiContext &ctx, const QJsonObject &body)
 {
     if (!ctx.bot)
@@ -390,6 +439,7 @@ void registerDevRoutes(Router &router, ApiContext &ctx)
     add(HttpMethod::Post, QStringLiteral("/bot/call"), [&ctx](const HttpRequest &, const QJsonObject &b) { return botCall(ctx, b); });
     add(HttpMethod::Post, QStringLiteral("/bot/hangup"), [&ctx](const HttpRequest &, const QJsonObject &) { return botHangup(ctx); });
     add(HttpMethod::Post, QStringLiteral("/bot/reject"), [&ctx](const HttpRequest &, const QJsonObject &b) { return botReject(ctx, b); });
+    add(HttpMethod::Post, QStringLiteral("/fail"), [&ctx](const HttpRequest &, const QJsonObject &b) { return failNext(ctx, b); });
     add(HttpMethod::Get, QStringLiteral("/bot/events"), [&ctx](const HttpRequest &, const QJsonObject &b) { return botEvents(ctx, b); });
 }
 

@@ -354,6 +354,38 @@ const QHash<QString, QList<IconPart>> &iconTable() {
                                           "C7.7 5 8 3.7 8.5 2.5 C5 3.9 2.5 7.3 2.5 11.3 C2.5 16.7 6.8 21 12.2 21 "
                                           "C16.2 21 19.6 18.5 20.5 14.5 Z"),
                            Kind::fill}});
+        add("notifications", {{QStringLiteral("M12 3 C8.7 3 6.5 5.5 6.5 8.8 V13.5 L4.5 16.5 V17.5 H19.5 V16.5 L17.5 13.5 V8.8 "
+                                              "C17.5 5.5 15.3 3 12 3 Z"), Kind::fill},
+                              {QStringLiteral("O12 19.6 2"), Kind::fill}});
+        add("vibration", {{QStringLiteral("M8.5 3.5 H15.5 Q16.5 3.5 16.5 4.5 V19.5 Q16.5 20.5 15.5 20.5 H8.5 Q7.5 20.5 7.5 19.5 "
+                                          "V4.5 Q7.5 3.5 8.5 3.5 Z M4.5 8 V16 M2 10 V14 M19.5 8 V16 M22 10 V14"),
+                           Kind::stroke}});
+        add("devices", {{QStringLiteral("M3.5 17 V6 Q3.5 5 4.5 5 H17.5 M2 19 H13 M15.5 9 H21 Q22 9 22 10 V19 Q22 20 21 20 "
+                                        "H15.5 Q14.5 20 14.5 19 V10 Q14.5 9 15.5 9 Z"),
+                         Kind::stroke}});
+        add("info", {{QStringLiteral("O12 12 9 M12 11 V17"), Kind::stroke}, {QStringLiteral("O12 7.6 1.2"), Kind::fill}});
+        add("description", {{QStringLiteral("M6.5 2.5 H14 L19 7.5 V20.5 Q19 21.5 18 21.5 H6.5 Q5.5 21.5 5.5 20.5 V3.5 "
+                                            "Q5.5 2.5 6.5 2.5 Z M13.5 2.5 V8 H19 M8.5 12.5 H15.5 M8.5 16 H15.5"),
+                             Kind::stroke}});
+        add("shield", {{QStringLiteral("M12 2.5 L19.5 5.5 V11 C19.5 15.8 16.3 19.8 12 21.5 C7.7 19.8 4.5 15.8 4.5 11 V5.5 Z "
+                                       "M8.5 12 L11 14.5 L15.5 9.5"),
+                        Kind::stroke}});
+        add("open_in_new", {{QStringLiteral("M13.5 4 H20 V10.5 M20 4 L11 13 M17.5 14 V19 Q17.5 20 16.5 20 H5 Q4 20 4 19 "
+                                            "V7.5 Q4 6.5 5 6.5 H10"),
+                             Kind::stroke}});
+        add("photo_camera", {{QStringLiteral("M4 7 H7.5 L9.3 4.5 H14.7 L16.5 7 H20 Q21.5 7 21.5 8.5 V18 Q21.5 19.5 20 19.5 "
+                                             "H4 Q2.5 19.5 2.5 18 V8.5 Q2.5 7 4 7 Z"), Kind::fill},
+                              {QStringLiteral("O12 13 3.6"), Kind::cut}});
+        add("laptop", {{QStringLiteral("M5 5.5 H19 Q20 5.5 20 6.5 V16 H4 V6.5 Q4 5.5 5 5.5 Z M1.5 19 H22.5"), Kind::stroke}});
+        add("desktop", {{QStringLiteral("M3.5 4 H20.5 Q21.5 4 21.5 5 V15.5 Q21.5 16.5 20.5 16.5 H3.5 Q2.5 16.5 2.5 15.5 V5 "
+                                        "Q2.5 4 3.5 4 Z M9 20.5 H15 M12 16.5 V20.5"),
+                         Kind::stroke}});
+        add("computer", {{QStringLiteral("M4.5 4.5 H19.5 Q20.5 4.5 20.5 5.5 V15 Q20.5 16 19.5 16 H4.5 Q3.5 16 3.5 15 V5.5 "
+                                         "Q3.5 4.5 4.5 4.5 Z M2 19.5 H22"),
+                          Kind::stroke}});
+        add("globe", {{QStringLiteral("O12 12 9 M3 12 H21 M12 3 C9.3 5.8 8.2 8.8 8.2 12 C8.2 15.2 9.3 18.2 12 21 "
+                                      "M12 3 C14.7 5.8 15.8 8.8 15.8 12 C15.8 15.2 14.7 18.2 12 21"),
+                       Kind::stroke}});
         return t;
     }();
     return table;

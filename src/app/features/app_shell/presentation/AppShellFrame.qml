@@ -5,6 +5,7 @@ import Corvane.AppShell
 import Corvane.Shared
 import Corvane.AudioSettings
 import Corvane.MessagingScreens
+import Corvane.SettingsScreens
 import Corvane.Workspace
 
 // The signed-in frame: navigation rail, top bar and the workspace card; or
@@ -93,6 +94,9 @@ FocusScope {
                     workspace: frame.workspace
                     messageBar: frame.messageBar
                     routerScreen: frame.page === "audioSettings" ? audioSettingsScreen
+                                  : frame.page === "settings" ? settingsScreen
+                                  : frame.page === "profile" ? profileScreen
+                                  : frame.page === "sessions" ? sessionsScreen
                                   : frame.page === "newConversation" ? newConversationScreen
                                   : frame.page === "timeline" ? timelineScreen : placeholder
                 }
@@ -106,6 +110,26 @@ FocusScope {
             id: audioSettings
             backdrop: frame.backdrop
             controller: frame.app.audioSettings(audioSettings)
+        }
+    }
+    Component {
+        id: settingsScreen
+        SettingsScreen { app: frame.app; messageBar: frame.messageBar }
+    }
+    Component {
+        id: profileScreen
+        ProfileScreen {
+            app: frame.app
+            messageBar: frame.messageBar
+            onBack: frame.router.canPop() ? frame.router.pop() : frame.router.go("/settings")
+        }
+    }
+    Component {
+        id: sessionsScreen
+        SessionsScreen {
+            app: frame.app
+            messageBar: frame.messageBar
+            onBack: frame.router.canPop() ? frame.router.pop() : frame.router.go("/settings")
         }
     }
     Component {

@@ -2,6 +2,7 @@
 
 #include "features/call_screens/CallScreensProviders.h"
 #include "features/messaging/domain/ConversationsNotifier.h"
+#include "features/settings/data/SettingsController.h"
 
 #include <QQmlEngine>
 
@@ -22,7 +23,23 @@ CallScreens::CallScreens(Container &container, RouterReader router, QObject *par
     : QObject(parent), m_container(container), m_router(std::move(router)) {}
 
 IncomingCallController *CallScreens::incomingCall(QObject *owner) {
-    return owned(new IncomingCallController(m_container.read(callOperationsProvider), m_router(), owner));
+    auto *controller = new IncomingCallController(m_container.read(callOperationsProvider), m_router(), owner);
+    // Auto-answer follows the user's server-side setting; read it now when
+    // the settings screen has not read it yet.
+    const std::shared_ptr<SettingsController> settings = m_container.read(settingsProvider);
+    if (!settings->state().preferences) {
+        auto task = settings->loadPreferences();
+        Q_UNUSED(task);
+    }
+    const std::weak_ptr<SettingsController> weak = settings;
+    controller->enableAutoAnswer(
+        [weak] {
+            const auto alive = weak.lock();
+            return alive && alive->state().preferences && alive->state().preferences->autoAnswer;
+        },
+        makeSecondTicker());
+    connect(settings.get(), &StateNotifierBase::stateChanged, controller, &IncomingCallController::refreshAutoAnswer);
+    return owned(controller);
 }
 
 ActiveCallController *CallScreens::activeCall(QObject *owner) {

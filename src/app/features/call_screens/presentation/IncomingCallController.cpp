@@ -22,7 +22,21 @@ QString IncomingCallController::initials() const { return getInitials(shownName(
 
 void IncomingCallController::answer() { m_calls->answer(); }
 
+void IncomingCallController::enableAutoAnswer(std::function<bool()> enabled, std::unique_ptr<CountdownTicker> ticker) {
+    m_autoAnswerEnabled = std::move(enabled);
+    m_autoAnswer = new AutoAnswerCountdown(std::move(ticker), [this] { m_calls->answer(); }, this);
+    connect(m_autoAnswer, &AutoAnswerCountdown::changed, this, &IncomingCallController::changed);
+    refreshAutoAnswer();
+}
+
+void IncomingCallController::refreshAutoAnswer() {
+    if (m_autoAnswer)
+        m_autoAnswer->follow(autoAnswerCandidate(m_autoAnswerEnabled && m_autoAnswerEnabled(), m_calls->state()));
+}
+
 void IncomingCallController::decline() {
+    if (m_autoAnswer)
+        m_autoAnswer->cancel();
     m_calls->hangup(CallOperations::incomingCallDeclineButton, CallOperations::decline);
 }
 
@@ -32,6 +46,7 @@ void IncomingCallController::refresh() {
     // The caller stays on screen while the screen leaves.
     if (state.currentSession)
         m_session = state.currentSession;
+    refreshAutoAnswer();
     Q_EMIT changed();
     if (m_decision.leaveFor)
         m_leave.request();

@@ -3,6 +3,7 @@
 // while an inbound call rings; a progress indicator while it leaves for the
 // active-call screen (answering, answered) or the dialer (gone).
 
+#include "features/call_screens/domain/AutoAnswer.h"
 #include "features/call_screens/domain/CallOperations.h"
 #include "features/call_screens/domain/CallScreenRules.h"
 #include "features/call_screens/presentation/ScreenNavigation.h"
@@ -29,6 +30,8 @@ class IncomingCallController : public QObject {
     Q_PROPERTY(QString initials READ initials NOTIFY changed)
     /// A second call ringing in while this one rings: it waits beside it.
     Q_PROPERTY(SecondCallsController *secondCalls READ secondCalls CONSTANT)
+    /// Seconds until the call is answered by itself; 0 when it will not be.
+    Q_PROPERTY(int autoAnswerSeconds READ autoAnswerSeconds NOTIFY changed)
 
 public:
     IncomingCallController(std::shared_ptr<CallOperations> calls, Router *router, QObject *parent = nullptr);
@@ -38,6 +41,12 @@ public:
     QString shownNumber() const;
     QString initials() const;
     SecondCallsController *secondCalls() const { return m_secondCalls; }
+    int autoAnswerSeconds() const { return m_autoAnswer ? m_autoAnswer->remaining() : 0; }
+
+    /// Answers a call ringing alone after a countdown while `enabled` says
+    /// the user's setting is on; call refreshAutoAnswer when it changes.
+    void enableAutoAnswer(std::function<bool()> enabled, std::unique_ptr<CountdownTicker> ticker);
+    void refreshAutoAnswer();
 
     /// Answers the ringing call (repeated clicks are harmless).
     Q_INVOKABLE void answer();
@@ -55,6 +64,8 @@ private:
     CallScreenDecision m_decision;
     std::optional<CallSession> m_session;
     DeferredLeave m_leave;
+    std::function<bool()> m_autoAnswerEnabled;
+    AutoAnswerCountdown *m_autoAnswer = nullptr;
 };
 
 } // namespace corvane

@@ -111,6 +111,27 @@ Rectangle {
                 color: Qt.rgba(1, 1, 1, 0.75)
                 font.pixelSize: AppTheme.incomingNumberSize
             }
+            // Auto-answer counting down; Decline still stops it.
+            Rectangle {
+                objectName: "autoAnswerCountdown"
+                visible: screen.controller.autoAnswerSeconds > 0
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: AppTheme.spacingLg
+                implicitWidth: countdownLabel.implicitWidth + 2 * AppTheme.spacingLg
+                implicitHeight: countdownLabel.implicitHeight + AppTheme.spacingMd
+                radius: height / 2
+                color: Qt.rgba(1, 1, 1, 0.16)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: countdownLabel.text
+                Label {
+                    id: countdownLabel
+                    anchors.centerIn: parent
+                    text: qsTr("Answering automatically in %1 s").arg(screen.controller.autoAnswerSeconds)
+                    color: "white"
+                    font.pixelSize: AppTheme.incomingNumberSize - 2
+                    font.weight: Font.DemiBold
+                }
+            }
             Item { Layout.fillHeight: true; Layout.minimumHeight: AppTheme.incomingBottomGap }
 
             RowLayout {

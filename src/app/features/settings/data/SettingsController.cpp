@@ -2,6 +2,9 @@
 
 #include "core/error/ErrorHandler.h"
 
+#include "core/network/HttpTypes.h"
+
+#include <QJsonArray>
 #include <QPointer>
 
 namespace corvane {
@@ -40,6 +43,26 @@ std::optional<T> readOrNone(const std::optional<QJsonObject> &body, F read) {
 }
 
 QCoro::Task<> discarded(QCoro::Task<QJsonValue> task) { co_await std::move(task); }
+
+// The first reason per field of a refusal's {"errors": {"field": ["reason", ...]}}.
+QMap<QString, QString> fieldErrorsOf(std::exception_ptr error) {
+    QMap<QString, QString> fields;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TransportError &e) {
+        if (!e.response() || e.response()->statusCode != 422)
+            return fields;
+        const QJsonObject errors = e.response()->body.toObject().value(QStringLiteral("errors")).toObject();
+        for (auto it = errors.begin(); it != errors.end(); ++it) {
+            const QJsonValue reasons = it.value();
+            const QString first = reasons.isArray() ? reasons.toArray().first().toString() : reasons.toString();
+            if (!first.isEmpty())
+                fields.insert(it.key(), first);
+        }
+    } catch (...) {
+    }
+    return fields;
+}
 } // namespace
 
 SettingsController::SettingsController(std::shared_ptr<SettingsApi> api, QObject *parent)
@@ -81,12 +104,24 @@ QCoro::Task<bool> SettingsController::updatePreferences(QJsonObject changes) {
 }
 
 QCoro::Task<bool> SettingsController::updateProfile(QString email, QString firstName, QString lastName, QString phone) {
+    const ProfileSaveResult result = co_await saveProfile(email, firstName, lastName, phone);
+    co_return result.ok;
+}
+
+QCoro::Task<ProfileSaveResult> SettingsController::saveProfile(QString email, QString firstName, QString lastName,
+                                                               QString phone) {
     setLoading(true);
     QPointer<SettingsController> self(this);
-    const bool ok = co_await succeeded(discarded(m_api->updateProfile(email, firstName, lastName, phone)));
+    ProfileSaveResult result;
+    try {
+        co_await m_api->updateProfile(email, firstName, lastName, phone);
+        result.ok = true;
+    } catch (...) {
+        result.fieldErrors = fieldErrorsOf(std::current_exception());
+    }
     if (self)
         setLoading(false);
-    co_return ok;
+    co_return result;
 }
 
 QCoro::Task<bool> SettingsController::updatePassword(QString current, QString password, QString confirmation) {

@@ -10,6 +10,7 @@
 #include "features/settings/data/SettingsModels.h"
 
 #include <QCoroTask>
+#include <QMap>
 
 namespace corvane {
 
@@ -22,6 +23,13 @@ struct SettingsState {
     bool operator==(const SettingsState &) const = default;
 };
 
+/// The outcome of a profile save: success, or failure with the server's
+/// reason for each refused field (the "errors" of a 422; empty otherwise).
+struct ProfileSaveResult {
+    bool ok = false;
+    QMap<QString, QString> fieldErrors;
+};
+
 class SettingsController : public StateNotifier<SettingsState> {
     Q_OBJECT
 public:
@@ -32,6 +40,8 @@ public:
     /// Sends the change, then reads the merged preferences back.
     QCoro::Task<bool> updatePreferences(QJsonObject changes);
     QCoro::Task<bool> updateProfile(QString email, QString firstName, QString lastName, QString phone);
+    /// As updateProfile, keeping the server's field errors of a refusal.
+    QCoro::Task<ProfileSaveResult> saveProfile(QString email, QString firstName, QString lastName, QString phone);
     QCoro::Task<bool> updatePassword(QString current, QString password, QString confirmation);
     QCoro::Task<bool> revokeSession(qint64 id);
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Corvane.Shared
 import Corvane.Workspace
 
@@ -172,10 +173,28 @@ Item {
                     }
                     Label {
                         anchors.centerIn: parent
+                        visible: topBarPhoto.status !== Image.Ready
                         text: bar.workspace.initials
                         color: "white"
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
+                    }
+                    Image {
+                        id: topBarPhoto
+                        objectName: "topBarAvatarPhoto"
+                        anchors.fill: parent
+                        visible: status === Image.Ready
+                        source: bar.workspace.avatarUrl
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                        cache: false
+                        sourceSize.width: 76
+                        sourceSize.height: 76
+                        // Clipped round.
+                        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
+                        layer.effect: OpacityMask {
+                            maskSource: Rectangle { width: topBarPhoto.width; height: topBarPhoto.height; radius: width / 2 }
+                        }
                     }
                 }
                 VectorIcon {

@@ -2,6 +2,8 @@
 
 #include "core/platform/Router.h"
 #include "core/utils/Clock.h"
+#include "core/CoreProviders.h"
+#include "features/settings_screens/domain/SettingsScreenRules.h"
 #include "features/auth/presentation/AuthController.h"
 #include "features/call_screens/CallScreensProviders.h"
 #include "features/calls/domain/RecentCallsNotifier.h"
@@ -155,6 +157,11 @@ QString WorkspaceController::tenantName() const {
 QString WorkspaceController::userName() const {
     const User *user = m_auth ? m_auth->user() : nullptr;
     return user ? user->name() : QString();
+}
+
+QString WorkspaceController::avatarUrl() const {
+    const User *user = m_auth ? m_auth->user() : nullptr;
+    return user ? avatarAddress(user->avatarUrl, m_container.read(envConfigProvider)->apiBaseUrl()) : QString();
 }
 
 QString WorkspaceController::extension() const { return m_auth ? m_auth->extensionNumber() : QString(); }

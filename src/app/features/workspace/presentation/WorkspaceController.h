@@ -54,6 +54,8 @@ class WorkspaceController : public QObject {
     Q_PROPERTY(QString userName READ userName NOTIFY userChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY userChanged)
     Q_PROPERTY(QString extension READ extension NOTIFY userChanged)
+    /// The user's photo address, "" without one (the initials show instead).
+    Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY userChanged)
     /// The Messages rail item's dot: unread messages on any messaging number.
     Q_PROPERTY(bool messagesUnread READ messagesUnread NOTIFY messagesChanged)
 
@@ -117,6 +119,7 @@ public:
 
     QString tenantName() const;
     QString userName() const;
+    QString avatarUrl() const;
     QString initials() const { return WorkspaceRules::initials(userName()); }
     QString extension() const;
     bool messagesUnread() const;
