@@ -1,9 +1,11 @@
 // The rules of the messaging screens: conversation times and day separators
 // across local midnight, count badges and previews, status marks, the
 // recipient a row or a typed text gives, and which files may go out as MMS
-// with the exact refusal texts.
+// with the exact refusal texts; what the conversations list shows and which
+// rows its search keeps.
 
 #include "features/messaging/domain/Conversation.h"
+#include "features/messaging/domain/ConversationsNotifier.h"
 #include "features/messaging/domain/SmsContact.h"
 #include "features/messaging/domain/TimelineMessage.h"
 #include "features/messaging_screens/domain/MediaPickerService.h"
@@ -238,6 +240,56 @@ private Q_SLOTS:
         QVERIFY(MediaPickerService::pickedFiles({}).isEmpty());
         QCOMPARE(MediaPickerService::pickedFiles({QUrl("https://example.com/a.png"), QUrl::fromLocalFile("/tmp/b.png")}),
                  QStringList{"/tmp/b.png"});
+    }
+
+    // The list's body, first match wins; an error with numbers known is not shown.
+    void conversationsBody() {
+        PhoneNumber number;
+        number.id = 1;
+        Conversation conversation;
+        conversation.id = 7;
+        struct Case {
+            const char *name;
+            ConversationsState state;
+            const char *expected;
+        };
+        const Case cases[] = {
+            {"nothing yet", {}, "noNumbers"},
+            {"numbers loading", {.isLoading = true}, "loadingNumbers"},
+            {"numbers failed", {.isLoading = true, .error = QStringLiteral("Offline")}, "error"},
+            {"conversations loading", {.phoneNumbers = {number}, .isLoadingConversations = true}, "loadingConversations"},
+            {"reloading with rows shows them",
+             {.phoneNumbers = {number}, .conversations = {conversation}, .isLoadingConversations = true}, "rows"},
+            {"none", {.phoneNumbers = {number}}, "empty"},
+            {"failed with numbers known", {.phoneNumbers = {number}, .error = QStringLiteral("Offline")}, "empty"},
+            {"rows", {.phoneNumbers = {number}, .conversations = {conversation}}, "rows"},
+        };
+        for (const Case &c : cases)
+            QVERIFY2(MessagingRules::conversationsBody(c.state) == QLatin1String(c.expected), c.name);
+    }
+
+    void conversationSearch_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("empty keeps") << "" << true;
+        QTest::newRow("name, any case") << "ann" << true;
+        QTest::newRow("every word must be found") << "ann zed" << false;
+        QTest::newRow("last message text") << "NOON" << true;
+        QTest::newRow("number as written") << "+1555" << true;
+        QTest::newRow("number with punctuation") << "(555) 010-0" << true;
+        QTest::newRow("digits elsewhere") << "999" << false;
+        QTest::newRow("a word with digits is not a number") << "noon5" << false;
+    }
+    void conversationSearch() {
+        QFETCH(QString, query);
+        QFETCH(bool, kept);
+        Conversation c;
+        c.name = QStringLiteral("Anna Berg");
+        c.externalNumber = QStringLiteral("+15550100123");
+        LastMessagePreview last;
+        last.content = QStringLiteral("See you at noon");
+        c.lastMessage = last;
+        QCOMPARE(MessagingRules::conversationMatches(c, query), kept);
     }
 };
 

@@ -23,6 +23,7 @@ TimelineController::TimelineController(Container &container, qint64 conversation
       m_timeline(container.read(timelineProvider(conversationId))),
       m_conversations(container.read(conversationsProvider)),
       m_picker(container.read(mediaPickerServiceProvider)),
+      m_drafts(container.read(messageDraftStoreProvider)), m_draftOwner(draftOwner(container)),
       m_model(new TimelineRowsModel(m_timeline, QTimeZone::systemTimeZone(),
                                     [] { return QDate::currentDate(); }, this)) {
     connect(m_timeline.get(), &StateNotifierBase::stateChanged, this, &TimelineController::changed);
@@ -31,6 +32,7 @@ TimelineController::TimelineController(Container &container, qint64 conversation
     // front keep the rows in view where they are.
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { rowsAppended(first, last); });
+    restoreDraft();
 }
 
 TimelineController::~TimelineController() {
@@ -107,6 +109,38 @@ void TimelineController::setMessageBar(MessageBarController *messages) {
     Q_EMIT messageBarChanged();
 }
 
+void TimelineController::setDraftText(const QString &text) {
+    if (text == m_draftText)
+        return;
+    m_draftText = text;
+    Q_EMIT draftTextChanged();
+    saveDraft();
+}
+
+void TimelineController::restoreDraft() {
+    const auto draft = m_drafts->draft(m_draftOwner, m_conversationId);
+    if (!draft)
+        return;
+    m_draftText = draft->text;
+    // Files already waiting in this session stay as they are; files from an
+    // earlier session come back when they still exist.
+    if (m_timeline->state().pendingAttachments.isEmpty()) {
+        QStringList files;
+        for (const QString &file : draft->attachments) {
+            if (QFileInfo::exists(file))
+                files.append(file);
+            else
+                qCInfo(lcMessaging) << "A drafted attachment is gone; it is left out";
+        }
+        if (!files.isEmpty())
+            m_timeline->addAttachments(files);
+    }
+}
+
+void TimelineController::saveDraft() {
+    m_drafts->save(m_draftOwner, m_conversationId, MessageDraft{m_draftText, m_timeline->state().pendingAttachments});
+}
+
 void TimelineController::start() { open(); }
 
 QCoro::Task<> TimelineController::open() {
@@ -157,6 +191,7 @@ QCoro::Task<bool> TimelineController::submit(QString text) {
     const bool sent = co_await timeline->sendMessage(std::move(text));
     if (!self)
         co_return sent;
+    saveDraft();
     if (sent) {
         Q_EMIT scrollToEndRequested(true);
     } else {
@@ -194,11 +229,15 @@ QCoro::Task<> TimelineController::addFiles(QStringList files, bool reportInvalid
             show(result.errorMessage.value_or(tr("Invalid file")), true);
         }
     }
+    saveDraft();
     if (reportInvalid)
         setDragging(false);
 }
 
-void TimelineController::removeAttachment(int index) { m_timeline->removeAttachment(index); }
+void TimelineController::removeAttachment(int index) {
+    m_timeline->removeAttachment(index);
+    saveDraft();
+}
 
 void TimelineController::call() { placeCall(); }
 

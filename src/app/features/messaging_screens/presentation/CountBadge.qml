@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Shared
+
+// A small pill with a count (or a count and a word), optionally after an
+// icon, tinted with a colour.
+Rectangle {
+    id: badge
+
+    property string text
+    property string icon
+    property color tint: AppTheme.primary
+
+    implicitHeight: 20
+    implicitWidth: Math.max(implicitHeight, content.implicitWidth + 2 * AppTheme.spacingSm)
+    Layout.preferredHeight: implicitHeight
+    Layout.preferredWidth: implicitWidth
+    radius: height / 2
+    color: Qt.rgba(tint.r, tint.g, tint.b, AppTheme.dark ? 0.28 : 0.16)
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+
+    RowLayout {
+        id: content
+        anchors.centerIn: parent
+        spacing: 3
+        VectorIcon {
+            visible: badge.icon.length > 0
+            Layout.preferredWidth: 12
+            Layout.preferredHeight: 12
+            name: badge.icon
+            color: badge.tint
+        }
+        Label {
+            text: badge.text
+            color: badge.tint
+            font.pixelSize: 11
+            font.weight: Font.Bold
+        }
+    }
+}
