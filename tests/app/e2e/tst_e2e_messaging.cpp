@@ -247,6 +247,7 @@ private Q_SLOTS:
                  other.value("unread").toInt() + 1);
         saveShot("messages-number-switcher");
         m_run->clickItem(item(entryName.constData()));
+        QTRY_VERIFY(!item(entryName.constData()));  // the menu closed
         if (!qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_DIR")) {
             // The smallest window the workspace keeps its two panes in.
             m_run->window()->resize(900, 600);
@@ -277,15 +278,24 @@ private Q_SLOTS:
         QQuickItem *view = item("conversationsList");
         QVERIFY(view);
         QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
-        view->setProperty("currentIndex", index);
-        view->forceActiveFocus();
-        QTest::keyClick(m_run->window(), Qt::Key_Menu);
-        QTRY_VERIFY(item("option_contact"));
+        const auto openOptions = [&] {
+            view->setProperty("currentIndex", index);
+            view->forceActiveFocus();
+            QTest::keyClick(m_run->window(), Qt::Key_Menu);
+            return QTest::qWaitFor([this] { return item("option_contact") != nullptr; }, 5000);
+        };
+        QVERIFY(openOptions());
         QCOMPARE(item("option_contact")->property("text").toString(), QStringLiteral("Create Contact"));
         QVERIFY(item("option_pin") && item("option_mute"));
-        saveShot("messages-row-options");
+        if (!qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_DIR")) {
+            saveShot("messages-row-options");
+            if (!item("option_contact"))  // the theme switch may have closed it
+                QVERIFY(openOptions());
+        }
 
-        m_run->clickItem(item("option_contact"));
+        QQuickItem *option = item("option_contact");
+        QVERIFY(option);
+        m_run->clickItem(option);
         QTRY_VERIFY_WITH_TIMEOUT(item("saveContactButton"), kWaitMs);
         QCOMPARE(fieldText("phoneNumberField"), number);
         typeInto("firstNameField", QStringLiteral("Rowan"));
@@ -316,7 +326,11 @@ private Q_SLOTS:
 
         expireSession(QStringLiteral("alice@northwind.test"));
         signIn(QStringLiteral("ben@northwind.test"));
+        if (QTest::currentTestFailed())
+            return;
         openTimeline(kLongConversation, false);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(item("composerField")->property("text").toString(), QString());
         QVERIFY(controller()->attachments().isEmpty());
         auto auth = m_run->container.read(authControllerProvider);
@@ -324,7 +338,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), kWaitMs);
 
         signIn(QStringLiteral("alice@northwind.test"));
+        if (QTest::currentTestFailed())
+            return;
         openTimeline(kLongConversation);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(item("composerField")->property("text").toString(), draft);
         QTRY_COMPARE(controller()->attachments().size(), 1);
         QCOMPARE(controller()->attachments().first().toMap().value("path").toString(), path);
@@ -371,11 +389,17 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), kWaitMs);
     }
     void signIn(const QString &email) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->item("signInButton"), kWaitMs);
-        m_run->type("emailField", email);
-        m_run->type("passwordField", QStringLiteral("corvane-demo"));
-        m_run->click("signInButton");
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("signInButton"), kWaitMs);
+        for (const auto &[name, text] : {std::pair{"emailField", email}, std::pair{"passwordField", QStringLiteral("corvane-demo")}}) {
+            QQuickItem *field = item(name);
+            QVERIFY(field);
+            m_run->typeInto(field->property("inputItem").value<QQuickItem *>(), text);
+        }
+        m_run->clickItem(item("signInButton"));
+        auto *bar = m_run->window()->property("messageBar").value<MessageBarController *>();
+        QTRY_VERIFY2_WITH_TIMEOUT(m_run->location() == QLatin1String("/phone"),
+                                  qPrintable(m_run->location() + QStringLiteral(" / ") + (bar ? bar->text() : QString())),
+                                  kWaitMs);
     }
     NewConversationController *newConversation() {
         QQuickItem *screen = item("newConversationScreen");

@@ -243,29 +243,38 @@ private Q_SLOTS:
     }
 
     // The list's body, first match wins; an error with numbers known is not shown.
+    void conversationsBody_data() {
+        QTest::addColumn<bool>("numbers");
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<bool>("loadingNumbers");
+        QTest::addColumn<bool>("loadingRows");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing yet") << false << false << false << false << false << "noNumbers";
+        QTest::newRow("numbers loading") << false << false << true << false << false << "loadingNumbers";
+        QTest::newRow("numbers failed while loading") << false << false << true << false << true << "error";
+        QTest::newRow("conversations loading") << true << false << false << true << false << "loadingConversations";
+        QTest::newRow("reloading keeps the rows") << true << true << false << true << false << "rows";
+        QTest::newRow("none") << true << false << false << false << false << "empty";
+        QTest::newRow("failed with numbers known") << true << false << false << false << true << "empty";
+        QTest::newRow("failed with rows") << true << true << false << false << true << "rows";
+    }
     void conversationsBody() {
-        PhoneNumber number;
-        number.id = 1;
-        Conversation conversation;
-        conversation.id = 7;
-        struct Case {
-            const char *name;
-            ConversationsState state;
-            const char *expected;
-        };
-        const Case cases[] = {
-            {"nothing yet", {}, "noNumbers"},
-            {"numbers loading", {.isLoading = true}, "loadingNumbers"},
-            {"numbers failed", {.isLoading = true, .error = QStringLiteral("Offline")}, "error"},
-            {"conversations loading", {.phoneNumbers = {number}, .isLoadingConversations = true}, "loadingConversations"},
-            {"reloading with rows shows them",
-             {.phoneNumbers = {number}, .conversations = {conversation}, .isLoadingConversations = true}, "rows"},
-            {"none", {.phoneNumbers = {number}}, "empty"},
-            {"failed with numbers known", {.phoneNumbers = {number}, .error = QStringLiteral("Offline")}, "empty"},
-            {"rows", {.phoneNumbers = {number}, .conversations = {conversation}}, "rows"},
-        };
-        for (const Case &c : cases)
-            QVERIFY2(MessagingRules::conversationsBody(c.state) == QLatin1String(c.expected), c.name);
+        QFETCH(bool, numbers);
+        QFETCH(bool, rows);
+        QFETCH(bool, loadingNumbers);
+        QFETCH(bool, loadingRows);
+        QFETCH(bool, failed);
+        ConversationsState state;
+        if (numbers)
+            state.phoneNumbers.append(PhoneNumber{});
+        if (rows)
+            state.conversations.append(Conversation{});
+        state.isLoading = loadingNumbers;
+        state.isLoadingConversations = loadingRows;
+        if (failed)
+            state.error = QStringLiteral("Offline");
+        QTEST(MessagingRules::conversationsBody(state), "expected");
     }
 
     void conversationSearch_data() {

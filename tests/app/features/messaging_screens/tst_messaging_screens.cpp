@@ -144,8 +144,8 @@ private Q_SLOTS:
 
         ConversationsController list(*m_container, {m_router.get(), m_bar.get()});
         QAbstractItemModelTester tester(list.rows());
-        QCOMPARE(list.body(), "loadingNumbers");
         list.start();
+        QCOMPARE(list.body(), "loadingNumbers");
         QTRY_COMPARE(list.body(), "rows");
         QVERIFY(list.showsNumberPicker());
         QCOMPARE(list.numberText(), "(555) 0001");

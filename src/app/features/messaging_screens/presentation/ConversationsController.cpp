@@ -4,6 +4,8 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -43,6 +45,10 @@ QString avatarUrlOf(const Conversation &c) {
     return c.avatar.value_or(QString());
 }
 
+// The pictograph a picture's preview starts with; drawn as an icon instead,
+// since not every desktop font has it.
+const QString photoMark = QStringLiteral("📷 ");
+
 QString quoted(const QString &name) { return QStringLiteral("\"%1\"").arg(name); }
 
 } // namespace
@@ -80,9 +86,19 @@ QVariant ConversationRowsModel::data(const QModelIndex &index, int role) const {
     case TimeTextRole:
         return c.lastMessageAt ? MessagingRules::conversationTime(*c.lastMessageAt, m_now(), m_zone)
                                : QString();
-    case PreviewRole: return MessagingRules::previewText(c);
+    case PreviewRole: {
+        const QString preview = MessagingRules::previewText(c);
+        return preview.startsWith(photoMark) ? preview.mid(photoMark.size()) : preview;
+    }
+    case PreviewIconRole:
+        return MessagingRules::previewText(c).startsWith(photoMark) ? QStringLiteral("image") : QString();
     case BadgeRole: return c.unreadCount > 0 ? MessagingRules::unreadBadge(c.unreadCount) : QString();
-    case InitialsRole: return c.displayInitials();
+    case InitialsRole: {
+        // Initials of a bare number ("(5") say nothing: the view shows a person instead.
+        const QString initials = c.displayInitials();
+        return std::any_of(initials.begin(), initials.end(), [](QChar ch) { return ch.isLetter(); }) ? initials
+                                                                                                     : QString();
+    }
     case AvatarUrlRole: return avatarUrlOf(c);
     case AvatarColorRole: return MessagingRules::avatarColor(c.displayName());
     case ExternalNumberRole: return c.externalNumber;
@@ -96,7 +112,8 @@ QVariant ConversationRowsModel::data(const QModelIndex &index, int role) const {
 QHash<int, QByteArray> ConversationRowsModel::roleNames() const {
     return {{ConversationIdRole, "conversationId"}, {NameRole, "name"},
             {UnreadRole, "unread"},                 {TimeTextRole, "timeText"},
-            {PreviewRole, "preview"},               {BadgeRole, "badge"},
+            {PreviewRole, "preview"},               {PreviewIconRole, "previewIcon"},
+            {BadgeRole, "badge"},
             {InitialsRole, "initials"},             {AvatarUrlRole, "avatarUrl"},
             {AvatarColorRole, "avatarColor"},       {ExternalNumberRole, "externalNumber"},
             {HasContactRole, "hasContact"},         {PinnedRole, "pinned"},

@@ -31,7 +31,8 @@ public:
         NameRole,
         UnreadRole,       ///< bold name, highlighted time
         TimeTextRole,     ///< "" without a last message time
-        PreviewRole,
+        PreviewRole,      ///< a picture's preview without its pictograph (see PreviewIconRole)
+        PreviewIconRole,  ///< "image" before a picture's preview, else ""
         BadgeRole,        ///< "" when nothing is unread, "99+" from 100
         InitialsRole,
         AvatarUrlRole,    ///< the contact's picture, else the conversation's; "" without

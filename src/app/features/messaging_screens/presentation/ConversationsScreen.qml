@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Corvane.Shared
 import Corvane.ContactScreens
 import Corvane.MessagingScreens
@@ -50,6 +51,7 @@ FocusScope {
             spacing: AppTheme.spacingSm
             Label {
                 Layout.fillWidth: true
+                Layout.minimumWidth: implicitWidth
                 text: qsTr("Messages")
                 color: AppTheme.textPrimary
                 font.pixelSize: AppTheme.titleSize
@@ -116,7 +118,13 @@ FocusScope {
                             Accessible.name: modelData.formattedNumber
                                              + (modelData.unread > 0 ? ", " + qsTr("%1 unread").arg(modelData.unread) : "")
                                              + (modelData.missed > 0 ? ", " + qsTr("%1 missed").arg(modelData.missed) : "")
-                            onTriggered: screen.controller.selectNumber(modelData.id)
+                            // The entries are rebuilt when the selection
+                            // changes: the menu closes first.
+                            onTriggered: {
+                                const id = modelData.id
+                                numberMenu.close()
+                                Qt.callLater(() => screen.controller.selectNumber(id))
+                            }
                             contentItem: RowLayout {
                                 spacing: AppTheme.spacingSm
                                 VectorIcon {
@@ -151,14 +159,31 @@ FocusScope {
                 }
             }
             Button {
+                id: newButton
                 objectName: "newConversationButton"
-                text: qsTr("New")
                 enabled: screen.controller.hasSelectedNumber
                 highlighted: true
-                icon.width: 0
+                leftPadding: AppTheme.spacingMd
+                rightPadding: AppTheme.spacingMd
                 Accessible.name: qsTr("New conversation")
                 Accessible.onPressAction: clicked()
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("New conversation")
                 onClicked: screen.controller.newConversation()
+                contentItem: RowLayout {
+                    spacing: AppTheme.spacingXs
+                    VectorIcon {
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
+                        name: "add"
+                        color: AppTheme.onPrimary
+                    }
+                    Label {
+                        text: qsTr("New")
+                        color: AppTheme.onPrimary
+                        font.weight: Font.DemiBold
+                    }
+                }
             }
         }
 
@@ -396,6 +421,7 @@ FocusScope {
                     required property bool unread
                     required property string timeText
                     required property string preview
+                    required property string previewIcon
                     required property string badge
                     required property string initials
                     required property string avatarUrl
@@ -489,11 +515,19 @@ FocusScope {
                             Layout.preferredHeight: AppTheme.listAvatarSize
                             radius: width / 2
                             color: row.avatarColor
+                            VectorIcon {
+                                anchors.centerIn: parent
+                                visible: picture.status !== Image.Ready && row.initials.length === 0
+                                width: 20
+                                height: 20
+                                name: "person"
+                                color: Qt.darker(row.avatarColor, 3.2)
+                            }
                             Label {
                                 anchors.centerIn: parent
                                 visible: picture.status !== Image.Ready
                                 text: row.initials
-                                color: "#1f2937"
+                                color: Qt.darker(row.avatarColor, 3.2)
                                 font.pixelSize: AppTheme.listTileSubtitleSize + 1
                                 font.weight: Font.DemiBold
                             }
@@ -506,6 +540,11 @@ FocusScope {
                                 cache: true
                                 fillMode: Image.PreserveAspectCrop
                                 sourceSize.width: 96
+                                // Clipped round.
+                                layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
+                                layer.effect: OpacityMask {
+                                    maskSource: Rectangle { width: picture.width; height: picture.height; radius: width / 2 }
+                                }
                             }
                         }
 
@@ -543,6 +582,13 @@ FocusScope {
                             RowLayout {
                                 Layout.fillWidth: true
                                 spacing: AppTheme.spacingXs
+                                VectorIcon {
+                                    visible: row.previewIcon.length > 0
+                                    Layout.preferredWidth: 14
+                                    Layout.preferredHeight: 14
+                                    name: row.previewIcon
+                                    color: AppTheme.textSecondary
+                                }
                                 Label {
                                     Layout.fillWidth: true
                                     text: row.preview
@@ -556,6 +602,7 @@ FocusScope {
                                     visible: row.badge.length > 0
                                     text: row.badge
                                     tint: AppTheme.brandBlue
+                                    filled: true
                                 }
                             }
                         }
@@ -604,6 +651,10 @@ FocusScope {
                         source: optionsMenu.options.avatarUrl || ""
                         asynchronous: true
                         fillMode: Image.PreserveAspectCrop
+                        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
+                        layer.effect: OpacityMask {
+                            maskSource: Rectangle { width: sheetPicture.width; height: sheetPicture.height; radius: width / 2 }
+                        }
                     }
                 }
                 ColumnLayout {

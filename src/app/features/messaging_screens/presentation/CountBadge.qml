@@ -11,13 +11,15 @@ Rectangle {
     property string text
     property string icon
     property color tint: AppTheme.primary
+    /// A solid pill with white text, for counts that must stand out.
+    property bool filled: false
 
     implicitHeight: 20
     implicitWidth: Math.max(implicitHeight, content.implicitWidth + 2 * AppTheme.spacingSm)
     Layout.preferredHeight: implicitHeight
     Layout.preferredWidth: implicitWidth
     radius: height / 2
-    color: Qt.rgba(tint.r, tint.g, tint.b, AppTheme.dark ? 0.28 : 0.16)
+    color: filled ? tint : Qt.rgba(tint.r, tint.g, tint.b, AppTheme.dark ? 0.3 : 0.16)
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
@@ -30,11 +32,11 @@ Rectangle {
             Layout.preferredWidth: 12
             Layout.preferredHeight: 12
             name: badge.icon
-            color: badge.tint
+            color: badge.filled ? "white" : badge.tint
         }
         Label {
             text: badge.text
-            color: badge.tint
+            color: badge.filled ? "white" : AppTheme.dark ? Qt.lighter(badge.tint, 1.35) : badge.tint
             font.pixelSize: 11
             font.weight: Font.Bold
         }
