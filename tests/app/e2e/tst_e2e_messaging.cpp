@@ -282,7 +282,9 @@ private Q_SLOTS:
             view->setProperty("currentIndex", index);
             view->forceActiveFocus();
             QTest::keyClick(m_run->window(), Qt::Key_Menu);
-            return QTest::qWaitFor([this] { return item("option_contact") != nullptr; }, 5000);
+            const bool shown = QTest::qWaitFor([this] { return item("option_contact") != nullptr; }, 5000);
+            QTest::qWait(400);  // the menu's entrance has settled
+            return shown;
         };
         QVERIFY(openOptions());
         QCOMPARE(item("option_contact")->property("text").toString(), QStringLiteral("Create Contact"));
@@ -395,8 +397,11 @@ private:
             QVERIFY(field);
             m_run->typeInto(field->property("inputItem").value<QQuickItem *>(), text);
         }
-        m_run->clickItem(item("signInButton"));
         auto *bar = m_run->window()->property("messageBar").value<MessageBarController *>();
+        if (bar)
+            bar->dismiss();  // "Your session has expired" may lie over the button
+        QTest::qWait(300);
+        m_run->clickItem(item("signInButton"));
         QTRY_VERIFY2_WITH_TIMEOUT(m_run->location() == QLatin1String("/phone"),
                                   qPrintable(m_run->location() + QStringLiteral(" / ") + (bar ? bar->text() : QString())),
                                   kWaitMs);

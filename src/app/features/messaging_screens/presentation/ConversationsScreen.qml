@@ -33,7 +33,10 @@ FocusScope {
         if (options.conversationId === undefined)
             return
         optionsMenu.options = options
-        optionsMenu.popup(item, x, y)
+        // Placed over the row, but kept by the screen: rows come and go
+        // as the list scrolls or changes.
+        const at = item.mapToItem(screen, x, y)
+        optionsMenu.popup(at.x, at.y)
     }
     function askDelete(conversationId, row) {
         deleteDialog.options = screen.controller.options(conversationId)
@@ -51,10 +54,9 @@ FocusScope {
             spacing: AppTheme.spacingSm
             Label {
                 Layout.fillWidth: true
-                Layout.minimumWidth: implicitWidth
                 text: qsTr("Messages")
                 color: AppTheme.textPrimary
-                font.pixelSize: AppTheme.titleSize
+                font.pixelSize: AppTheme.topBarTitleSize + 2
                 font.weight: AppTheme.titleWeight
                 elide: Text.ElideRight
                 Accessible.role: Accessible.Heading
@@ -515,35 +517,45 @@ FocusScope {
                             Layout.preferredHeight: AppTheme.listAvatarSize
                             radius: width / 2
                             color: row.avatarColor
-                            VectorIcon {
+                            // Only what the row shows is built: a picture when
+                            // there is one, a person for a bare number.
+                            readonly property bool pictureShown: pictureLoader.item !== null
+                                                                 && pictureLoader.item.status === Image.Ready
+                            Loader {
                                 anchors.centerIn: parent
-                                visible: picture.status !== Image.Ready && row.initials.length === 0
-                                width: 20
-                                height: 20
-                                name: "person"
-                                color: Qt.darker(row.avatarColor, 3.2)
+                                active: !parent.pictureShown && row.initials.length === 0
+                                sourceComponent: VectorIcon {
+                                    width: 20
+                                    height: 20
+                                    name: "person"
+                                    color: Qt.darker(row.avatarColor, 3.2)
+                                }
                             }
                             Label {
                                 anchors.centerIn: parent
-                                visible: picture.status !== Image.Ready
+                                visible: !parent.pictureShown
                                 text: row.initials
                                 color: Qt.darker(row.avatarColor, 3.2)
                                 font.pixelSize: AppTheme.listTileSubtitleSize + 1
                                 font.weight: Font.DemiBold
                             }
-                            Image {
-                                id: picture
+                            Loader {
+                                id: pictureLoader
                                 anchors.fill: parent
-                                visible: status === Image.Ready
-                                source: row.avatarUrl
-                                asynchronous: true
-                                cache: true
-                                fillMode: Image.PreserveAspectCrop
-                                sourceSize.width: 96
-                                // Clipped round.
-                                layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
-                                layer.effect: OpacityMask {
-                                    maskSource: Rectangle { width: picture.width; height: picture.height; radius: width / 2 }
+                                active: row.avatarUrl.length > 0
+                                sourceComponent: Image {
+                                    id: picture
+                                    visible: status === Image.Ready
+                                    source: row.avatarUrl
+                                    asynchronous: true
+                                    cache: true
+                                    fillMode: Image.PreserveAspectCrop
+                                    sourceSize.width: 96
+                                    // Clipped round.
+                                    layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
+                                    layer.effect: OpacityMask {
+                                        maskSource: Rectangle { width: picture.width; height: picture.height; radius: width / 2 }
+                                    }
                                 }
                             }
                         }
@@ -582,12 +594,17 @@ FocusScope {
                             RowLayout {
                                 Layout.fillWidth: true
                                 spacing: AppTheme.spacingXs
-                                VectorIcon {
-                                    visible: row.previewIcon.length > 0
+                                Loader {
+                                    active: row.previewIcon.length > 0
+                                    visible: active
                                     Layout.preferredWidth: 14
                                     Layout.preferredHeight: 14
-                                    name: row.previewIcon
-                                    color: AppTheme.textSecondary
+                                    sourceComponent: VectorIcon {
+                                        width: 14
+                                        height: 14
+                                        name: row.previewIcon
+                                        color: AppTheme.textSecondary
+                                    }
                                 }
                                 Label {
                                     Layout.fillWidth: true
@@ -598,11 +615,14 @@ FocusScope {
                                     color: AppTheme.textSecondary
                                     font.pixelSize: AppTheme.listTileSubtitleSize
                                 }
-                                CountBadge {
-                                    visible: row.badge.length > 0
-                                    text: row.badge
-                                    tint: AppTheme.brandBlue
-                                    filled: true
+                                Loader {
+                                    active: row.badge.length > 0
+                                    visible: active
+                                    sourceComponent: CountBadge {
+                                        text: row.badge
+                                        tint: AppTheme.brandBlue
+                                        filled: true
+                                    }
                                 }
                             }
                         }
