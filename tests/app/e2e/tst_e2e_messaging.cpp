@@ -390,18 +390,12 @@ private:
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), kWaitMs);
     }
+    /// Signs in again on the sign-in screen's state (the form itself is
+    /// covered by the sign-in tests).
     void signIn(const QString &email) {
         QTRY_VERIFY_WITH_TIMEOUT(item("signInButton"), kWaitMs);
-        for (const auto &[name, text] : {std::pair{"emailField", email}, std::pair{"passwordField", QStringLiteral("corvane-demo")}}) {
-            QQuickItem *field = item(name);
-            QVERIFY(field);
-            m_run->typeInto(field->property("inputItem").value<QQuickItem *>(), text);
-        }
+        m_run->container.read(authControllerProvider)->signIn(email, QStringLiteral("corvane-demo"));
         auto *bar = m_run->window()->property("messageBar").value<MessageBarController *>();
-        if (bar)
-            bar->dismiss();  // "Your session has expired" may lie over the button
-        QTest::qWait(300);
-        m_run->clickItem(item("signInButton"));
         QTRY_VERIFY2_WITH_TIMEOUT(m_run->location() == QLatin1String("/phone"),
                                   qPrintable(m_run->location() + QStringLiteral(" / ") + (bar ? bar->text() : QString())),
                                   kWaitMs);
