@@ -49,6 +49,12 @@ QString avatarUrlOf(const Conversation &c) {
 // since not every desktop font has it.
 const QString photoMark = QStringLiteral("📷 ");
 
+// Initials of a bare number ("(5") say nothing: the views show a person instead.
+QString shownInitials(const Conversation &c) {
+    const QString initials = c.displayInitials();
+    return std::any_of(initials.begin(), initials.end(), [](QChar ch) { return ch.isLetter(); }) ? initials : QString();
+}
+
 QString quoted(const QString &name) { return QStringLiteral("\"%1\"").arg(name); }
 
 } // namespace
@@ -93,12 +99,7 @@ QVariant ConversationRowsModel::data(const QModelIndex &index, int role) const {
     case PreviewIconRole:
         return MessagingRules::previewText(c).startsWith(photoMark) ? QStringLiteral("image") : QString();
     case BadgeRole: return c.unreadCount > 0 ? MessagingRules::unreadBadge(c.unreadCount) : QString();
-    case InitialsRole: {
-        // Initials of a bare number ("(5") say nothing: the view shows a person instead.
-        const QString initials = c.displayInitials();
-        return std::any_of(initials.begin(), initials.end(), [](QChar ch) { return ch.isLetter(); }) ? initials
-                                                                                                     : QString();
-    }
+    case InitialsRole: return shownInitials(c);
     case AvatarUrlRole: return avatarUrlOf(c);
     case AvatarColorRole: return MessagingRules::avatarColor(c.displayName());
     case ExternalNumberRole: return c.externalNumber;
@@ -244,7 +245,7 @@ QVariantMap ConversationsController::options(qint64 conversationId) const {
             {QStringLiteral("name"), name},
             {QStringLiteral("contactName"), c->name},
             {QStringLiteral("number"), c->externalNumber},
-            {QStringLiteral("initials"), c->displayInitials()},
+            {QStringLiteral("initials"), shownInitials(*c)},
             {QStringLiteral("avatarUrl"), avatarUrlOf(*c)},
             {QStringLiteral("contactId"), c->contact ? c->contact->id : qint64(-1)},
             {QStringLiteral("contactAction"), c->contact ? tr("View Contact") : tr("Create Contact")},

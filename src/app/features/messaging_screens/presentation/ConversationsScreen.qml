@@ -657,6 +657,14 @@ FocusScope {
                     Layout.preferredHeight: 40
                     radius: width / 2
                     color: AppTheme.primaryContainer
+                    VectorIcon {
+                        anchors.centerIn: parent
+                        visible: sheetPicture.status !== Image.Ready && !optionsMenu.options.initials
+                        width: 20
+                        height: 20
+                        name: "person"
+                        color: AppTheme.primary
+                    }
                     Label {
                         anchors.centerIn: parent
                         visible: sheetPicture.status !== Image.Ready
