@@ -118,23 +118,24 @@ void TimelineController::setDraftText(const QString &text) {
 }
 
 void TimelineController::restoreDraft() {
-    const auto draft = m_drafts->draft(m_draftOwner, m_conversationId);
-    if (!draft)
-        return;
-    m_draftText = draft->text;
-    // Files already waiting in this session stay as they are; files from an
-    // earlier session come back when they still exist.
-    if (m_timeline->state().pendingAttachments.isEmpty()) {
-        QStringList files;
-        for (const QString &file : draft->attachments) {
-            if (QFileInfo::exists(file))
-                files.append(file);
-            else
-                qCInfo(lcMessaging) << "A drafted attachment is gone; it is left out";
-        }
-        if (!files.isEmpty())
-            m_timeline->addAttachments(files);
+    const std::optional<MessageDraft> draft = m_drafts->draft(m_draftOwner, m_conversationId);
+    m_draftText = draft ? draft->text : QString();
+    // The files waiting in the composer are the signed-in user's draft and
+    // nobody else's: whatever the conversation's state still holds from
+    // before a sign-in is replaced by it. Files that are gone are left out.
+    QStringList files;
+    for (const QString &file : draft ? draft->attachments : QStringList()) {
+        if (QFileInfo::exists(file))
+            files.append(file);
+        else
+            qCInfo(lcMessaging) << "A drafted attachment is gone; it is left out";
     }
+    if (m_timeline->state().pendingAttachments == files)
+        return;
+    for (auto i = m_timeline->state().pendingAttachments.size(); i > 0; --i)
+        m_timeline->removeAttachment(int(i - 1));
+    if (!files.isEmpty())
+        m_timeline->addAttachments(files);
 }
 
 void TimelineController::saveDraft() {
