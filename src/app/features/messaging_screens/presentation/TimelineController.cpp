@@ -120,6 +120,8 @@ void TimelineController::setDraftText(const QString &text) {
 void TimelineController::restoreDraft() {
     const std::optional<MessageDraft> draft = m_drafts->draft(m_draftOwner, m_conversationId);
     m_draftText = draft ? draft->text : QString();
+    if (m_draftOwner.isEmpty())
+        return;  // nobody signed in: nothing to keep or to hide
     // The files waiting in the composer are the signed-in user's draft and
     // nobody else's: whatever the conversation's state still holds from
     // before a sign-in is replaced by it. Files that are gone are left out.
