@@ -338,6 +338,9 @@ private Q_SLOTS:
         auto auth = m_run->container.read(authControllerProvider);
         auth->signOut();
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), kWaitMs);
+        // Ben's requests still on their way are refused once he is out; let
+        // them land before Alice's session starts.
+        QTest::qWait(2000);
 
         signIn(QStringLiteral("alice@northwind.test"));
         if (QTest::currentTestFailed())
@@ -408,7 +411,7 @@ private:
         m_run->app->router()->go(QStringLiteral("/messages/timeline/%1").arg(id));
         QTRY_VERIFY_WITH_TIMEOUT(controller() && controller()->conversationId() == id, kWaitMs);
         if (withRows)
-            QTRY_COMPARE_WITH_TIMEOUT(controller()->listView(), QStringLiteral("rows"), kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(controller() ? controller()->listView() : QString(), QStringLiteral("rows"), kWaitMs);
     }
     static int rowNamed(NewConversationController *screen, const QString &name) {
         for (int i = 0; i < screen->contacts()->rowCount(); ++i) {
