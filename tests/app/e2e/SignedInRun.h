@@ -1,8 +1,9 @@
 #pragma once
 // What every end-to-end run of the signed-in window starts from: a devpbx of
-// the test's own with its SIP proxy and bot extension (1999), a REST client
-// for its dev controls, and the real client signed in as Alice (1001)
-// through the sign-in form with an empty keyring.
+// the test's own with its SIP proxy and bot extension (1999) (or, for views
+// that place no calls, without them), a REST client for its dev controls,
+// and the real client signed in as Alice (1001) through the sign-in form
+// with an empty keyring.
 
 #include "ClientRun.h"
 #include "DevPbxClient.h"
@@ -20,6 +21,11 @@ namespace test {
 struct SignedInRun {
     static constexpr int kWaitMs = 20000;
 
+    struct Options {
+        /// Kamailio and the bot; without them devpbx serves REST and the live channel only.
+        bool sipProxy = true;
+    };
+
     QTemporaryDir dir;
     corvane::test::DevPbxProcess devpbx;
     std::unique_ptr<DevPbxClient> dev;
@@ -32,23 +38,25 @@ struct SignedInRun {
     QString baseUrl() const { return devpbx.ready.value(QStringLiteral("base_url")).toString(); }
     QJsonObject botStatus() { return dev->get(QStringLiteral("/dev/state"))[QStringLiteral("bot")].toObject(); }
 
-    /// Starts devpbx, waits for its bot to register, runs `beforeSignIn`,
-    /// then signs the client in and waits for the phone section. False with
-    /// the reason when a step does not happen.
-    [[nodiscard]] bool start(QString *why) {
+    /// Starts devpbx, waits for its bot to register (with the SIP proxy),
+    /// runs `beforeSignIn`, then signs the client in and waits for the phone
+    /// section. False with the reason when a step does not happen.
+    [[nodiscard]] bool start(QString *why) { return start(why, Options{}); }
+    [[nodiscard]] bool start(QString *why, Options options) {
         auto fail = [why](const QString &reason) {
             *why = reason;
             return false;
         };
-        if (QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty())
+        if (options.sipProxy && QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty())
             return fail(QStringLiteral("kamailio is needed (scripts/packages.txt)"));
         QString error;
-        if (!devpbx.start(&error))
+        if (!devpbx.start(&error, options.sipProxy ? QStringList{} : QStringList{QStringLiteral("--no-sip")}))
             return fail(error);
-        if (!devpbx.ready.value(QStringLiteral("sip")).toBool())
+        if (options.sipProxy && !devpbx.ready.value(QStringLiteral("sip")).toBool())
             return fail(QStringLiteral("devpbx runs without its SIP proxy"));
         dev = std::make_unique<DevPbxClient>(QUrl(baseUrl()));
-        if (!QTest::qWaitFor([this] { return botStatus().value(QStringLiteral("registered")).toBool(); }, kWaitMs))
+        if (options.sipProxy
+            && !QTest::qWaitFor([this] { return botStatus().value(QStringLiteral("registered")).toBool(); }, kWaitMs))
             return fail(QStringLiteral("the bot did not register"));
 
         {
