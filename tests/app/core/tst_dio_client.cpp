@@ -57,6 +57,7 @@ class TestDioClient : public QObject {
     int m_refreshStatus = 200;
     QJsonObject m_refreshBody{{"token", "fresh"}, {"refresh_token", "refresh-2"}};
     int m_retryStatus = 0;  // 0: a retry with the accepted token succeeds
+    QString m_signInMeanwhile;  // stored as the token while a protected request is on its way
 
     std::shared_ptr<MemorySecretBackend> m_secrets;
     std::shared_ptr<SecureStorageService> m_storage;
@@ -87,6 +88,8 @@ private Q_SLOTS:
         };
         m_server->route(kProtected, [this, record](const QHttpServerRequest &request) {
             record(request);
+            if (!m_signInMeanwhile.isEmpty())
+                m_secrets->values.insert(SecureStorageService::authTokenKey, m_signInMeanwhile);
             const bool retried = count(kProtected) > 1;
             if (retried && m_retryStatus != 0)
                 return QHttpServerResponse(QJsonObject{{"message", "No."}}, QHttpServerResponder::StatusCode(m_retryStatus));
@@ -114,6 +117,7 @@ private Q_SLOTS:
         m_requests.clear();
         m_refreshStatus = 200;
         m_retryStatus = 0;
+        m_signInMeanwhile.clear();
         m_secrets = std::make_shared<MemorySecretBackend>();
         m_storage = std::make_shared<SecureStorageService>(m_secrets);
         m_client = std::make_unique<DioClient>(DioClientOptions{QStringLiteral("http://127.0.0.1:%1").arg(m_port)}, m_storage);
@@ -156,6 +160,20 @@ private Q_SLOTS:
         QCOMPARE(m_secrets->values, before);
         QCOMPARE(count(ApiEndpoints::refresh), 0);
         QCOMPARE(sessionOver.size(), 1);
+    }
+
+    // A request of the session before a sign-out and a new sign-in comes
+    // back refused: the new session is not ended, refreshed or cleared.
+    void refusalOfAnEarlierSessionLeavesTheNewOne() {
+        m_secrets->values.insert(SecureStorageService::authTokenKey, QStringLiteral("earlier"));
+        m_secrets->values.insert(SecureStorageService::refreshTokenKey, QStringLiteral("refresh-1"));
+        m_signInMeanwhile = QStringLiteral("signed-in-again");
+        QSignalSpy sessionOver(m_client.get(), &DioClient::sessionRefused);
+        const NetworkException error = failureOf(m_client->get(kProtected));
+        QCOMPARE(error.statusCode(), 401);
+        QCOMPARE(sessionOver.size(), 0);
+        QCOMPARE(count(ApiEndpoints::refresh), 0);
+        QCOMPARE(m_secrets->values.value(SecureStorageService::authTokenKey), QStringLiteral("signed-in-again"));
     }
 
     void refreshThenRetryOnce() {

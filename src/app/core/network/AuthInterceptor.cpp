@@ -50,6 +50,16 @@ QCoro::Task<HttpResponse> AuthInterceptor::onError(std::exception_ptr error, Htt
     // Only a request sent with the session's token says the session is over
     // (a refused sign-in says nothing of the kind).
     const bool carriedSession = request.hasHeader("Authorization");
+    if (carriedSession) {
+        // A request of an earlier session (sent before a sign-out or another
+        // sign-in) refused now says nothing of the session in force.
+        const auto token = co_await m_storage->getToken();
+        const QByteArray current = token && !token->isEmpty() ? "Bearer " + token->toUtf8() : QByteArray();
+        if (request.header("Authorization") != current) {
+            qCInfo(lcHttp) << "A request of an earlier session was refused; the session in force stands";
+            std::rethrow_exception(error);
+        }
+    }
 
     m_isRefreshing = true;
     const RefreshOutcome refreshed = co_await refreshToken();
