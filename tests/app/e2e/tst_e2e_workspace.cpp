@@ -10,6 +10,7 @@
 #include "features/workspace/presentation/WorkspaceController.h"
 #include "shared/widgets/MessageBarController.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QPointer>
 
@@ -46,6 +47,22 @@ class TestE2eWorkspace : public QObject {
     WorkspaceController *workspace() {
         QQuickItem *frame = item(QStringLiteral("appShellFrame"));
         return frame ? frame->property("workspace").value<WorkspaceController *>() : nullptr;
+    }
+    static QQuickItem *firstRow(QQuickItem *root) {
+        if (!root || !root->isVisible())
+            return nullptr;
+        if (root->objectName().startsWith(QLatin1String("row_"))
+            || root->objectName().startsWith(QLatin1String("conversation_")))
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = firstRow(child))
+                return found;
+        }
+        return nullptr;
+    }
+    static QString accessibleName(QQuickItem *item) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        return iface ? iface->text(QAccessible::Name) : QString();
     }
     void typeKeys(const QString &text) {
         for (const QChar c : text)
@@ -110,6 +127,71 @@ private Q_SLOTS:
         QTRY_COMPARE(m_run->window()->activeFocusItem()->objectName(), QStringLiteral("desktopGlobalSearch"));
         QTest::keyClick(m_run->window(), Qt::Key_Escape);
         click(QStringLiteral("rail_phone"));
+    }
+
+    // Tab goes on from the top bar into the section's list pane, then into
+    // its detail pane, and comes round to the rail again: no pane traps the
+    // keyboard or is left out, a list is one stop (its rows are reached with
+    // the arrows), and everything Tab reaches has an accessible name.
+    void tabWalksThePanes_data() {
+        QTest::addColumn<QString>("rail");
+        QTest::addColumn<bool>("openFirstRow");  // the first row's detail first
+        QTest::newRow("phone: column, dialer") << QStringLiteral("rail_phone") << false;
+        QTest::newRow("contacts: list, a contact") << QStringLiteral("rail_contacts") << true;
+        QTest::newRow("messages: list, a conversation") << QStringLiteral("rail_messages") << true;
+        QTest::newRow("voicemail: list, a message") << QStringLiteral("rail_voicemail") << true;
+    }
+    void tabWalksThePanes() {
+        QFETCH(QString, rail);
+        QFETCH(bool, openFirstRow);
+        click(rail);
+        WorkspaceController *ws = workspace();
+        QVERIFY(ws);
+        const QString section = ws->property("section").toString();
+        QQuickItem *list = waitFor(QStringLiteral("listPane_") + section);
+        QVERIFY(list);
+        if (openFirstRow) {
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((row = firstRow(list)) != nullptr, kWaitMs);
+            m_run->clickItem(row);
+            QTRY_VERIFY_WITH_TIMEOUT(!ws->property("detailIdentity").toString().endsWith(QLatin1String("_root")),
+                                     kWaitMs);
+        }
+        QTest::qWait(500);
+        QQuickItem *detail = waitFor(ws->property("detailIdentity").toString());
+        QVERIFY(detail);
+
+        QStringList reached, unnamed;
+        int search = -1, inList = -1, inDetail = -1, railAgain = -1, listStops = 0;
+        for (int i = 0; i < 80 && railAgain < 0; ++i) {
+            QTest::keyClick(m_run->window(), Qt::Key_Tab);
+            QQuickItem *focused = m_run->window()->activeFocusItem();
+            if (!focused)
+                continue;
+            const int at = int(reached.size());
+            const bool ofList = list->isAncestorOf(focused), ofDetail = detail->isAncestorOf(focused);
+            const QString name = accessibleName(focused);
+            reached << (name.isEmpty() ? focused->objectName() : name) +
+                           QLatin1String(ofList ? "@list" : ofDetail ? "@detail" : "");
+            if (name.isEmpty())
+                unnamed << focused->objectName() + QLatin1Char('/') + QLatin1String(focused->metaObject()->className());
+            if (ofList)
+                ++listStops;
+            if (focused->objectName() == QLatin1String("desktopGlobalSearch") && search < 0)
+                search = at;
+            else if (search >= 0 && inList < 0 && ofList)
+                inList = at;
+            else if (inList >= 0 && inDetail < 0 && ofDetail)
+                inDetail = at;
+            else if (inDetail >= 0 && focused->objectName().startsWith(QLatin1String("rail_")))
+                railAgain = at;
+        }
+        const QByteArray walk = reached.join(QStringLiteral(", ")).toUtf8();
+        QVERIFY2(search >= 0 && inList > search, walk.constData());
+        QVERIFY2(inDetail > inList, walk.constData());
+        QVERIFY2(railAgain > inDetail, walk.constData());
+        QVERIFY2(listStops <= 8, walk.constData());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     }
 
     void everyRailItem_data() {

@@ -412,6 +412,12 @@ FocusScope {
                         textFormat: TextEdit.PlainText
                         font.pixelSize: AppTheme.bodySize
                         Accessible.name: qsTr("Message")
+                        // Tab moves on rather than typing a tab.
+                        KeyNavigation.priority: KeyNavigation.BeforeItem
+                        Keys.onTabPressed: (event) => { nextItemInFocusChain().forceActiveFocus(Qt.TabFocusReason) }
+                        Keys.onBacktabPressed: (event) => {
+                            nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                        }
                         background: Rectangle {
                             radius: AppTheme.fieldRadius
                             color: AppTheme.fieldFill
