@@ -20,7 +20,8 @@ QCoro::Task<> initializeNotifications(QPointer<Container> container) {
     const std::shared_ptr<NotificationService> notifications = container->read(notificationServiceProvider);
     const std::shared_ptr<PushTokenApi> pushTokens = notifications->pushTokens();
     try {
-        co_await pushTokens->getOrCreateDeviceId();
+        if (pushTokens)
+            co_await pushTokens->getOrCreateDeviceId();
     } catch (...) {
         qCWarning(lcShell).noquote() << "Could not read or create the device identifier:"
                                      << ErrorHandler::describe(std::current_exception());

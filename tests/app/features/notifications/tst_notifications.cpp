@@ -138,7 +138,7 @@ private Q_SLOTS:
         // The timeline closes: silent no longer, and nothing is removed.
         const qsizetype closes = rig.backend->closedIds.size();
         rig.service->clearActiveConversationId(QStringLiteral("7"));
-        QCOMPARE(rig.service->activeConversationId(), std::nullopt);
+        QVERIFY(!rig.service->activeConversationId());
         QCOMPARE(rig.backend->closedIds.size(), closes);
         // Another screen's clear does not clear the one now active.
         rig.service->setActiveConversationId(QStringLiteral("9"));

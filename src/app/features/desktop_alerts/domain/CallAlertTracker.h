@@ -3,7 +3,7 @@
 // window is not in front gets one with Accept and Decline; a call that stops
 // ringing without being answered or declined here is a missed call.
 
-#include "features/sip/domain/CallSession.h"
+#include "features/sip/domain/SipState.h"
 
 #include <QList>
 #include <QString>

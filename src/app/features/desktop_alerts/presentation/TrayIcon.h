@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWindow>

@@ -18,6 +18,8 @@ NotificationService::NotificationService(Container *container, std::shared_ptr<P
 QCoro::Task<> NotificationService::initializeForDesktop() {
     QPointer<NotificationService> self(this);
     std::shared_ptr<LocalNotificationService> local = m_local;
+    if (!local)
+        throw std::runtime_error("no local notification service");
     qCInfo(lcNotifications) << "Initializing desktop notifications";
     co_await local->initialize([self](std::optional<QString> payload) {
         if (self)
@@ -33,7 +35,7 @@ QCoro::Task<> NotificationService::initializeForDesktop() {
 
 void NotificationService::setActiveConversation(std::optional<QString> conversationId) {
     m_activeConversationId = conversationId;
-    if (!conversationId)
+    if (!conversationId || !m_local)
         return;
     // Not waited for; a failure to remove it is only logged.
     [](std::shared_ptr<LocalNotificationService> local, QString id) -> QCoro::Task<> {
@@ -53,16 +55,20 @@ void NotificationService::clearActiveConversationId(const QString &conversationI
 
 QCoro::Task<> NotificationService::showIncomingMessageFromWebSocket(QString conversationId, QString senderName,
                                                                      QString externalNumber) {
-    if (m_activeConversationId == conversationId)
+    if (m_activeConversationId == conversationId || !m_local)
         co_return;
     bool playSound = true;
     bool vibrate = true;
-    if (m_container) {
-        const std::optional<UserPreferences> &preferences = m_container->read(settingsProvider)->state().preferences;
-        if (preferences) {
-            playSound = preferences->sound;
-            vibrate = preferences->vibration;
+    try {
+        if (m_container) {
+            const std::optional<UserPreferences> preferences = m_container->read(settingsProvider)->state().preferences;
+            if (preferences) {
+                playSound = preferences->sound;
+                vibrate = preferences->vibration;
+            }
         }
+    } catch (const std::exception &e) {
+        qCDebug(lcNotifications) << "Notification preferences unavailable, sound and vibration on:" << e.what();
     }
     std::shared_ptr<LocalNotificationService> local = m_local;
     co_await local->showMessageNotification(conversationId, playSound, vibrate, senderName, externalNumber);
@@ -70,6 +76,8 @@ QCoro::Task<> NotificationService::showIncomingMessageFromWebSocket(QString conv
 
 QCoro::Task<> NotificationService::unregister() {
     std::shared_ptr<PushTokenApi> api = m_pushTokens;
+    if (!api)
+        throw std::runtime_error("no push token API");
     const QString deviceId = co_await api->getOrCreateDeviceId();
     try {
         co_await api->unregisterToken(deviceId);

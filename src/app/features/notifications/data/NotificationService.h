@@ -41,9 +41,11 @@ struct NotificationServiceOptions {
 class NotificationService : public QObject {
     Q_OBJECT
 public:
-    NotificationService(Container *container, std::shared_ptr<PushTokenApi> pushTokens,
-                        std::shared_ptr<LocalNotificationService> local, NotificationServiceOptions options = {},
-                        QObject *parent = nullptr);
+    /// Without a local notification service (a stand-in in tests of other
+    /// parts) it shows nothing.
+    explicit NotificationService(Container *container = nullptr, std::shared_ptr<PushTokenApi> pushTokens = nullptr,
+                                 std::shared_ptr<LocalNotificationService> local = nullptr,
+                                 NotificationServiceOptions options = {}, QObject *parent = nullptr);
 
     /// Initialises the local notifications with the tap handler, then handles
     /// the payload of the notification that launched the app, if any.

@@ -5,6 +5,7 @@
 #include <QCoroDBus>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QGuiApplication>
 
 #include <stdexcept>

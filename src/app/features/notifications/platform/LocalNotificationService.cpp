@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <tuple>
+
 namespace corvane {
 
 LocalNotificationService::LocalNotificationService(std::shared_ptr<NotificationBackend> backend, QObject *parent)

@@ -4,6 +4,7 @@
 // notification's payload to the tap handler.
 
 #include "core/platform/Container.h"
+#include "core/platform/QObjectPtr.h"
 #include "features/notifications/platform/NotificationBackend.h"
 
 #include <QCoroTask>

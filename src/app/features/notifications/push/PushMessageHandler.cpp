@@ -126,7 +126,8 @@ QCoro::Task<> PushMessageHandler::missedCall(QJsonObject data) {
     const std::optional<QString> callUuid = callIdOf(data);
     std::shared_ptr<LocalNotificationService> notifications = m_notifications;
     try {
-        co_await notifications->initialize({});
+        LocalNotificationService::TapHandler noTap;
+        co_await notifications->initialize(noTap);
         co_await notifications->showMissedCallNotification(callUuid, callerName, callerNumber);
         qCInfo(lcNotifications).noquote() << QStringLiteral("Background: Missed call notification shown for ") + callerName
                                                  + QStringLiteral(" (") + callerNumber + QStringLiteral(")");
@@ -151,7 +152,8 @@ QCoro::Task<> PushMessageHandler::newMessage(QJsonObject data, std::optional<QSt
     }
     std::shared_ptr<LocalNotificationService> notifications = m_notifications;
     try {
-        co_await notifications->initialize({});
+        LocalNotificationService::TapHandler noTap;
+        co_await notifications->initialize(noTap);
         const QString payload = NotificationPayload::message(conversationId, textOf(data, QStringLiteral("message_id")),
                                                              textOf(data, QStringLiteral("phone_number_id")));
         co_await notifications->showPushMessageNotification(conversationId, payload, senderName, senderNumber, text);
