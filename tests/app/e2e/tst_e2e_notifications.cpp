@@ -35,8 +35,8 @@ class TestE2eNotifications : public QObject {
     Q_OBJECT
 
     static constexpr int kWaitMs = 20000;
-    test::SignedInRun m_signedIn;
-    test::ClientRun *m_run = nullptr;
+    ::test::SignedInRun m_signedIn;
+    ::test::ClientRun *m_run = nullptr;
     DevPbxClient *m_dev = nullptr;
     QString m_notifyDir;
     QString m_deviceId;
@@ -118,7 +118,7 @@ private Q_SLOTS:
         m_dev = m_signedIn.dev.get();
         auto notifications = m_run->container.read(notificationServiceProvider);
         QTRY_VERIFY_WITH_TIMEOUT(notifications->local()->isAvailable(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(sip()->state().status, SipConnectionStatus::registered, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sip()->state().status == SipConnectionStatus::registered, kWaitMs);
         // The device identifier was made at sign-in.
         SecureStorageService store(std::make_shared<KeychainSecretBackend>());
         m_deviceId = awaitSync(store.getDeviceId()).value_or(QString());

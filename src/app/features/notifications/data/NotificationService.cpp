@@ -21,10 +21,13 @@ QCoro::Task<> NotificationService::initializeForDesktop() {
     if (!local)
         throw std::runtime_error("no local notification service");
     qCInfo(lcNotifications) << "Initializing desktop notifications";
-    co_await local->initialize([self](std::optional<QString> payload) {
+    // Named apart from the co_await: g++ 12 destroys a temporary built in
+    // the same statement twice.
+    LocalNotificationService::TapHandler onTap = [self](std::optional<QString> payload) {
         if (self)
             self->handleTap(payload);
-    });
+    };
+    co_await local->initialize(std::move(onTap));
     const std::optional<QString> launchPayload = co_await local->getInitialNotificationPayload();
     if (!self)
         co_return;
