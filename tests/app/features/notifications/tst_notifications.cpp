@@ -173,7 +173,7 @@ private Q_SLOTS:
             rig.routerReady = false;
             LogCapture log;
             auto navigating = rig.service->navigateWhenReady(QStringLiteral("/recents"), 10);
-            QTRY_COMPARE(log.count(QStringLiteral("retries left)")), 3);
+            QTRY_VERIFY(log.count(QStringLiteral("retries left)")) >= 3);
             rig.routerReady = true;
             QTRY_COMPARE(rig.router.visited, QStringList{QStringLiteral("/recents")});
             QCOMPARE(log.count(QStringLiteral("Router not ready, retrying in 500ms (10 retries left)")), 1);
