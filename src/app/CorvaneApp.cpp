@@ -5,7 +5,11 @@
 #include "features/sip/SipProviders.h"
 #include "features/app_shell/presentation/CallStateFeedBinding.h"
 #include "features/app_shell/presentation/CompactViewNotifier.h"
+#include "features/messaging/domain/ConversationsNotifier.h"
+#include "features/notifications/data/NotificationService.h"
+#include "features/settings/data/SettingsController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -21,6 +25,10 @@ CorvaneApp::CorvaneApp(Container &container, std::optional<ThemeMode> savedTheme
     // The desktop may switch between light and dark at any time.
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
+    // A clicked notification navigates once the signed-in frame is up.
+    m_container.read(notificationNavigationProvider)->readyRouter = [this]() -> Router * {
+        return m_shell ? m_router.get() : nullptr;
+    };
 }
 
 bool CorvaneApp::eventFilter(QObject *watched, QEvent *event) {
@@ -43,7 +51,7 @@ void CorvaneApp::setColorScheme(std::unique_ptr<SystemColorScheme> scheme) {
     followSystem();
 }
 
-CorvaneApp::~CorvaneApp() = default;
+CorvaneApp::~CorvaneApp() { m_container.read(notificationNavigationProvider)->readyRouter = nullptr; }
 
 bool CorvaneApp::isDark() const {
     switch (m_themeMode) {
@@ -173,9 +181,19 @@ void CorvaneApp::setRouter(std::shared_ptr<AppRouter> router) {
     Q_EMIT routerChanged();
 }
 
+void CorvaneApp::setWindow(QWindow *window) {
+    m_window = window;
+    if (m_callAlerts)
+        m_callAlerts->setWindow(window);
+    if (m_tray)
+        m_tray->setWindow(window);
+}
+
 void CorvaneApp::updateShell(bool routerReplaced) {
     const bool wanted = m_router && m_router->inShell();
     if (m_shell && (!wanted || routerReplaced)) {
+        m_tray.reset();
+        m_callAlerts.reset();
         m_shell.reset();
         Q_EMIT shellChanged();
     }
@@ -186,6 +204,16 @@ void CorvaneApp::updateShell(bool routerReplaced) {
     if (wanted && !m_shell) {
         m_shell = std::make_unique<AppShellController>(m_router.get(), m_container.read(callStateFeedProvider),
                                                        makeShellServices(m_container), compactView(), m_window);
+        // Ringing and missed calls on the desktop, and the tray icon, while
+        // signed in.
+        m_callAlerts = std::make_unique<CallAlerts>(m_container.read(sipControllerProvider),
+                                                    m_container.read(localNotificationServiceProvider),
+                                                    m_container.read(settingsProvider), m_window);
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QSystemTrayIcon::isSystemTrayAvailable())
+            m_tray = std::make_unique<TrayIcon>(m_container.read(sipControllerProvider),
+                                                m_container.read(conversationsProvider),
+                                                m_container.read(dndStateProvider), m_container.read(preferencesProvider),
+                                                m_window);
         Q_EMIT shellChanged();
     }
 }

@@ -12,6 +12,8 @@
 #include "features/call_history/presentation/CallHistoryViews.h"
 #include "features/call_screens/presentation/CallScreens.h"
 #include "features/contact_screens/presentation/ContactScreens.h"
+#include "features/desktop_alerts/presentation/CallAlerts.h"
+#include "features/desktop_alerts/presentation/TrayIcon.h"
 #include "features/messaging_screens/presentation/MessagingViews.h"
 #include "features/settings_screens/presentation/SettingsScreens.h"
 #include "features/voicemail_screens/presentation/VoicemailViews.h"
@@ -105,7 +107,9 @@ public:
     VoicemailViews *voicemail();
     SettingsScreens *settingsScreens();
     /// The top-level window, for the frame's window sizes.
-    void setWindow(QWindow *window) { m_window = window; }
+    void setWindow(QWindow *window);
+    /// The tray icon while signed in, else null.
+    TrayIcon *tray() const { return m_tray.get(); }
 
 protected:
     /// Follows the desktop's colour scheme while the mode is "system".
@@ -130,6 +134,8 @@ private:
     std::shared_ptr<AppRouter> m_router;
     Subscription m_routerSubscription;
     std::unique_ptr<AppShellController> m_shell;
+    std::unique_ptr<CallAlerts> m_callAlerts;  ///< with the shell
+    std::unique_ptr<TrayIcon> m_tray;          ///< with the shell
     Subscription m_callStateBinding;  ///< telephony state -> the frame's call feed
     Subscription m_callReports;       ///< keeps the server reports of calls following the calls
     QPointer<QWindow> m_window;

@@ -5,7 +5,7 @@
 #include "core/utils/Logging.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
@@ -56,7 +56,8 @@ extern "C" Q_DECL_EXPORT int corvane_app_main(int argc, char **argv, const char 
     using namespace corvane;
 
     // 1. The UI toolkit first: nothing else may touch the platform before it.
-    QGuiApplication app(argc, argv);
+    //    A widgets application, for the tray icon and its menu.
+    QApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Corvane"));
     QGuiApplication::setApplicationName(CorvaneApp::appTitle);
     QGuiApplication::setApplicationVersion(QStringLiteral("1.0.0"));

@@ -7,7 +7,7 @@
 #include "AppSession.h"
 #include "CorvaneApp.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <QPointer>
 #include <QQuickWindow>
@@ -56,7 +56,7 @@ struct CorvaneEngine_ {
     std::vector<std::string> arguments;
     std::vector<char *> argv;
     int argc = 0;
-    std::unique_ptr<QGuiApplication> ownApplication;
+    std::unique_ptr<QApplication> ownApplication;
     std::unique_ptr<corvane::AppSession> session;
     QPointer<QQuickWindow> window;
     std::unique_ptr<QWindow> hostWindow;  // the foreign parent
@@ -113,7 +113,7 @@ CorvaneEngineRef CorvaneEngineCreate(const CorvaneProject *project) {
     engine->argc = static_cast<int>(engine->arguments.size());
 
     if (!QGuiApplication::instance()) {
-        engine->ownApplication = std::make_unique<QGuiApplication>(engine->argc, engine->argv.data());
+        engine->ownApplication = std::make_unique<QApplication>(engine->argc, engine->argv.data());
         QGuiApplication::setOrganizationName(QStringLiteral("Corvane"));
         QGuiApplication::setApplicationName(corvane::CorvaneApp::appTitle);
         QGuiApplication::setApplicationVersion(QStringLiteral("1.0.0"));

@@ -329,6 +329,7 @@ void SipController::declineWaiting() {
     const QString id = *m_waitingCallId;
     const std::optional<SipHangupSignal> signal = _sipService->hangupCall(id, 603);
     sipInfo(QStringLiteral("SIP: Waiting call %1 declined%2").arg(id, signal ? QString() : QStringLiteral(" (nothing sent)")));
+    Q_EMIT hungUpLocally(id);
 }
 
 void SipController::swapCalls() {
@@ -461,6 +462,7 @@ void SipController::hangup(const QString &source, int incomingRejectStatusCode) 
     sipInfo(QStringLiteral("SIP: Hangup requested from %1 for session %2 using %3")
                 .arg(source, id, toString(*signal)));
     stopRingtone();
+    Q_EMIT hungUpLocally(id);
 }
 
 QCoro::Task<> SipController::makeCall(QString number) {

@@ -112,6 +112,10 @@ public:
     bool silentReconnect() const { return m_silentReconnect; }
     bool answerInFlight() const { return m_answerInFlight; }
 
+Q_SIGNALS:
+    /// This client ended or declined the call (so it was not missed).
+    void hungUpLocally(const QString &callId);
+
 private:
     void listenToEngine();
     void onStatusChanged(SipConnectionStatus status, std::optional<QString> errorText);
