@@ -12,8 +12,6 @@
 #include "features/call_history/presentation/CallHistoryViews.h"
 #include "features/call_screens/presentation/CallScreens.h"
 #include "features/contact_screens/presentation/ContactScreens.h"
-#include "features/desktop_alerts/presentation/CallAlerts.h"
-#include "features/desktop_alerts/presentation/TrayIcon.h"
 #include "features/messaging_screens/presentation/MessagingViews.h"
 #include "features/settings_screens/presentation/SettingsScreens.h"
 #include "features/voicemail_screens/presentation/VoicemailViews.h"
@@ -31,6 +29,9 @@
 class QQmlEngine;
 
 namespace corvane {
+
+class CallAlerts;
+class TrayIcon;
 
 class CorvaneApp : public QObject {
     Q_OBJECT
@@ -124,9 +125,10 @@ Q_SIGNALS:
 private:
     Container &m_container;
     ThemeMode m_themeMode;
+    /// Before the theme: the theme's first look asks isDark(), which reads it.
+    std::unique_ptr<SystemColorScheme> m_colorScheme;
     AppTheme *m_theme;
     bool m_dark = false;  ///< the look last published
-    std::unique_ptr<SystemColorScheme> m_colorScheme;
     std::shared_ptr<CompactViewNotifier> m_compactView;
     Subscription m_compactViewSubscription;
     std::shared_ptr<AuthController> m_auth;
