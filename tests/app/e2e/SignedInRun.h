@@ -1,9 +1,8 @@
 #pragma once
 // What every end-to-end run of the signed-in window starts from: a devpbx of
-// the test's own with its SIP proxy and bot extension (1999) (or, for views
-// that place no calls, without them), a REST client for its dev controls,
-// and the real client signed in as Alice (1001) through the sign-in form
-// with an empty keyring.
+// the test's own with its SIP proxy and bot extension (1999), a REST client
+// for its dev controls, and the real client signed in as Alice (1001)
+// through the sign-in form with an empty keyring.
 
 #include "ClientRun.h"
 #include "DevPbxClient.h"
@@ -21,11 +20,6 @@ namespace test {
 struct SignedInRun {
     static constexpr int kWaitMs = 20000;
 
-    struct Options {
-        /// Kamailio and the bot; without them devpbx serves REST and the live channel only.
-        bool sipProxy = true;
-    };
-
     QTemporaryDir dir;
     corvane::test::DevPbxProcess devpbx;
     std::unique_ptr<DevPbxClient> dev;
@@ -38,25 +32,23 @@ struct SignedInRun {
     QString baseUrl() const { return devpbx.ready.value(QStringLiteral("base_url")).toString(); }
     QJsonObject botStatus() { return dev->get(QStringLiteral("/dev/state"))[QStringLiteral("bot")].toObject(); }
 
-    /// Starts devpbx, waits for its bot to register (with the SIP proxy),
-    /// runs `beforeSignIn`, then signs the client in and waits for the phone
-    /// section. False with the reason when a step does not happen.
-    [[nodiscard]] bool start(QString *why) { return start(why, Options{}); }
-    [[nodiscard]] bool start(QString *why, Options options) {
+    /// Starts devpbx, waits for its bot to register, runs `beforeSignIn`,
+    /// then signs the client in and waits for the phone section. False with
+    /// the reason when a step does not happen.
+    [[nodiscard]] bool start(QString *why) {
         auto fail = [why](const QString &reason) {
             *why = reason;
             return false;
         };
-        if (options.sipProxy && QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("kamailio")).isEmpty())
             return fail(QStringLiteral("kamailio is needed (scripts/packages.txt)"));
         QString error;
-        if (!devpbx.start(&error, options.sipProxy ? QStringList{} : QStringList{QStringLiteral("--no-sip")}))
+        if (!devpbx.start(&error))
             return fail(error);
-        if (options.sipProxy && !devpbx.ready.value(QStringLiteral("sip")).toBool())
+        if (!devpbx.ready.value(QStringLiteral("sip")).toBool())
             return fail(QStringLiteral("devpbx runs without its SIP proxy"));
         dev = std::make_unique<DevPbxClient>(QUrl(baseUrl()));
-        if (options.sipProxy
-            && !QTest::qWaitFor([this] { return botStatus().value(QStringLiteral("registered")).toBool(); }, kWaitMs))
+        if (!QTest::qWaitFor([this] { return botStatus().value(QStringLiteral("registered")).toBool(); }, kWaitMs))
             return fail(QStringLiteral("the bot did not register"));
 
         {

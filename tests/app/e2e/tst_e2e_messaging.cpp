@@ -4,20 +4,15 @@
 // status devpbx's dev control gives it; an inbound SMS shows once in the open
 // timeline and heads the list; a picture dropped on the timeline goes out as
 // MMS; conversations start from a typed number and from a contact found by
-// search; the conversations list's number switcher counts a message to the
-// other number, and a row's "Create Contact" saves one on the server; the
-// composer's draft outlives an expired session for its user only.
+// search.
 
-#include "SignedInRun.h"
+#include "ClientRun.h"
+#include "DevPbxClient.h"
+#include "DevPbxProcess.h"
 
-#include "AwaitSync.h"
-
-#include "core/CoreProviders.h"
 #include "core/network/ApiEndpoints.h"
-#include "features/auth/AuthProviders.h"
 #include "features/messaging/domain/ConversationsNotifier.h"
 #include "features/messaging/domain/MessagingListModels.h"
-#include "features/messaging_screens/presentation/ConversationsController.h"
 #include "features/messaging_screens/presentation/NewConversationController.h"
 #include "features/messaging_screens/presentation/TimelineController.h"
 #include "features/notifications/data/NotificationService.h"
@@ -30,6 +25,7 @@
 
 using namespace corvane;
 using ::test::ClientRun;
+using corvane::test::DevPbxProcess;
 
 namespace {
 
@@ -40,16 +36,30 @@ constexpr qint64 kLongConversation = 1;  // the demo's conversation of 520 messa
 
 class TestE2eMessaging : public QObject {
     Q_OBJECT
-    ::test::SignedInRun m_e2e;
-    QTemporaryDir &m_dir = m_e2e.dir;
-    std::unique_ptr<DevPbxClient> &m_dev = m_e2e.dev;
-    std::unique_ptr<ClientRun> &m_run = m_e2e.run;
+    QTemporaryDir m_dir;
+    DevPbxProcess m_devpbx;
+    std::unique_ptr<DevPbxClient> m_dev;
+    std::unique_ptr<ClientRun> m_run;
 
 private Q_SLOTS:
     void initTestCase() {
-        QString why;
-        QVERIFY2(m_e2e.start(&why, {.sipProxy = false}), qPrintable(why));
-        QVERIFY2(m_e2e.signInRest(&why), qPrintable(why));
+        QString error;
+        QVERIFY2(m_devpbx.start(&error, {QStringLiteral("--no-sip")}), qPrintable(error));
+        const QString baseUrl = m_devpbx.ready.value(QStringLiteral("base_url")).toString();
+        m_dev = std::make_unique<DevPbxClient>(QUrl(baseUrl));
+        QVERIFY(!m_dev->login(QStringLiteral("alice@northwind.test")).isEmpty());
+        {
+            SecureStorageService store(std::make_shared<KeychainSecretBackend>());
+            auto task = store.clearAll();
+            QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 10000);
+        }
+        m_run = std::make_unique<ClientRun>(baseUrl, m_dir.filePath(QStringLiteral("prefs.ini")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), 10000);
+        QTRY_VERIFY(m_run->item("signInButton"));
+        m_run->type("emailField", QStringLiteral("alice@northwind.test"));
+        m_run->type("passwordField", QStringLiteral("corvane-demo"));
+        m_run->click("signInButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/phone"), 10000);
         m_run->window()->resize(1280, 800);
     }
 
@@ -214,204 +224,20 @@ private Q_SLOTS:
         QVERIFY(m_run->location().section(QLatin1Char('/'), -1).toLongLong() != typed);
     }
 
-    // Two numbers: a message to the one not in use shows on the switcher's
-    // badge and in that number's menu entry; choosing it shows its list.
-    void numberSwitcherCountsTheOtherNumber() {
-        m_run->app->router()->go(QStringLiteral("/messages"));
-        ConversationsController *list = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((list = conversations()) && list->body() == QLatin1String("rows"), kWaitMs);
-        QVERIFY(list->showsNumberPicker());
-        QVariantMap inUse;
-        QVariantMap other;
-        for (const QVariant &entry : list->numbers())
-            (entry.toMap().value("selected").toBool() ? inUse : other) = entry.toMap();
-        QVERIFY(!inUse.isEmpty() && !other.isEmpty());
-        const int badgeBefore = list->otherNumbersUnread();
-        const qint64 otherId = other.value("id").toLongLong();
-
-        const QString from = QStringLiteral("+15550166001");
-        QCOMPARE(m_dev->post(QStringLiteral("/dev/sms/inbound"),
-                             {{"phone_number_id", otherId}, {"from", from}, {"content", "For the other line"}})
-                     .status,
-                 201);
-        QTRY_COMPARE_WITH_TIMEOUT(list->otherNumbersUnread(), badgeBefore + 1, kWaitMs);
-        QQuickItem *badge = item("numberPickerBadge");
-        QVERIFY(badge);
-        // The list stays on its number.
-        QCOMPARE(list->numberText(), inUse.value("formattedNumber").toString());
-
-        m_run->clickItem(item("numberPickerButton"));
-        const QByteArray entryName = "numberItem_" + QByteArray::number(otherId);
-        QTRY_VERIFY(item(entryName.constData()));
-        QCOMPARE(item(entryName.constData())->property("modelData").toMap().value("unread").toInt(),
-                 other.value("unread").toInt() + 1);
-        saveShot("messages-number-switcher");
-        m_run->clickItem(item(entryName.constData()));
-        QTRY_VERIFY(!item(entryName.constData()));  // the menu closed
-        if (!qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_DIR")) {
-            // The smallest window the workspace keeps its two panes in.
-            m_run->window()->resize(900, 600);
-            QTest::qWait(300);
-            saveShot("messages-list-narrow");
-            m_run->window()->resize(1280, 800);
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(list->numberText(), other.value("formattedNumber").toString(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(rowWithNumber(list, from) >= 0, kWaitMs);
-        list->selectNumber(inUse.value("id").toLongLong());
-        QTRY_COMPARE_WITH_TIMEOUT(list->numberText(), inUse.value("formattedNumber").toString(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(list->body(), QStringLiteral("rows"), kWaitMs);
-    }
-
-    // A row's options from the keyboard: "Create Contact" opens the form
-    // with the row's number, and saving it creates the contact on devpbx.
-    void rowOptionCreatesContact() {
-        m_run->app->router()->go(QStringLiteral("/messages"));
-        ConversationsController *list = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((list = conversations()) && list->body() == QLatin1String("rows"), kWaitMs);
-        QAbstractItemModel *rows = list->rows();
-        int index = 0;
-        while (index < rows->rowCount()
-               && rows->data(rows->index(index, 0), ConversationRowsModel::HasContactRole).toBool())
-            ++index;
-        QVERIFY2(index < rows->rowCount(), "every demo conversation has a contact");
-        const QString number = rows->data(rows->index(index, 0), ConversationRowsModel::ExternalNumberRole).toString();
-        QQuickItem *view = item("conversationsList");
-        QVERIFY(view);
-        QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
-        const auto openOptions = [&] {
-            view->setProperty("currentIndex", index);
-            view->forceActiveFocus();
-            QTest::keyClick(m_run->window(), Qt::Key_Menu);
-            const bool shown = QTest::qWaitFor([this] { return item("option_contact") != nullptr; }, 5000);
-            QTest::qWait(400);  // the menu's entrance has settled
-            return shown;
-        };
-        QVERIFY(openOptions());
-        QCOMPARE(item("option_contact")->property("text").toString(), QStringLiteral("Create Contact"));
-        QVERIFY(item("option_pin") && item("option_mute"));
-        if (!qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_DIR")) {
-            saveShot("messages-row-options");
-            if (!item("option_contact"))  // the theme switch may have closed it
-                QVERIFY(openOptions());
-        }
-
-        QQuickItem *option = item("option_contact");
-        QVERIFY(option);
-        m_run->clickItem(option);
-        QTRY_VERIFY_WITH_TIMEOUT(item("saveContactButton"), kWaitMs);
-        QCOMPARE(fieldText("phoneNumberField"), number);
-        typeInto("firstNameField", QStringLiteral("Rowan"));
-        typeInto("lastNameField", QStringLiteral("Texter"));
-        m_run->clickItem(item("saveContactButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(!item("saveContactButton"), kWaitMs);
-        const ApiReply found = m_dev->get(ApiEndpoints::contacts + QStringLiteral("?search=Rowan"));
-        QCOMPARE(found.status, 200);
-        QVERIFY2(QString::fromUtf8(found.body).contains(number), found.body.constData());
-        // The list was asked for again and still shows its rows.
-        QTRY_COMPARE_WITH_TIMEOUT(list->body(), QStringLiteral("rows"), kWaitMs);
-    }
-
-    // Text typed and a file waiting in the composer outlive an expired
-    // session: the same user finds them on signing in again, another user
-    // does not.
-    void draftOutlivesAnExpiredSession() {
-        openTimeline(kLongConversation);
-        TimelineController *c = controller();
-        const QString draft = QStringLiteral("Half-written reply ✓");
-        item("composerField")->setProperty("text", draft);
-        QImage picture(32, 32, QImage::Format_RGB32);
-        picture.fill(Qt::darkMagenta);
-        const QString path = m_dir.filePath(QStringLiteral("draft.png"));
-        QVERIFY(picture.save(path));
-        c->dropFiles({QUrl::fromLocalFile(path)});
-        QTRY_COMPARE(c->attachments().size(), 1);
-
-        expireSession(QStringLiteral("alice@northwind.test"));
-        signIn(QStringLiteral("ben@northwind.test"));
-        if (QTest::currentTestFailed())
-            return;
-        openTimeline(kLongConversation, false);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(item("composerField")->property("text").toString(), QString());
-        QVERIFY(controller()->attachments().isEmpty());
-        auto auth = m_run->container.read(authControllerProvider);
-        auth->signOut();
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), kWaitMs);
-        // Ben's requests still on their way are refused once he is out; let
-        // them land before Alice's session starts.
-        QTest::qWait(2000);
-
-        signIn(QStringLiteral("alice@northwind.test"));
-        if (QTest::currentTestFailed())
-            return;
-        openTimeline(kLongConversation);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(item("composerField")->property("text").toString(), draft);
-        QTRY_COMPARE(controller()->attachments().size(), 1);
-        QCOMPARE(controller()->attachments().first().toMap().value("path").toString(), path);
-        // Sent, the draft is gone.
-        m_run->clickItem(item("sendButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(controller()->attachments().isEmpty() && !controller()->sending(), kWaitMs);
-        QCOMPARE(controller()->draftText(), QString());
-    }
-
 private:
     QQuickItem *item(const char *name) { return ::test::findVisible(m_run->window()->contentItem(), QLatin1String(name)); }
     TimelineController *controller() {
         QQuickItem *screen = item("timelineScreen");
         return screen ? screen->property("controller").value<TimelineController *>() : nullptr;
     }
-    ConversationsController *conversations() {
-        QQuickItem *screen = item("conversationsScreen");
-        return screen ? screen->property("controller").value<ConversationsController *>() : nullptr;
-    }
-    static int rowWithNumber(ConversationsController *list, const QString &number) {
-        QAbstractItemModel *rows = list->rows();
-        for (int i = 0; i < rows->rowCount(); ++i)
-            if (rows->data(rows->index(i, 0), ConversationRowsModel::ExternalNumberRole).toString() == number)
-                return i;
-        return -1;
-    }
-    QString fieldText(const char *name) {
-        QQuickItem *field = item(name);
-        QQuickItem *input = field ? field->property("inputItem").value<QQuickItem *>() : nullptr;
-        return input ? input->property("text").toString() : QString();
-    }
-    void typeInto(const char *name, const QString &text) {
-        QQuickItem *field = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((field = item(name)) != nullptr, kWaitMs);
-        m_run->typeInto(field->property("inputItem").value<QQuickItem *>(), text);
-    }
-    /// devpbx ends the user's tokens; the client's next request finds out.
-    void expireSession(const QString &email) {
-        QCOMPARE(m_dev->post(QStringLiteral("/dev/tokens/expire"), {{"email", email}}).status, 200);
-        try {
-            corvane::test::awaitSync(m_run->container.read(dioClientProvider)->get(ApiEndpoints::me));
-        } catch (const std::exception &) {
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), kWaitMs);
-    }
-    /// Signs in again on the sign-in screen's state (the form itself is
-    /// covered by the sign-in tests).
-    void signIn(const QString &email) {
-        QTRY_VERIFY_WITH_TIMEOUT(item("signInButton"), kWaitMs);
-        m_run->container.read(authControllerProvider)->signIn(email, QStringLiteral("corvane-demo"));
-        auto *bar = m_run->window()->property("messageBar").value<MessageBarController *>();
-        QTRY_VERIFY2_WITH_TIMEOUT(m_run->location() == QLatin1String("/phone"),
-                                  qPrintable(m_run->location() + QStringLiteral(" / ") + (bar ? bar->text() : QString())),
-                                  kWaitMs);
-    }
     NewConversationController *newConversation() {
         QQuickItem *screen = item("newConversationScreen");
         return screen ? screen->property("controller").value<NewConversationController *>() : nullptr;
     }
-    void openTimeline(qint64 id, bool withRows = true) {
+    void openTimeline(qint64 id) {
         m_run->app->router()->go(QStringLiteral("/messages/timeline/%1").arg(id));
         QTRY_VERIFY_WITH_TIMEOUT(controller() && controller()->conversationId() == id, kWaitMs);
-        if (withRows)
-            QTRY_COMPARE_WITH_TIMEOUT(controller() ? controller()->listView() : QString(), QStringLiteral("rows"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->listView(), QStringLiteral("rows"), kWaitMs);
     }
     static int rowNamed(NewConversationController *screen, const QString &name) {
         for (int i = 0; i < screen->contacts()->rowCount(); ++i) {

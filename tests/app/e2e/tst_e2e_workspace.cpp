@@ -220,11 +220,10 @@ private Q_SLOTS:
             QCOMPARE(empty->property("title").toString(), emptyTitle);
         }
         if (section != QLatin1String("phone") && section != QLatin1String("settings")) {
-            // The list shows the demo user's items (the messages section has
-            // the conversations list of its own).
-            const QString list = section == QLatin1String("messages") ? QStringLiteral("conversationsList")
-                                                                      : QStringLiteral("workspaceList");
-            QTRY_VERIFY_WITH_TIMEOUT(item(list) && item(list)->property("count").toInt() > 0, kWaitMs);
+            // The list shows the demo user's items.
+            QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("workspaceList"))
+                                         && item(QStringLiteral("workspaceList"))->property("count").toInt() > 0,
+                                     kWaitMs);
         }
         if (section == QLatin1String("phone"))
             QVERIFY(item(QStringLiteral("phoneScreen")));

@@ -348,12 +348,6 @@ const QHash<QString, QList<IconPart>> &iconTable() {
                         Kind::stroke}});
         add("schedule", {{QStringLiteral("O12 12 9 M12 7 V12 L15.5 14"), Kind::stroke}});
         add("chevron_right", {{QStringLiteral("M9 5.5 L15.5 12 L9 18.5"), Kind::stroke}});
-        // Conversation rows' options: archive, pin, mute.
-        add("archive", {{QStringLiteral("M3.5 4.5 H20.5 V8.5 H3.5 Z M5 8.5 V19.5 H19 V8.5 M9.5 12 H14.5"), Kind::stroke}});
-        add("pin", {{QStringLiteral("M9 3.5 H15 M10 3.5 V9.5 L7 13.5 H17 L14 9.5 V3.5 M12 13.5 V21"), Kind::stroke}});
-        add("mute", {{QStringLiteral("M6 16.5 H18 L16.5 14.5 V10.5 C16.5 8 14.5 6 12 6 C9.5 6 7.5 8 7.5 10.5 V14.5 Z "
-                                     "M10.5 19 H13.5 M3.5 3.5 L20.5 20.5"),
-                      Kind::stroke}});
         add("more_vert", {{QStringLiteral("O12 5 1.9 O12 12 1.9 O12 19 1.9"), Kind::fill}});
         add("mark_read", {{QStringLiteral("M3.5 6.5 H20.5 V17.5 H3.5 Z M3.5 7 L12 13 L20.5 7"), Kind::stroke}});
         add("dark_mode", {{QStringLiteral("M20.5 14.5 C19.3 15 18 15.3 16.6 15.3 C11.6 15.3 7.7 11.4 7.7 6.4 "

@@ -5,9 +5,6 @@
 // and median frame (the list's delegate work plus one synchronous render per
 // step). Driven by bench/messaging_scroll.py.
 //
-// The lists are created twice: the first time loads the data, the second
-// is measured.
-//
 //   messaging_scroll_client timeline|conversations [STEP_PX]
 
 #include "CorvaneApp.h"
@@ -134,6 +131,7 @@ int main(int argc, char **argv) {
     window.show();
 
     QQmlComponent component(&engine);
+    QObject *workspace = nullptr;
     QString listName;
     if (timeline) {
         component.setData("import QtQuick\nimport Corvane.MessagingScreens\n"
@@ -141,14 +139,14 @@ int main(int argc, char **argv) {
                           QUrl());
         listName = QStringLiteral("timelineList");
     } else {
-        // The list the messages section shows: it loads the numbers and the
-        // first number's conversations itself.
-        component.setData("import QtQuick\nimport Corvane.MessagingScreens\n"
-                          "ConversationsScreen { anchors.fill: parent }",
+        workspace = root.workspace(&root);
+        component.setData("import QtQuick\nimport Corvane.Workspace\n"
+                          "RowsListPane { anchors.fill: parent; rows: workspace.conversations }",
                           QUrl());
-        listName = QStringLiteral("conversationsList");
+        listName = QStringLiteral("workspaceList");
     }
-    const QVariantMap initial{{QStringLiteral("app"), QVariant::fromValue(&root)}};
+    const QVariantMap initial = timeline ? QVariantMap{{QStringLiteral("app"), QVariant::fromValue(&root)}}
+                                         : QVariantMap{{QStringLiteral("workspace"), QVariant::fromValue(workspace)}};
     const auto rowsShown = [&](QQuickItem *list) { return list && list->property("count").toInt() >= 1000; };
 
     // Load the data first, so the first frame measures building the rows.
@@ -158,6 +156,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     screen->setParentItem(window.contentItem());
+    if (workspace)
+        QMetaObject::invokeMethod(workspace, "messagesPaneShown");
     QQuickItem *list = findByName(screen, listName);
     if (!QTest::qWaitFor([&] { return rowsShown(list); }, 20000)) {
         fprintf(stderr, "no rows\n");

@@ -1,11 +1,9 @@
 // The rules of the messaging screens: conversation times and day separators
 // across local midnight, count badges and previews, status marks, the
 // recipient a row or a typed text gives, and which files may go out as MMS
-// with the exact refusal texts; what the conversations list shows and which
-// rows its search keeps.
+// with the exact refusal texts.
 
 #include "features/messaging/domain/Conversation.h"
-#include "features/messaging/domain/ConversationsNotifier.h"
 #include "features/messaging/domain/SmsContact.h"
 #include "features/messaging/domain/TimelineMessage.h"
 #include "features/messaging_screens/domain/MediaPickerService.h"
@@ -240,65 +238,6 @@ private Q_SLOTS:
         QVERIFY(MediaPickerService::pickedFiles({}).isEmpty());
         QCOMPARE(MediaPickerService::pickedFiles({QUrl("https://example.com/a.png"), QUrl::fromLocalFile("/tmp/b.png")}),
                  QStringList{"/tmp/b.png"});
-    }
-
-    // The list's body, first match wins; an error with numbers known is not shown.
-    void conversationsBody_data() {
-        QTest::addColumn<bool>("numbers");
-        QTest::addColumn<bool>("rows");
-        QTest::addColumn<bool>("loadingNumbers");
-        QTest::addColumn<bool>("loadingRows");
-        QTest::addColumn<bool>("failed");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("nothing yet") << false << false << false << false << false << "noNumbers";
-        QTest::newRow("numbers loading") << false << false << true << false << false << "loadingNumbers";
-        QTest::newRow("numbers failed while loading") << false << false << true << false << true << "error";
-        QTest::newRow("conversations loading") << true << false << false << true << false << "loadingConversations";
-        QTest::newRow("reloading keeps the rows") << true << true << false << true << false << "rows";
-        QTest::newRow("none") << true << false << false << false << false << "empty";
-        QTest::newRow("failed with numbers known") << true << false << false << false << true << "empty";
-        QTest::newRow("failed with rows") << true << true << false << false << true << "rows";
-    }
-    void conversationsBody() {
-        QFETCH(bool, numbers);
-        QFETCH(bool, rows);
-        QFETCH(bool, loadingNumbers);
-        QFETCH(bool, loadingRows);
-        QFETCH(bool, failed);
-        ConversationsState state;
-        if (numbers)
-            state.phoneNumbers.append(PhoneNumber{});
-        if (rows)
-            state.conversations.append(Conversation{});
-        state.isLoading = loadingNumbers;
-        state.isLoadingConversations = loadingRows;
-        if (failed)
-            state.error = QStringLiteral("Offline");
-        QTEST(MessagingRules::conversationsBody(state), "expected");
-    }
-
-    void conversationSearch_data() {
-        QTest::addColumn<QString>("query");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("empty keeps") << "" << true;
-        QTest::newRow("name, any case") << "ann" << true;
-        QTest::newRow("every word must be found") << "ann zed" << false;
-        QTest::newRow("last message text") << "NOON" << true;
-        QTest::newRow("number as written") << "+1555" << true;
-        QTest::newRow("number with punctuation") << "(555) 010-0" << true;
-        QTest::newRow("digits elsewhere") << "999" << false;
-        QTest::newRow("a word with digits is not a number") << "noon5" << false;
-    }
-    void conversationSearch() {
-        QFETCH(QString, query);
-        QFETCH(bool, kept);
-        Conversation c;
-        c.name = QStringLiteral("Anna Berg");
-        c.externalNumber = QStringLiteral("+15550100123");
-        LastMessagePreview last;
-        last.content = QStringLiteral("See you at noon");
-        c.lastMessage = last;
-        QCOMPARE(MessagingRules::conversationMatches(c, query), kept);
     }
 };
 

@@ -2,14 +2,12 @@
 // timeline's views, its active conversation, older pages without a jump,
 // sends that fail and are repeated with nothing lost, picked and dropped
 // files; the new-conversation screen's debounced search and the numbers it
-// starts conversations with; the call action's checks; the conversations
-// list's number switcher, counts, row options and the row moving up on news.
+// starts conversations with; the call action's checks.
 
 #include "core/CoreProviders.h"
 #include "features/app_shell/router/AppRouter.h"
 #include "features/call_screens/CallScreensProviders.h"
 #include "features/messaging/domain/ConversationsNotifier.h"
-#include "features/messaging_screens/presentation/ConversationsController.h"
 #include "features/messaging_screens/presentation/NewConversationController.h"
 #include "features/messaging_screens/presentation/TimelineController.h"
 #include "features/notifications/data/NotificationService.h"
@@ -122,105 +120,6 @@ private Q_SLOTS:
     void cleanup() {
         m_container.reset();
         m_backend.reset();
-    }
-
-    // Two numbers: the switcher shows both with their counts, the one in use
-    // heads the list; opening a row clears its count from the number's too;
-    // news moves a row to the top in place; the options say what they do and
-    // change nothing.
-    void conversationsListNumbersAndRows() {
-        m_backend->on("GET", kNumbers, QJsonObject{{"data", QJsonArray{
-            QJsonObject{{"id", 1}, {"number", "+15550001"}, {"formatted_number", "(555) 0001"},
-                        {"unread_messages_count", 3}, {"missed_calls_count", 1}},
-            QJsonObject{{"id", 2}, {"number", "+15550002"}, {"formatted_number", "(555) 0002"},
-                        {"unread_messages_count", 4}}}}});
-        QJsonObject ann = conversationJson(7, "+15550199");
-        ann.insert("unread_count", 3);
-        QJsonObject bo{{"id", 8}, {"name", "Bo Chen"}, {"external_number", "+15550123"}, {"is_pinned", true},
-                       {"last_message_at", "2024-03-04T10:00:00Z"},
-                       {"contact", QJsonObject{{"id", 41}, {"first_name", "Bo"}, {"last_name", "Chen"}}}};
-        m_backend->on("GET", kConversations, QJsonObject{{"data", QJsonArray{ann, bo}}});
-        m_backend->onRaw("POST", kRead, "");
-
-        ConversationsController list(*m_container, {m_router.get(), m_bar.get()});
-        QAbstractItemModelTester tester(list.rows());
-        list.start();
-        QCOMPARE(list.body(), "loadingNumbers");
-        QTRY_COMPARE(list.body(), "rows");
-        QVERIFY(list.showsNumberPicker());
-        QCOMPARE(list.numberText(), "(555) 0001");
-        QCOMPARE(list.unreadCount(), 3);
-        QCOMPARE(list.missedCount(), 1);
-        QCOMPARE(list.otherNumbersUnread(), 4);
-        const QVariantList numbers = list.numbers();
-        QCOMPARE(numbers.size(), 2);
-        QCOMPARE(numbers[0].toMap().value("selected").toBool(), true);
-        QCOMPARE(numbers[1].toMap().value("unread").toInt(), 4);
-
-        QAbstractItemModel *rows = list.rows();
-        const auto idAt = [rows](int row) {
-            return rows->data(rows->index(row, 0), ConversationRowsModel::ConversationIdRole).toLongLong();
-        };
-        QCOMPARE(rows->rowCount(), 2);
-        QCOMPARE(idAt(0), 7);
-        QCOMPARE(rows->data(rows->index(0, 0), ConversationRowsModel::BadgeRole).toString(), "3");
-        QCOMPARE(rows->data(rows->index(1, 0), ConversationRowsModel::NameRole).toString(), "Bo Chen");
-
-        // Options: the contact action follows the contact, pin and mute the flags.
-        QCOMPARE(list.options(7).value("contactAction").toString(), "Create Contact");
-        QCOMPARE(list.options(7).value("pinAction").toString(), "Pin");
-        QCOMPARE(list.options(8).value("contactAction").toString(), "View Contact");
-        QCOMPARE(list.options(8).value("contactId").toLongLong(), 41);
-        QCOMPARE(list.options(8).value("pinAction").toString(), "Unpin");
-        QCOMPARE(list.options(8).value("deleteQuestion").toString(),
-                 "Are you sure you want to delete the conversation with \"Bo Chen\"?");
-        QVERIFY(list.options(99).isEmpty());
-        const struct {
-            std::function<void()> act;
-            const char *said;
-        } actions[] = {
-            {[&] { list.togglePin(8); }, "Unpinned \"Bo Chen\""},
-            {[&] { list.toggleMute(8); }, "Muted \"Bo Chen\""},
-            {[&] { list.archive(7); }, "Archived \"Ann Lee\""},
-            {[&] { list.confirmDelete(7); }, "Conversation deleted"},
-        };
-        for (const auto &action : actions) {
-            action.act();
-            QCOMPARE(m_bar->text(), QString::fromUtf8(action.said));
-        }
-        QCOMPARE(rows->rowCount(), 2);
-
-        // A tap: read, and the number's count loses the row's.
-        list.open(7);
-        QCOMPARE(m_router->location(), "/messages/timeline/7");
-        QCOMPARE(list.unreadCount(), 0);
-        QCOMPARE(rows->data(rows->index(0, 0), ConversationRowsModel::UnreadRole).toBool(), false);
-
-        // News in the second row: it moves up (a move, not a reset) and counts.
-        QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
-        QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
-        TimelineMessage news = TimelineMessage::fromJson(messageJson(900, "2024-03-06T09:00:00Z"));
-        news.conversationId = 8;
-        m_container->read(conversationsProvider)->updateConversationPreview(8, news);
-        QCOMPARE(idAt(0), 8);
-        QCOMPARE(moved.size(), 1);
-        QCOMPARE(reset.size(), 0);
-        QCOMPARE(list.unreadCount(), 1);
-
-        // The search keeps rows matching every word, the number by its digits.
-        list.setQuery("(555) 0199");
-        QCOMPARE(rows->rowCount(), 1);
-        QCOMPARE(idAt(0), 7);
-        list.setQuery(QString());
-        QCOMPARE(rows->rowCount(), 2);
-
-        // Another number: its conversations replace the rows.
-        m_backend->on("GET", QStringLiteral("/api/v1/mobile/sms/phone-numbers/2/conversations"),
-                      QJsonObject{{"data", QJsonArray{}}});
-        list.selectNumber(2);
-        QTRY_COMPARE(list.body(), "empty");
-        QCOMPARE(list.numberText(), "(555) 0002");
-        QCOMPARE(list.otherNumbersUnread(), 1);
     }
 
     void timelineViewsAndActiveConversation() {

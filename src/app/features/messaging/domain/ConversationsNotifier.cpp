@@ -260,21 +260,6 @@ QCoro::Task<> ConversationsNotifier::refresh() {
     co_await selectPhoneNumber(*state().selectedPhoneNumberId);
 }
 
-QCoro::Task<> ConversationsNotifier::refreshPhoneNumbers() {
-    if (m_disposed)
-        co_return;
-    QPointer<ConversationsNotifier> self(this);
-    auto repository = m_services.repository;
-    try {
-        QList<PhoneNumber> numbers = co_await repository->fetchPhoneNumbers();
-        if (isGone(self))
-            co_return;
-        update([&numbers](ConversationsState &s) { s.phoneNumbers = std::move(numbers); });
-    } catch (const std::exception &e) {
-        qCInfo(lcMessaging) << "Could not reload the messaging numbers' counts:" << e.what();
-    }
-}
-
 void ConversationsNotifier::handleNewMessage(const TimelineMessage &received) {
     if (m_disposed)
         return;
@@ -346,11 +331,7 @@ void ConversationsNotifier::updateConversationPreview(qint64 conversationId, con
     const auto it = std::find_if(conversations.begin(), conversations.end(),
                                  [conversationId](const Conversation &c) { return c.id == conversationId; });
     if (it == conversations.end()) {
-        // Most often a message to another of the tenant's numbers: its
-        // unread count changed too.
         refresh();
-        if (message.isInbound())
-            refreshPhoneNumbers();
         return;
     }
     const bool counted = it->lastMessage && it->lastMessage->id == message.id;
@@ -365,19 +346,13 @@ void ConversationsNotifier::updateConversationPreview(qint64 conversationId, con
     // A message that already is the preview has been counted. One that
     // arrives in the conversation open on screen is read there: the server
     // is told so, and the count stays.
-    const bool countsUnread = message.isInbound() && !counted && !isOnScreen(conversationId);
     if (message.isInbound() && !counted) {
-        if (countsUnread)
-            it->unreadCount += 1;
-        else
+        if (isOnScreen(conversationId))
             markReadOnServer(m_services.repository, conversationId);
+        else
+            it->unreadCount += 1;
     }
-    update([&conversations, countsUnread](ConversationsState &s) {
-        // The selected number's badge follows its conversations' counts.
-        if (countsUnread)
-            for (auto &number : s.phoneNumbers)
-                if (number.id == s.selectedPhoneNumberId)
-                    number.unreadMessagesCount += 1;
+    update([&conversations](ConversationsState &s) {
         s.conversations = sortedByActivity(std::move(conversations));
         s.error.reset();
     });
@@ -388,12 +363,8 @@ void ConversationsNotifier::markConversationAsRead(qint64 conversationId) {
         return;
     update([conversationId](ConversationsState &s) {
         for (auto &conversation : s.conversations) {
-            if (conversation.id == conversationId && conversation.unreadCount > 0) {
-                for (auto &number : s.phoneNumbers)
-                    if (number.id == s.selectedPhoneNumberId)
-                        number.unreadMessagesCount = qMax<qint64>(0, number.unreadMessagesCount - conversation.unreadCount);
+            if (conversation.id == conversationId && conversation.unreadCount > 0)
                 conversation.unreadCount = 0;
-            }
         }
         s.error.reset();
     });

@@ -46,9 +46,6 @@ public:
     QCoro::Task<> selectPhoneNumber(qint64 phoneNumberId);
     /// Reloads the selected number's conversations; nothing without a selection.
     QCoro::Task<> refresh();
-    /// Reloads the numbers' counts (unread messages, missed calls) and keeps
-    /// the selection; a failure leaves the counts as they were.
-    QCoro::Task<> refreshPhoneNumbers();
     /// Makes `message` the conversation's newest (and counts it unread when
     /// inbound, unless the conversation is open on screen: then it is marked
     /// read at the server); reloads the list when the conversation is not in it.

@@ -1,13 +1,11 @@
 #include "features/messaging_screens/domain/MessagingRules.h"
 
 #include "features/messaging/domain/Conversation.h"
-#include "features/messaging/domain/ConversationsNotifier.h"
 #include "features/messaging/domain/SmsContact.h"
 #include "features/messaging/domain/TimelineMessage.h"
 
 #include <QHash>
 #include <QObject>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -48,48 +46,6 @@ QString previewText(const Conversation &conversation) {
 }
 
 int avatarColorIndex(const QString &displayName) { return int(qHash(displayName, 0) % 6); }
-
-QColor avatarColor(const QString &displayName) {
-    static const QColor palette[6] = {QColor(0xBB, 0xDE, 0xFB), QColor(0xC8, 0xE6, 0xC9), QColor(0xFF, 0xE0, 0xB2),
-                                      QColor(0xE1, 0xBE, 0xE7), QColor(0xB2, 0xEB, 0xF2), QColor(0xF8, 0xBB, 0xD0)};
-    return palette[avatarColorIndex(displayName)];
-}
-
-QString conversationsBody(const ConversationsState &state) {
-    if (state.error && state.phoneNumbers.isEmpty())
-        return QStringLiteral("error");
-    if (state.isLoading && state.phoneNumbers.isEmpty())
-        return QStringLiteral("loadingNumbers");
-    if (state.phoneNumbers.isEmpty())
-        return QStringLiteral("noNumbers");
-    if (state.isLoadingConversations && state.conversations.isEmpty())
-        return QStringLiteral("loadingConversations");
-    if (state.conversations.isEmpty())
-        return QStringLiteral("empty");
-    return QStringLiteral("rows");
-}
-
-bool conversationMatches(const Conversation &conversation, const QString &query) {
-    const auto digitsOf = [](const QString &text) {
-        QString digits;
-        for (const QChar ch : text)
-            if (ch.isDigit())
-                digits += ch;
-        return digits;
-    };
-    const QString name = conversation.displayName();
-    const QString text = conversation.lastMessageText().value_or(QString());
-    const QString numberDigits = digitsOf(conversation.externalNumber);
-    static const QRegularExpression phoneLike(QStringLiteral("^[0-9()+.\\-]+$"));
-    for (const QString &word : query.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        // "(555) 010" and "555-010" find "+15550100100".
-        const bool byNumber = phoneLike.match(word).hasMatch() && !digitsOf(word).isEmpty()
-                           && numberDigits.contains(digitsOf(word));
-        if (!byNumber && !name.contains(word, Qt::CaseInsensitive) && !text.contains(word, Qt::CaseInsensitive))
-            return false;
-    }
-    return true;
-}
 
 QString contactInitials(const QString &name) {
     const QStringList words = name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);

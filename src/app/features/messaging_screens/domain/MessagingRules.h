@@ -4,7 +4,6 @@
 // is (its extension, size text and thumbnail kind). Pure functions over
 // values; the clock and the time zone are given by the caller.
 
-#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -16,7 +15,6 @@
 namespace corvane {
 
 struct Conversation;
-struct ConversationsState;
 struct SmsContactDto;
 struct TimelineMessage;
 
@@ -38,19 +36,6 @@ QString previewText(const Conversation &conversation);
 
 /// Which of the six avatar colours a display name gets.
 int avatarColorIndex(const QString &displayName);
-/// The light fill of an initials avatar for a display name (dark text reads
-/// on each in both themes).
-QColor avatarColor(const QString &displayName);
-
-/// What the conversations list shows, first match: "error" (an error and no
-/// numbers), "loadingNumbers", "noNumbers", "loadingConversations" (none
-/// yet), "empty", else "rows". An error with numbers known is not shown.
-QString conversationsBody(const ConversationsState &state);
-
-/// The search of the conversations pane: every blank-separated word of the
-/// query is found, case-insensitively, in the display name, the last
-/// message's text or the number (digits compared without punctuation).
-bool conversationMatches(const Conversation &conversation, const QString &query);
 
 /// Initials of a contact's name: the first letters of its first two words, or
 /// the first two characters of a single word, upper-cased; "?" for a blank name.

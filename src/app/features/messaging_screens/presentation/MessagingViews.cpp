@@ -19,13 +19,6 @@ qint64 idOf(const QVariant &value) {
 MessagingViews::MessagingViews(Container &container, RouterReader router, QObject *parent)
     : QObject(parent), m_container(container), m_router(std::move(router)) {}
 
-ConversationsController *MessagingViews::conversations(QObject *owner) {
-    ConversationsController::Services services{m_router(), nullptr};
-    auto *controller = new ConversationsController(m_container, std::move(services), owner);
-    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
-    return controller;
-}
-
 NewConversationController *MessagingViews::newConversation(QObject *owner, const QVariant &phoneNumberId) {
     NewConversationController::Services services{m_router(), nullptr};
     auto *controller = new NewConversationController(m_container, idOf(phoneNumberId), std::move(services), owner);

@@ -4,7 +4,6 @@
 
 #include "core/platform/Container.h"
 #include "core/platform/Router.h"
-#include "features/messaging_screens/presentation/ConversationsController.h"
 #include "features/messaging_screens/presentation/NewConversationController.h"  // moc needs the invokables' types whole
 #include "features/messaging_screens/presentation/TimelineController.h"
 
@@ -26,8 +25,6 @@ public:
 
     MessagingViews(Container &container, RouterReader router, QObject *parent = nullptr);
 
-    /// The conversations list's state.
-    Q_INVOKABLE corvane::ConversationsController *conversations(QObject *owner);
     /// The new-conversation screen's state for the number the route names
     /// (its extra value; 0 when none was passed).
     Q_INVOKABLE corvane::NewConversationController *newConversation(QObject *owner, const QVariant &phoneNumberId);

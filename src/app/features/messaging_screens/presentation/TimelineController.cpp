@@ -24,7 +24,6 @@ TimelineController::TimelineController(Container &container, qint64 conversation
       m_timeline(container.read(timelineProvider(conversationId))),
       m_conversations(container.read(conversationsProvider)),
       m_picker(container.read(mediaPickerServiceProvider)),
-      m_drafts(container.read(messageDraftStoreProvider)), m_draftOwner(draftOwner(container)),
       m_model(new TimelineRowsModel(m_timeline, QTimeZone::systemTimeZone(),
                                     [] { return QDate::currentDate(); }, this)) {
     connect(m_timeline.get(), &StateNotifierBase::stateChanged, this, &TimelineController::changed);
@@ -33,7 +32,6 @@ TimelineController::TimelineController(Container &container, qint64 conversation
     // front keep the rows in view where they are.
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { rowsAppended(first, last); });
-    restoreDraft();
 }
 
 TimelineController::~TimelineController() {
@@ -110,41 +108,6 @@ void TimelineController::setMessageBar(MessageBarController *messages) {
     Q_EMIT messageBarChanged();
 }
 
-void TimelineController::setDraftText(const QString &text) {
-    if (text == m_draftText)
-        return;
-    m_draftText = text;
-    Q_EMIT draftTextChanged();
-    saveDraft();
-}
-
-void TimelineController::restoreDraft() {
-    const std::optional<MessageDraft> draft = m_drafts->draft(m_draftOwner, m_conversationId);
-    m_draftText = draft ? draft->text : QString();
-    if (m_draftOwner.isEmpty())
-        return;  // nobody signed in: nothing to keep or to hide
-    // The files waiting in the composer are the signed-in user's draft and
-    // nobody else's: whatever the conversation's state still holds from
-    // before a sign-in is replaced by it. Files that are gone are left out.
-    QStringList files;
-    for (const QString &file : draft ? draft->attachments : QStringList()) {
-        if (QFileInfo::exists(file))
-            files.append(file);
-        else
-            qCInfo(lcMessaging) << "A drafted attachment is gone; it is left out";
-    }
-    if (m_timeline->state().pendingAttachments == files)
-        return;
-    for (auto i = m_timeline->state().pendingAttachments.size(); i > 0; --i)
-        m_timeline->removeAttachment(int(i - 1));
-    if (!files.isEmpty())
-        m_timeline->addAttachments(files);
-}
-
-void TimelineController::saveDraft() {
-    m_drafts->save(m_draftOwner, m_conversationId, MessageDraft{m_draftText, m_timeline->state().pendingAttachments});
-}
-
 void TimelineController::start() { open(); }
 
 QCoro::Task<> TimelineController::open() {
@@ -195,7 +158,6 @@ QCoro::Task<bool> TimelineController::submit(QString text) {
     const bool sent = co_await timeline->sendMessage(std::move(text));
     if (!self)
         co_return sent;
-    saveDraft();
     if (sent) {
         Q_EMIT scrollToEndRequested(true);
     } else {
@@ -233,15 +195,11 @@ QCoro::Task<> TimelineController::addFiles(QStringList files, bool reportInvalid
             show(result.errorMessage.value_or(tr("Invalid file")), true);
         }
     }
-    saveDraft();
     if (reportInvalid)
         setDragging(false);
 }
 
-void TimelineController::removeAttachment(int index) {
-    m_timeline->removeAttachment(index);
-    saveDraft();
-}
+void TimelineController::removeAttachment(int index) { m_timeline->removeAttachment(index); }
 
 void TimelineController::call() { placeCall(); }
 

@@ -10,7 +10,6 @@
 #include "features/messaging/domain/ConversationsNotifier.h"
 #include "features/messaging/domain/TimelineNotifier.h"
 #include "features/messaging_screens/domain/MediaPickerService.h"
-#include "features/messaging_screens/domain/MessageDraftStore.h"
 #include "features/messaging_screens/presentation/TimelineRowsModel.h"
 #include "shared/widgets/MessageBarController.h"  // a property type: moc needs it whole
 
@@ -54,10 +53,6 @@ class TimelineController : public QObject {
     Q_PROPERTY(QStringList imageNameFilters READ imageNameFilters CONSTANT)
     Q_PROPERTY(QStringList mediaNameFilters READ mediaNameFilters CONSTANT)
     Q_PROPERTY(corvane::MessageBarController *messageBar READ messageBar WRITE setMessageBar NOTIFY messageBarChanged)
-    /// The composer's text, kept as the conversation's draft for the
-    /// signed-in user (with the pending files) and given back when the
-    /// timeline opens again, after a new sign-in too.
-    Q_PROPERTY(QString draftText READ draftText WRITE setDraftText NOTIFY draftTextChanged)
 
 public:
     struct Services {
@@ -89,8 +84,6 @@ public:
     QStringList mediaNameFilters() const { return MediaPickerService::mediaNameFilters(); }
     MessageBarController *messageBar() const { return m_services.messages; }
     void setMessageBar(MessageBarController *messages);
-    QString draftText() const { return m_draftText; }
-    void setDraftText(const QString &text);
 
     /// The view is up: makes the conversation active, loads the newest page
     /// and then asks for the list's end.
@@ -126,7 +119,6 @@ Q_SIGNALS:
     void changed();
     void draggingChanged();
     void messageBarChanged();
-    void draftTextChanged();
     /// The list goes to its end after this frame (animated after a send).
     void scrollToEndRequested(bool animated);
     /// A failed send's text, for the composer when it is empty.
@@ -135,8 +127,6 @@ Q_SIGNALS:
 private:
     void show(const QString &text, bool isError);
     void rowsAppended(int first, int last);
-    void restoreDraft();
-    void saveDraft();
 
     Container &m_container;
     qint64 m_conversationId;
@@ -144,9 +134,6 @@ private:
     std::shared_ptr<TimelineNotifier> m_timeline;
     std::shared_ptr<ConversationsNotifier> m_conversations;
     std::shared_ptr<MediaPickerService> m_picker;
-    std::shared_ptr<MessageDraftStore> m_drafts;
-    QString m_draftOwner;  ///< whose drafts these are, fixed when the screen opens
-    QString m_draftText;
     TimelineRowsModel *m_model;
     bool m_dragging = false;
     bool m_sendFailed = false;

@@ -431,9 +431,6 @@ FocusScope {
                                 sendButton.clicked()
                         }
                         Keys.onEnterPressed: sendButton.clicked()
-                        // The draft of this conversation, kept as it is typed.
-                        Component.onCompleted: text = screen.controller.draftText
-                        onTextChanged: screen.controller.draftText = text
                     }
                 }
 

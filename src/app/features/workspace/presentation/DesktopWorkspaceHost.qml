@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import Corvane.Shared
 import Corvane.Workspace
 import Corvane.CallHistory
-import Corvane.MessagingScreens
 
 // The workspace card's two panes: the section's list on the left, the selected
 // item on the right. The right pane is built afresh whenever its identity
@@ -79,11 +78,26 @@ FocusScope {
     }
     Component {
         id: messagesList
-        // The conversations of the number in use; the open one is marked.
-        ConversationsScreen {
-            app: host.app
-            messageBar: host.messageBar
+        RowsListPane {
+            workspace: host.workspace
+            rows: host.workspace.conversations
             selectedId: host.workspace.conversationId
+            loading: host.workspace.conversationsLoading
+            emptyIcon: "message"
+            emptyTitle: qsTr("No messages")
+            emptyText: qsTr("Your conversation history will appear here.")
+            header.title: qsTr("Messages")
+            header.subtitle: host.workspace.messagesSubtitle
+            header.actionIcon: "add"
+            header.actionText: qsTr("New message")
+            header.searchHint: qsTr("Search conversations...")
+            header.searchText: host.workspace.messagesQuery
+            onHeaderAction: host.workspace.newMessage()
+            Connections {
+                target: header.searchField
+                function onTextEdited() { host.workspace.messagesQuery = header.searchField.text }
+            }
+            Component.onCompleted: host.workspace.messagesPaneShown()
 
             // The live channel's failure, quietly over the foot of the list.
             Rectangle {
