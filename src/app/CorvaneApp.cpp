@@ -1,4 +1,6 @@
 #include "CorvaneApp.h"
+#include "features/desktop_alerts/presentation/CallAlerts.h"
+#include "features/desktop_alerts/presentation/TrayIcon.h"
 
 #include "core/CoreProviders.h"
 #include "features/app_shell/AppShellProviders.h"
